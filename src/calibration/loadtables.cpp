@@ -1,0 +1,133 @@
+#include "loadtables.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <utility>
+
+#include "binaryio.h"
+#include "cp1251.h"
+#include "filestore.h"
+#include "numberformat.h"
+
+namespace {
+
+// The bytes padded with zeros to the record size: whatever the file lacks reads as zero.
+QByteArray Padded(const QByteArray& bytes, int size) {
+    QByteArray padded = bytes.left(size);
+    padded.append(QByteArray(size - padded.size(), '\0'));
+    return padded;
+}
+
+int32_t SoundCount(int32_t stored, qsizetype bytesPresent, int entrySize) {
+    const auto whole = static_cast<int32_t>(std::max<qsizetype>(0, bytesPresent - 8) / entrySize);
+    return std::clamp(stored, 0, std::min(whole, kMaxTableEntries));
+}
+
+int32_t SoundSelection(int32_t stored, int32_t count) {
+    return count == 0 ? 0 : std::clamp(stored, 0, count - 1);
+}
+
+template <typename T>
+void BubbleSort(T* items, int count, auto key) {
+    bool swapped = true;
+    for (int pass = 0; swapped && pass < count; ++pass) {
+        swapped = false;
+        for (int i = 0; i + 1 < count; ++i) {
+            if (key(items[i]) > key(items[i + 1])) {
+                std::swap(items[i], items[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+LoadTable DecodeLoadTable(const QByteArray& bytes) {
+    const QByteArray data = Padded(bytes, LoadTable::kFileSize);
+    const char* p = data.constData();
+    LoadTable table;
+    table.count = SoundCount(binio::GetI32(p + 4), bytes.size(), 4);
+    table.selectedIndex = SoundSelection(binio::GetI32(p), table.count);
+    for (int i = 0; i < kMaxTableEntries; ++i) table.loads[i] = binio::GetF32(p + 8 + 4 * i);
+    return table;
+}
+
+QByteArray EncodeLoadTable(const LoadTable& table) {
+    QByteArray data(LoadTable::kFileSize, '\0');
+    char* p = data.data();
+    binio::PutI32(p, table.selectedIndex);
+    binio::PutI32(p + 4, table.count);
+    for (int i = 0; i < kMaxTableEntries; ++i) binio::PutF32(p + 8 + 4 * i, table.loads[i]);
+    return data;
+}
+
+ScaleTable DecodeScaleTable(const QByteArray& bytes) {
+    const QByteArray data = Padded(bytes, ScaleTable::kFileSize);
+    const char* p = data.constData();
+    ScaleTable table;
+    table.count = SoundCount(binio::GetI32(p + 4), bytes.size(), ScaleEntry::kRecordSize);
+    table.selectedIndex = SoundSelection(binio::GetI32(p), table.count);
+    for (int i = 0; i < kMaxTableEntries; ++i) {
+        const char* entry = p + 8 + ScaleEntry::kRecordSize * i;
+        table.entries[i].name = ReadCp1251Field(entry, kScaleNameBytes);
+        table.entries[i].micrometresPerPixel = binio::GetF32(entry + kScaleNameBytes);
+    }
+    return table;
+}
+
+QByteArray EncodeScaleTable(const ScaleTable& table) {
+    QByteArray data(ScaleTable::kFileSize, '\0');
+    char* p = data.data();
+    binio::PutI32(p, table.selectedIndex);
+    binio::PutI32(p + 4, table.count);
+    for (int i = 0; i < kMaxTableEntries; ++i) {
+        char* entry = p + 8 + ScaleEntry::kRecordSize * i;
+        WriteCp1251Field(entry, kScaleNameBytes, table.entries[i].name);
+        binio::PutF32(entry + kScaleNameBytes, table.entries[i].micrometresPerPixel);
+    }
+    return data;
+}
+
+LoadTable ReadLoadTable(const QString& path) {
+    const auto bytes = ReadFileHead(path, LoadTable::kFileSize);
+    return bytes ? DecodeLoadTable(*bytes) : LoadTable{};
+}
+
+ScaleTable ReadScaleTable(const QString& path) {
+    const auto bytes = ReadFileHead(path, ScaleTable::kFileSize);
+    return bytes ? DecodeScaleTable(*bytes) : ScaleTable{};
+}
+
+bool WriteLoadTable(const QString& path, const LoadTable& table) {
+    return WriteWholeFile(path, EncodeLoadTable(table));
+}
+
+bool WriteScaleTable(const QString& path, const ScaleTable& table) {
+    return WriteWholeFile(path, EncodeScaleTable(table));
+}
+
+void SortTables(LoadTable& loads, ScaleTable& scales) {
+    BubbleSort(loads.loads.data(), std::clamp(loads.count, 0, kMaxTableEntries),
+               [](float v) { return v; });
+    BubbleSort(scales.entries.data(), std::clamp(scales.count, 0, kMaxTableEntries),
+               [](const ScaleEntry& e) { return e.micrometresPerPixel; });
+}
+
+QString LoadItemText(float loadKgf) { return FormatFixed(loadKgf, 3) + QStringLiteral(" кгс"); }
+
+void FillSelectors(QComboBox& loadSelector, QComboBox& scaleSelector, const LoadTable& loads,
+                   const ScaleTable& scales) {
+    // Filling is not an operator's choice: the selectors' change handlers must not run.
+    const QSignalBlocker blockLoads(loadSelector);
+    const QSignalBlocker blockScales(scaleSelector);
+    loadSelector.clear();
+    scaleSelector.clear();
+    const int loadCount = std::clamp(loads.count, 0, kMaxTableEntries);
+    for (int i = 0; i < loadCount; ++i) loadSelector.addItem(LoadItemText(loads.loads[i]));
+    const int scaleCount = std::clamp(scales.count, 0, kMaxTableEntries);
+    for (int i = 0; i < scaleCount; ++i) scaleSelector.addItem(scales.entries[i].name);
+    loadSelector.setCurrentIndex(loads.selectedIndex < loadCount ? loads.selectedIndex : -1);
+    scaleSelector.setCurrentIndex(scales.selectedIndex < scaleCount ? scales.selectedIndex : -1);
+}

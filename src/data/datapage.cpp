@@ -1,0 +1,186 @@
+#include "datapage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+
+namespace {
+
+QToolButton* MakeToolButton(QToolBar* bar, const QString& name, const QString& icon,
+                            const QString& hint) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(30, 30));
+    button->setFixedSize(37, 36);
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    bar->addWidget(button);
+    return button;
+}
+
+QChartView* MakeChartView(QWidget* parent, const QString& name) {
+    auto* chart = new QChart();
+    chart->legend()->hide();
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+}  // namespace
+
+DataPage::DataPage(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* top = new QHBoxLayout();
+    auto* bar = new QToolBar(this);
+    bar->setIconSize(QSize(30, 30));
+    ReportButton = MakeToolButton(bar, "ReportButton", ":/icons/report.svg", "Создание отчёта");
+    LoadButton = MakeToolButton(bar, "LoadButton", ":/icons/archive-open.svg", "Открыть архив");
+    SaveButton = MakeToolButton(bar, "SaveButton", ":/icons/archive-save.svg", "Сохранить в архив");
+    ClearButton =
+        MakeToolButton(bar, "ClearButton", ":/icons/database-clear.svg", "Очистка текущей базы");
+    top->addWidget(bar);
+    TitleData = new QLabel(this);
+    TitleData->setObjectName("TitleData");
+    QFont titleFont(QStringLiteral("Arial"), 14, QFont::Bold);
+    TitleData->setFont(titleFont);
+    TitleData->setAlignment(Qt::AlignCenter);
+    top->addWidget(TitleData, 1);
+    layout->addLayout(top);
+
+    DataMode = new QWidget(this);
+    DataMode->setObjectName("DataMode");
+    auto* modeLayout = new QHBoxLayout(DataMode);
+    modeLayout->setContentsMargins(0, 0, 0, 0);
+    DataSplitter = new QSplitter(Qt::Horizontal, DataMode);
+    modeLayout->addWidget(DataSplitter);
+
+    PageControl1 = new QTabWidget(DataSplitter);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setMinimumWidth(620);
+
+    auto* histogramPage = new QWidget();
+    auto* histogramLayout = new QVBoxLayout(histogramPage);
+    Gistogram = MakeChartView(histogramPage, "Gistogram");
+    histogramLayout->addWidget(Gistogram, 1);
+    auto* histogramControls = new QHBoxLayout();
+    histogramControls->addWidget(new QLabel(QStringLiteral("Количество"), histogramPage));
+    GCount = new QSpinBox(histogramPage);
+    GCount->setRange(2, 20);
+    GCount->setValue(5);
+    histogramControls->addWidget(GCount);
+    Procent = new QCheckBox(QStringLiteral("Проценты"), histogramPage);
+    Markers = new QCheckBox(QStringLiteral("Маркеры"), histogramPage);
+    histogramControls->addWidget(Procent);
+    histogramControls->addWidget(Markers);
+    histogramControls->addStretch(1);
+    histogramLayout->addLayout(histogramControls);
+    PageControl1->addTab(histogramPage, QStringLiteral("Гистограмма"));
+
+    auto* graphPage = new QWidget();
+    auto* graphLayout = new QVBoxLayout(graphPage);
+    Hist = MakeChartView(graphPage, "Hist");
+    HistLine = new QLineSeries(Hist->chart());
+    HistLine->setColor(Qt::red);
+    HistPoints = new QScatterSeries(Hist->chart());
+    HistPoints->setColor(Qt::green);
+    Hist->chart()->addSeries(HistLine);
+    Hist->chart()->addSeries(HistPoints);
+    HistAxisX = new QValueAxis(Hist->chart());
+    HistAxisY = new QValueAxis(Hist->chart());
+    HistAxisY->setMinorTickCount(4);
+    Hist->chart()->addAxis(HistAxisX, Qt::AlignBottom);
+    Hist->chart()->addAxis(HistAxisY, Qt::AlignLeft);
+    for (QAbstractSeries* series : Hist->chart()->series()) {
+        series->attachAxis(HistAxisX);
+        series->attachAxis(HistAxisY);
+    }
+    graphLayout->addWidget(Hist, 1);
+    auto* graphControls = new QHBoxLayout();
+    HMarkers = new QCheckBox(QStringLiteral("Маркеры"), graphPage);
+    graphControls->addWidget(HMarkers);
+    graphControls->addStretch(1);
+    graphLayout->addLayout(graphControls);
+    PageControl1->addTab(graphPage, QStringLiteral("График"));
+    connect(HMarkers, &QCheckBox::toggled, this, &DataPage::HMarkersClick);
+
+    auto* results = new QWidget(DataSplitter);
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* convertBar = new QHBoxLayout();
+    CheckBoxConvert = new QCheckBox(QStringLiteral("Конвертация"), results);
+    ComboBoxHard = new QComboBox(results);
+    ComboBoxHard->setObjectName("ComboBoxHard");
+    CheckBoxHVsrc = new QCheckBox(QStringLiteral("Исходные значения"), results);
+    convertBar->addWidget(CheckBoxConvert);
+    convertBar->addWidget(ComboBoxHard, 1);
+    convertBar->addWidget(CheckBoxHVsrc);
+    resultsLayout->addLayout(convertBar);
+
+    DataTable = new QTableView(results);
+    DataTable->setObjectName("DataTable");
+    DataModel = new QStandardItemModel(0, 1, DataTable);
+    DataTable->setModel(DataModel);
+    DataTable->verticalHeader()->hide();
+    DataTable->setColumnWidth(0, 75);
+    resultsLayout->addWidget(DataTable, 1);
+
+    auto* countBar = new QHBoxLayout();
+    countBar->addWidget(new QLabel(QStringLiteral("Всего измерений"), results));
+    DCount = new QLabel(results);
+    DCount->setObjectName("DCount");
+    countBar->addWidget(DCount);
+    countBar->addStretch(1);
+    DelData = new QPushButton(QIcon(":/icons/delete.svg"), QStringLiteral("Удалить"), results);
+    ButtonGroop = new QPushButton(QIcon(":/icons/group.svg"), QStringLiteral("Группа"), results);
+    countBar->addWidget(DelData);
+    countBar->addWidget(ButtonGroop);
+    resultsLayout->addLayout(countBar);
+
+    StatTable = new QTableView(results);
+    StatTable->setObjectName("StatTable");
+    StatModel = new QStandardItemModel(0, 2, StatTable);
+    StatTable->setModel(StatModel);
+    StatTable->verticalHeader()->hide();
+    StatTable->horizontalHeader()->hide();
+    StatTable->setColumnWidth(0, 110);
+    StatTable->setMaximumHeight(170);
+    resultsLayout->addWidget(StatTable);
+
+    layout->addWidget(DataMode, 1);
+    layout->addStretch(0);
+}
+
+void DataPage::ApplyWidthLimits(int windowWidth) {
+    PageControl1->setMaximumWidth(std::max(PageControl1->minimumWidth(), windowWidth - 370));
+}
+
+void DataPage::SetGraphAxisTitles(const QString& bottom, const QString& left) {
+    QFont font = HistAxisX->titleFont();
+    font.setBold(true);
+    HistAxisX->setTitleFont(font);
+    HistAxisY->setTitleFont(font);
+    HistAxisX->setTitleText(bottom);
+    HistAxisY->setTitleText(left);
+}
+
+void DataPage::HMarkersClick() { HistPoints->setPointLabelsVisible(HMarkers->isChecked()); }

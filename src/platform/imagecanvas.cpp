@@ -1,0 +1,118 @@
+#include "imagecanvas.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFixedSize(1, 1);
+}
+
+void ImageCanvas::SetPicture(const QImage& picture) {
+    picture_ = picture.format() == QImage::Format_RGB32 ? picture
+                                                         : picture.convertToFormat(QImage::Format_RGB32);
+    setFixedSize(picture_.isNull() ? QSize(1, 1) : picture_.size());
+    lastDirty_ = picture_.rect();
+    update();
+}
+
+void ImageCanvas::ClearPicture() {
+    picture_ = QImage();
+    setFixedSize(1, 1);
+    lastDirty_ = QRect(0, 0, 1, 1);
+    update();
+}
+
+void ImageCanvas::BeginPainter(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(penColor_);
+    pen.setWidth(penWidth_);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.setCompositionMode(penMode_ == PenMode::NotXor
+                                   ? QPainter::RasterOp_NotSourceXorDestination
+                                   : QPainter::CompositionMode_SourceOver);
+}
+
+void ImageCanvas::Touch(const QRect& rect) {
+    const int margin = penWidth_ + 2;
+    lastDirty_ = rect.normalized().adjusted(-margin, -margin, margin, margin) & picture_.rect();
+    if (!lastDirty_.isEmpty()) update(lastDirty_);
+}
+
+void ImageCanvas::DrawLine(QPoint from, QPoint to) {
+    if (picture_.isNull()) return;
+    {
+        QPainter painter(&picture_);
+        BeginPainter(painter);
+        painter.drawLine(from, to);
+    }
+    Touch(QRect(from, to));
+}
+
+void ImageCanvas::DrawEllipse(const QRect& bounds) {
+    if (picture_.isNull()) return;
+    {
+        QPainter painter(&picture_);
+        BeginPainter(painter);
+        painter.drawEllipse(bounds);
+    }
+    Touch(bounds);
+}
+
+void ImageCanvas::DrawPolygon(const QPolygon& polygon) {
+    if (picture_.isNull() || polygon.isEmpty()) return;
+    {
+        QPainter painter(&picture_);
+        BeginPainter(painter);
+        painter.drawPolygon(polygon);
+    }
+    Touch(polygon.boundingRect());
+}
+
+void ImageCanvas::DrawText(QPoint baselineLeft, const QString& text, const QFont& font) {
+    if (picture_.isNull()) return;
+    {
+        QPainter painter(&picture_);
+        BeginPainter(painter);
+        painter.setFont(font);
+        painter.drawText(baselineLeft, text);
+    }
+    const QFontMetrics metrics(font);
+    Touch(metrics.boundingRect(text).translated(baselineLeft));
+}
+
+void ImageCanvas::DrawImage(QPoint topLeft, const QImage& image) {
+    if (picture_.isNull() || image.isNull()) return;
+    {
+        QPainter painter(&picture_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(topLeft, image);
+    }
+    Touch(QRect(topLeft, image.size()));
+}
+
+void ImageCanvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = event->rect();
+    if (picture_.isNull()) {
+        painter.fillRect(area, palette().window());
+        return;
+    }
+    painter.drawImage(area, picture_, area);
+}
+
+void ImageCanvas::mousePressEvent(QMouseEvent* event) {
+    emit MouseDown(event->position().toPoint(), event->button(), event->modifiers());
+}
+
+void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove(event->position().toPoint(), event->buttons(), event->modifiers());
+}
+
+void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    emit MouseUp(event->position().toPoint(), event->button(), event->modifiers());
+}

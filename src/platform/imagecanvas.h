@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+// The image control: shows one picture and draws on it with a pen in copy or not-XOR mode.
+// Every drawing call repaints only the rectangle it changed, so the cost of a stroke does not
+// depend on the size of the picture. Mouse events are reported in picture coordinates.
+class ImageCanvas : public QWidget {
+    Q_OBJECT
+public:
+    enum class PenMode { Copy, NotXor };
+
+    explicit ImageCanvas(QWidget* parent = nullptr);
+
+    // Takes the picture (converted to 32-bit RGB for drawing) and sizes the control to it.
+    void SetPicture(const QImage& picture);
+    // Removes the picture; the control shrinks to 1 x 1 pixels.
+    void ClearPicture();
+    bool HasPicture() const { return !picture_.isNull(); }
+    const QImage& Picture() const { return picture_; }
+
+    void SetPenColor(const QColor& color) { penColor_ = color; }
+    void SetPenWidth(int width) { penWidth_ = width < 1 ? 1 : width; }
+    void SetPenMode(PenMode mode) { penMode_ = mode; }
+    QColor PenColor() const { return penColor_; }
+    int PenWidth() const { return penWidth_; }
+    PenMode Mode() const { return penMode_; }
+
+    // Outlines only: the brush is always clear.
+    void DrawLine(QPoint from, QPoint to);
+    void DrawEllipse(const QRect& bounds);
+    void DrawPolygon(const QPolygon& polygon);
+    void DrawText(QPoint baselineLeft, const QString& text, const QFont& font);
+    // Copies an image in at the given place (copy mode, whatever the pen mode).
+    void DrawImage(QPoint topLeft, const QImage& image);
+
+    // Area repainted by the last drawing call, in picture coordinates (for tests and benchmarks).
+    QRect LastDirtyRect() const { return lastDirty_; }
+
+signals:
+    void MouseDown(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void MouseMove(QPoint position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void MouseUp(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void BeginPainter(class QPainter& painter);
+    void Touch(const QRect& rect);
+
+    QImage picture_;
+    QColor penColor_ = Qt::red;
+    int penWidth_ = 1;
+    PenMode penMode_ = PenMode::Copy;
+    QRect lastDirty_;
+};

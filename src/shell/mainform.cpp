@@ -1,0 +1,460 @@
+#include "mainform.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "aboutdlg.h"
+#include "appfolder.h"
+#include "datapage.h"
+#include "filechooser.h"
+#include "groupspage.h"
+#include "imagecanvas.h"
+#include "imagefiles.h"
+#include "prompter.h"
+#include "workingfolders.h"
+
+namespace {
+
+const QString kOpenPictureFilter = QStringLiteral(
+    "All (*.bmp;*.jpg; *.jpeg)|*.bmp;*.jpg; *.jpeg|Bitmaps (*.bmp)|*.bmp|JPEG Image (*.jpg; "
+    "*.jpeg)|*.jpg;*.jpeg");
+const QString kSaveScanFilter = QStringLiteral("Bitmaps (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg");
+
+struct ToolSpec {
+    int mode;
+    const char* name;
+    const char* icon;
+    const char* hint;
+};
+
+constexpr ToolSpec kTools[] = {
+    {-1, "PointButton", ":/icons/tool-pointer.svg", "Указка"},
+    {0, "LineButton", ":/icons/tool-line.svg", "Линейный промер"},
+    {1, "HVButton", ":/icons/tool-square.svg", "Четырёхгранная пирамида с квадратным основанием"},
+    {2, "HtrButton", ":/icons/tool-triangle.svg",
+     "Трёхгранная пирамида с основанием в виде равностороннего треугольника"},
+    {3, "HromButton", ":/icons/tool-rhombus.svg", "Четырёхгранная пирамида с ромбическим основанием"},
+    {4, "HbclButton", ":/icons/tool-bicylinder.svg", "Бицилиндрический наконечник"},
+    {5, "HBButton", ":/icons/tool-brinell.svg", "Твердость по Бринеллю"},
+};
+
+// Captions of the data page title for the methods whose caption does not come from the refresh.
+QString TitleForTool(int toolMode) {
+    switch (toolMode) {
+        case 2: return QStringLiteral("Трёхгранная пирамида с основанием в виде правильного треугольника");
+        case 3: return QStringLiteral("Четырёхгранная пирамида с ромбическим основанием");
+        case 4: return QStringLiteral("Бицилиндрический наконечник");
+        case 5: return QStringLiteral("Твердость по Бринеллю");
+        default: return QString();
+    }
+}
+
+QToolButton* AddToolButton(QToolBar* bar, const QString& name, const QString& icon,
+                           const QString& hint) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(30, 30));
+    button->setFixedSize(37, 36);
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    bar->addWidget(button);
+    return button;
+}
+
+QComboBox* AddSelector(QToolBar* bar, const QString& name, int width, const QString& hint) {
+    auto* box = new QComboBox(bar);
+    box->setObjectName(name);
+    box->setFixedWidth(width);
+    box->setMaxVisibleItems(30);
+    box->setToolTip(hint);
+    bar->addWidget(box);
+    return box;
+}
+
+}  // namespace
+
+ImagePlacement PlaceImage(QSize image, QSize client) {
+    ImagePlacement p;
+    if (image.width() < client.width())
+        p.left = (client.width() - image.width()) / 2;
+    else
+        p.horizontalScroll = (image.width() - client.width()) / 2;
+    if (image.height() < client.height())
+        p.top = (client.height() - image.height()) / 2;
+    else
+        p.verticalScroll = (image.height() - client.height()) / 2;
+    return p;
+}
+
+TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services)) {
+    AppFolder = NormalizeAppFolder(appFolder);
+    ImageFolder = AppFile(AppFolder, "Image");
+    ArchiveFolder = AppFile(AppFolder, "Archives");
+    CaptureFilePath = AppFile(AppFolder, QStringLiteral("Image/Кадр.jpg"));
+    ScanFilePath = AppFile(AppFolder, "Image/NewImage.jpg");
+
+    setWindowTitle(QStringLiteral("VELMORA Sciviro Kelvane 2.3"));
+    setMinimumSize(1100, 530);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tool-square.svg")));
+
+    BuildToolBar();
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName("PageControl");
+    BuildMeasurePage();
+    DataPage = new ::DataPage(PageControl);
+    PageControl->addTab(DataPage, QStringLiteral("Данные"));
+    GroupsPage = new ::GroupsPage(PageControl);
+    PageControl->addTab(GroupsPage, QStringLiteral("Группы"));
+    PageControl->setCurrentIndex(0);
+    setCentralWidget(PageControl);
+    AboutDlg = new TAboutDlgH(this);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildToolBar() {
+    MainToolBar = addToolBar(QStringLiteral("Главная"));
+    MainToolBar->setObjectName("MainToolBar");
+    MainToolBar->setMovable(false);
+    MainToolBar->setFixedHeight(45);
+    MainToolBar->setIconSize(QSize(30, 30));
+
+    VideoSource = AddToolButton(MainToolBar, "VideoSource", ":/icons/camera.svg", "Камера");
+    ScanerBnt = AddToolButton(MainToolBar, "ScanerBnt", ":/icons/twain.svg", "TWAIN");
+    ScanerBnt->setFixedSize(49, 36);
+    PopupScan = new QMenu(ScanerBnt);
+    TwainSetupItem = PopupScan->addAction(QStringLiteral("Настройка TWAIN"));
+    SaveScanAsItem = PopupScan->addAction(QStringLiteral("Сохранить как..."));
+    AutoNumberItem = PopupScan->addAction(QStringLiteral("Автонумерация"));
+    AutoNumberItem->setCheckable(true);
+    AutoNumberItem->setChecked(true);
+    ScanerBnt->setMenu(PopupScan);
+    ScanerBnt->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(SaveScanAsItem, &QAction::triggered, this, &TMainForm::SaveScanAsClick);
+    connect(AutoNumberItem, &QAction::triggered, this, &TMainForm::AutoNumberClick);
+    MainToolBar->addSeparator();
+
+    AddButton = AddToolButton(MainToolBar, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
+    RemButton = AddToolButton(MainToolBar, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
+    RemAllButton = AddToolButton(MainToolBar, "RemAllButton", ":/icons/image-close-all.svg",
+                                 "Закрыть все изображения");
+    connect(AddButton, &QToolButton::clicked, this, &TMainForm::AddButtonClick);
+    connect(RemButton, &QToolButton::clicked, this, &TMainForm::RemButtonClick);
+    connect(RemAllButton, &QToolButton::clicked, this, &TMainForm::RemAllButtonClick);
+    MainToolBar->addSeparator();
+
+    toolGroup_ = new QButtonGroup(this);
+    toolGroup_->setExclusive(true);
+    QToolButton** toolSlots[] = {&PointButton, &LineButton, &HVButton, &HtrButton,
+                             &HromButton,  &HbclButton, &HBButton};
+    for (size_t i = 0; i < std::size(kTools); ++i) {
+        const ToolSpec& tool = kTools[i];
+        QToolButton* button = AddToolButton(MainToolBar, tool.name, tool.icon, tool.hint);
+        button->setCheckable(true);
+        toolGroup_->addButton(button, tool.mode);
+        *toolSlots[i] = button;
+        const int mode = tool.mode;
+        connect(button, &QToolButton::clicked, this, [this, mode] { SelectTool(mode); });
+    }
+    PointButton->setChecked(true);
+    MainToolBar->addSeparator();
+
+    TestProc = AddToolButton(MainToolBar, "TestProc", ":/icons/filter.svg", "Фильтрация измерений");
+    TestProc->setCheckable(true);
+    InformBtn = AddToolButton(MainToolBar, "InformBtn", ":/icons/info.svg",
+                              "Информация о текущем измерении");
+    InformBtn->setCheckable(true);
+    InformBtn->setChecked(true);
+    MainToolBar->addSeparator();
+
+    MastList = AddSelector(MainToolBar, "MastList", 205, "Масштаб");
+    PList = AddSelector(MainToolBar, "PList", 94, "Нагрузка");
+    ComboBoxBr = AddSelector(MainToolBar, "ComboBoxBr", 60, "Нагрузка");
+    ComboBoxBr->addItems({"10", "5", "2,5", "2", "1"});
+    ComboBoxBr->setCurrentIndex(0);
+    connect(MastList, &QComboBox::currentIndexChanged, this, &TMainForm::MastListChange);
+    connect(PList, &QComboBox::currentIndexChanged, this, &TMainForm::PListChange);
+    MainToolBar->addSeparator();
+
+    SetLoading = AddToolButton(MainToolBar, "SetLoading", ":/icons/settings.svg", "Настройка");
+    About = AddToolButton(MainToolBar, "About", ":/icons/about.svg", "О программе");
+    ExitBtn = AddToolButton(MainToolBar, "ExitBtn", ":/icons/exit.svg", "Выход");
+    connect(About, &QToolButton::clicked, this, &TMainForm::AboutClick);
+    connect(ExitBtn, &QToolButton::clicked, this, &QWidget::close);
+
+    // The ball selector is a toolbar widget: hiding it needs its toolbar action.
+    for (QAction* action : MainToolBar->actions())
+        if (MainToolBar->widgetForAction(action) == ComboBoxBr) action->setVisible(false);
+}
+
+void TMainForm::BuildMeasurePage() {
+    MeasureSplitter = new QSplitter(Qt::Horizontal, PageControl);
+    MeasureSplitter->setObjectName("MeasureSplitter");
+    MeasureSplitter->setHandleWidth(3);
+    MeasureSplitter->setChildrenCollapsible(false);
+    ListImage = new QListWidget(MeasureSplitter);
+    ListImage->setObjectName("ListImage");
+    ListImage->setMinimumWidth(150);
+    ScrollBox = new QScrollArea(MeasureSplitter);
+    ScrollBox->setObjectName("ScrollBox");
+    ScrollBox->setWidgetResizable(false);
+    ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image = new ImageCanvas();
+    Image->setObjectName("Image");
+    ScrollBox->setWidget(Image);
+    MeasureSplitter->setStretchFactor(1, 1);
+    MeasureSplitter->setSizes({237, 1000});
+    PageControl->addTab(MeasureSplitter, QStringLiteral("Измерение"));
+
+    connect(ListImage, &QListWidget::itemClicked, this, [this] { ListImageClick(); });
+    connect(MeasureSplitter, &QSplitter::splitterMoved, this, [this] { FormResize(); });
+
+    ScaleMenu = new QMenu(this);
+    RulerModeGroup = new QActionGroup(ScaleMenu);
+    RulerModeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    NoRulerItem = ScaleMenu->addAction(QStringLiteral("Нет метки"));
+    SegmentItem = ScaleMenu->addAction(QStringLiteral("Отрезок"));
+    CrossItem = ScaleMenu->addAction(QStringLiteral("Перекрестие"));
+    GridItem = ScaleMenu->addAction(QStringLiteral("Сетка"));
+    for (QAction* item : {NoRulerItem, SegmentItem, CrossItem, GridItem}) {
+        item->setCheckable(true);
+        RulerModeGroup->addAction(item);
+    }
+    ScaleMenu->addSeparator();
+    RulerColorItem = ScaleMenu->addAction(QStringLiteral("Цвет шкалы"));
+    DivisionItem = ScaleMenu->addAction(QStringLiteral("Цена деления"));
+    Image->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Image, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { ScaleMenu->popup(Image->mapToGlobal(at)); });
+}
+
+void TMainForm::SetProgress(int value) {
+    if (services_.progress) services_.progress(value);
+}
+
+void TMainForm::FormCreate() {
+    CreateWorkingFolders(AppFolder);
+    SetProgress(25);
+
+    LoadTablePath = AppFile(AppFolder, "Config/Strength.cfg");
+    ScaleTablePath = AppFile(AppFolder, "Config/Scale.cfg");
+    RulerSettingsPath = AppFile(AppFolder, "Config/Grid.data");
+    SettingsPath = AppFile(AppFolder, "Config/Capture.cfg");
+
+    ImagePathList.clear();
+    DataPage->DataMode->hide();
+
+    DataPage->SetGraphAxisTitles(QStringLiteral("Шаг"), QStringLiteral("Твёрдость"));
+    DataPage->HMarkersClick();
+
+    LoadTable = ReadLoadTable(LoadTablePath);
+    ScaleTable = ReadScaleTable(ScaleTablePath);
+    SortTables(LoadTable, ScaleTable);
+    FillSelectors(*PList, *MastList, LoadTable, ScaleTable);
+    WriteTables();
+
+    DataPage->TitleData->clear();
+    ReadRulerSettings();
+    DataPage->DataTable->setColumnWidth(0, 30);
+
+    Stage.LoadStanda(AppFolder, static_cast<uint32_t>(winId()));
+    SetProgress(40);
+}
+
+void TMainForm::WriteTables() {
+    QStringList failed;
+    if (!WriteLoadTable(LoadTablePath, LoadTable)) failed << QDir::toNativeSeparators(LoadTablePath);
+    if (!WriteScaleTable(ScaleTablePath, ScaleTable)) failed << QDir::toNativeSeparators(ScaleTablePath);
+    if (!failed.isEmpty())
+        services_.prompter.Error(QStringLiteral("Не удалось записать файл настроек:\n") +
+                                 failed.join(QLatin1Char('\n')));
+}
+
+void TMainForm::ReadRulerSettings() {
+    RulerSettings = ::ReadRulerSettings(RulerSettingsPath);
+    TickRulerMode();
+}
+
+void TMainForm::TickRulerMode() {
+    QAction* items[] = {NoRulerItem, SegmentItem, CrossItem, GridItem};
+    for (QAction* item : items) item->setChecked(false);
+    if (RulerSettings.mode < std::size(items)) items[RulerSettings.mode]->setChecked(true);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::FormClose() {
+    WriteTables();
+    ImagePathList.clear();
+    Stage.UnloadStanda();
+    WorkBitmap = QImage();
+}
+
+void TMainForm::SelectTool(int toolMode) {
+    ToolMode = toolMode;
+    DataPage->DataMode->setVisible(toolMode >= 1 && toolMode <= 5);
+    // The results of the method are refreshed here once the data page can show them.
+    if (toolMode != 1) DataPage->TitleData->setText(TitleForTool(toolMode));
+    if (QAbstractButton* button = toolGroup_->button(toolMode)) button->setChecked(true);
+    DataPage->ButtonGroop->setVisible(toolMode == 1);
+    for (QAction* action : MainToolBar->actions())
+        if (MainToolBar->widgetForAction(action) == ComboBoxBr) action->setVisible(toolMode == 5);
+}
+
+void TMainForm::PListChange(int index) { LoadTable.selectedIndex = index; }
+
+void TMainForm::MastListChange(int index) {
+    ScaleTable.selectedIndex = index;
+    if (!ImagePathList.isEmpty() && ListImage->currentRow() >= 0)
+        ShowImageFile(ImagePathList.at(ListImage->currentRow()));
+}
+
+void TMainForm::ShowImageFile(const QString& path) {
+    Image->ClearPicture();
+    ScrollBox->horizontalScrollBar()->setValue(0);
+    ScrollBox->verticalScrollBar()->setValue(0);
+    WorkBitmap = QImage();
+    if (!QFileInfo::exists(path)) return;
+    QImage picture = LoadImageFile(path);
+    if (picture.isNull()) {
+        services_.prompter.Error(QStringLiteral("Не удалось прочитать изображение:\n") +
+                                 QDir::toNativeSeparators(path));
+        return;
+    }
+    WorkBitmap = picture;
+    Image->SetPicture(WorkBitmap);
+    CentreImage();
+    if (RulerSettings.mode != 0) DrawRulerOverlay();
+}
+
+void TMainForm::DrawRulerOverlay() {}
+
+void TMainForm::AddImageFile(const QString& path) {
+    if (!QFileInfo::exists(path)) return;
+    ImagePathList << path;
+    ListImage->addItem(QFileInfo(path).fileName());
+    ListImage->setCurrentRow(ListImage->count() - 1);
+    ShowImageFile(path);
+    RemButton->setEnabled(true);
+    RemAllButton->setEnabled(true);
+}
+
+void TMainForm::AddButtonClick() {
+    FileDialogRequest request;
+    request.title = QStringLiteral("Открыть изображение");
+    request.filter = kOpenPictureFilter;
+    request.startFolder = ImageFolder;
+    const FileDialogResult chosen = services_.fileChooser.OpenFiles(request, true);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    ImageFolder = QFileInfo(chosen.files.first()).absolutePath();
+    QString last;
+    for (const QString& file : chosen.files) {
+        if (!QFileInfo::exists(file)) continue;
+        ImagePathList << file;
+        ListImage->addItem(QFileInfo(file).fileName());
+        ListImage->setCurrentRow(ListImage->count() - 1);
+        last = file;
+    }
+    if (!last.isEmpty()) ShowImageFile(last);
+    if (ListImage->count() > 0) {
+        RemButton->setEnabled(true);
+        RemAllButton->setEnabled(true);
+    }
+}
+
+void TMainForm::ListImageClick() {
+    const int row = ListImage->currentRow();
+    if (row >= 0 && row < ImagePathList.size()) ShowImageFile(ImagePathList.at(row));
+}
+
+void TMainForm::RemButtonClick() {
+    const int k = ListImage->currentRow();
+    if (k < 0 || k >= ImagePathList.size()) return;
+    ImagePathList.removeAt(k);
+    delete ListImage->takeItem(k);
+    if (ImagePathList.isEmpty()) {
+        RemButton->setEnabled(false);
+        RemAllButton->setEnabled(false);
+        Image->ClearPicture();
+        WorkBitmap = QImage();
+        return;
+    }
+    const int next = k > 0 ? k - 1 : 0;
+    ListImage->setCurrentRow(next);
+    ShowImageFile(ImagePathList.at(next));
+}
+
+void TMainForm::RemAllButtonClick() {
+    if (!services_.prompter.AskYesNo(QStringLiteral("Очистка изображений"),
+                                     QStringLiteral("Закрыть все изображения?")))
+        return;
+    ImagePathList.clear();
+    ListImage->clear();
+    Image->ClearPicture();
+    WorkBitmap = QImage();
+    RemButton->setEnabled(false);
+    RemAllButton->setEnabled(false);
+}
+
+void TMainForm::SaveScanAsClick() {
+    FileDialogRequest request;
+    request.title = QStringLiteral("Сохранить файл как...");
+    request.filter = kSaveScanFilter;
+    request.startFolder = AppFile(AppFolder, "Image");
+    request.filterIndex = 2;
+    const FileDialogResult chosen = services_.fileChooser.SaveFile(request);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    ScanFilePath = chosen.files.first();
+    ScanCounter = 0;
+    ScanFileType = chosen.filterIndex;
+}
+
+void TMainForm::AutoNumberClick() { ScanCounter = 0; }
+
+void TMainForm::AboutClick() { AboutDlg->exec(); }
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize() {
+    CentreImage();
+    GroupsPage->ApplyWidthLimits(width());
+    DataPage->ApplyWidthLimits(width());
+}
+
+void TMainForm::CentreImage() {
+    ScrollBox->horizontalScrollBar()->setValue(0);
+    ScrollBox->verticalScrollBar()->setValue(0);
+    Image->move(0, 0);
+    const ImagePlacement place = PlaceImage(Image->size(), ScrollBox->viewport()->size());
+    Image->move(place.left, place.top);
+    ScrollBox->horizontalScrollBar()->setValue(place.horizontalScroll);
+    ScrollBox->verticalScrollBar()->setValue(place.verticalScroll);
+}

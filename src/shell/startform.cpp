@@ -1,0 +1,48 @@
+#include "startform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSvgRenderer>
+
+namespace {
+
+QPixmap RenderSplashPicture() {
+    QSvgRenderer renderer(QStringLiteral(":/splash.svg"));
+    const QSize size = renderer.isValid() ? renderer.defaultSize() : QSize(480, 280);
+    QPixmap picture(size);
+    picture.fill(QColor(0x1d, 0x2b, 0x44));
+    QPainter painter(&picture);
+    renderer.render(&painter);
+    return picture;
+}
+
+}  // namespace
+
+TStartForm::TStartForm(const QPixmap& picture, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    Picture = new QLabel(this);
+    Picture->setPixmap(picture);
+    Picture->setGeometry(0, 0, picture.width(), picture.height());
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setGeometry(0, picture.height(), picture.width(), 16);
+    setFixedSize(picture.width(), picture.height() + 16);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TStartForm::SetProgress(int value) {
+    ProgressBar->setValue(value);
+    if (isVisible()) repaint();
+}
+
+int TStartForm::Progress() const { return ProgressBar->value(); }
+
+TStartFormH::TStartFormH(QWidget* parent) : TStartForm(RenderSplashPicture(), parent) {
+    setWindowTitle(QString());
+}
