@@ -1,10 +1,8 @@
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <exception>
 
 #include "appfolder.h"
+#include "appsetup.h"
 #include "filechooser.h"
 #include "mainform.h"
 #include "prompter.h"
@@ -34,19 +32,6 @@ public:
         return false;
     }
 };
-
-// Russian numbers and Qt's own dialogs in Russian.
-void InitialiseApplication(QApplication& app) {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* catalogue : {"qtbase_ru", "qt_ru"}) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(catalogue), translations))
-            app.installTranslator(translator);
-        else
-            delete translator;
-    }
-}
 
 }  // namespace
 

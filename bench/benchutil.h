@@ -1,0 +1,57 @@
+#pragma once
+
+// Small helpers shared by the benchmark programs: medians, a prompter that never blocks, and the
+// offscreen platform default.
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "prompter.h"
+
+namespace bench {
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+inline double Min(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+inline double Max(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+// Without a display the benchmarks run on the offscreen platform, unless told otherwise.
+inline void DefaultToOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A message box would block a benchmark forever: report it on stderr and answer the first button.
+class StderrPrompter : public Prompter {
+public:
+    Button Show(const QString& caption, const QString& text, Icon, Buttons buttons) override {
+        ++shown;
+        std::fprintf(stderr, "[message box] %s: %s\n", qPrintable(caption), qPrintable(text));
+        return buttons.testFlag(Yes) ? Yes : Ok;
+    }
+    int shown = 0;
+};
+
+// "--runs N" anywhere on the command line; the default otherwise.
+inline int RunsFromArgs(int argc, char** argv, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--runs") {
+            const int n = QByteArray(argv[i + 1]).toInt();
+            return n > 0 ? n : fallback;
+        }
+    return fallback;
+}
+
+}  // namespace bench

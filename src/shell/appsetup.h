@@ -1,0 +1,6 @@
+#pragma once
+
+class QApplication;
+
+// Russian number text and Qt's own dialogs and buttons in Russian.
+void InitialiseApplication(QApplication& app);

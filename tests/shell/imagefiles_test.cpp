@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImageWriter>
+
+#include "imagefiles.h"
+#include "tempappfolder.h"
+
+TEST(MakeScanFileName, ExtensionByTypeAndOptionalNumber) {
+    const struct {
+        const char* path;
+        int type;
+        int number;
+        bool numbered;
+        const char* expected;
+    } cases[] = {
+        {"/img/NewImage.jpg", 1, 12, true, "/img/NewImage12.bmp"},
+        {"/a/b.bmp", 2, 0, false, "/a/b.jpg"},
+        {"/a/b.bmp", 5, 0, false, "/a/b.bmp"},
+        {"/a/b.bmp", 3, 7, true, "/a/b7.jpeg"},
+        {"/a.d/noext", 2, 3, true, "/a.d/noext3.jpg"},
+        {"/папка/Кадр.jpg", 2, 0, true, "/папка/Кадр0.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeScanFileName(QString::fromUtf8(c.path), c.type, c.number, c.numbered),
+                  QString::fromUtf8(c.expected))
+            << c.path;
+}
+
+TEST(ImageFiles, KindIsTakenFromTheExtensionInAnyCase) {
+    EXPECT_EQ(ImageKindOfPath("a.bmp"), ImageFileKind::Bitmap);
+    EXPECT_EQ(ImageKindOfPath("a.BMP"), ImageFileKind::Bitmap);
+    EXPECT_EQ(ImageKindOfPath("a.Jpg"), ImageFileKind::Jpeg);
+    EXPECT_EQ(ImageKindOfPath("a.JPEG"), ImageFileKind::Jpeg);
+    EXPECT_EQ(ImageKindOfPath("a.png"), ImageFileKind::Other);
+    EXPECT_EQ(ImageKindOfPath("dir.jpg/file"), ImageFileKind::Other);
+}
+
+class ImageFilesOnDisk : public ::testing::Test {
+protected:
+    TempAppFolder folder;
+    QImage Colour() {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(qRgb(90, 120, 150));
+        return image;
+    }
+};
+
+TEST_F(ImageFilesOnDisk, BitmapsKeepTheirFormatAndJpegsBecomeTrueColour) {
+    QImage gray(20, 10, QImage::Format_Indexed8);
+    gray.setColorCount(256);
+    for (int i = 0; i < 256; ++i) gray.setColor(i, qRgb(i, i, i));
+    gray.fill(77);
+    ASSERT_TRUE(SaveImageFile(gray, folder.File("серый.BMP")));
+    const QImage bmp = LoadImageFile(folder.File("серый.BMP"));
+    EXPECT_EQ(bmp.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(bmp.size(), QSize(20, 10));
+
+    // A greyscale JPEG written by another tool opens as colour.
+    QImageWriter writer(folder.File("gray.jpg"), "jpeg");
+    ASSERT_TRUE(writer.write(QImage(8, 8, QImage::Format_Grayscale8)));
+    EXPECT_EQ(LoadImageFile(folder.File("gray.jpg")).format(), QImage::Format_RGB32);
+}
+
+TEST_F(ImageFilesOnDisk, SavesByExtensionAndRefusesOthers) {
+    for (const char* name : {"a.jpg", "a.JPEG", "a.bmp", "Кадр.Jpg"}) {
+        ASSERT_TRUE(SaveImageFile(Colour(), folder.File(name))) << name;
+        const QImage back = LoadImageFile(folder.File(name));
+        ASSERT_FALSE(back.isNull()) << name;
+        EXPECT_EQ(back.size(), QSize(40, 30)) << name;
+        EXPECT_LE(std::abs(qRed(back.pixel(5, 5)) - 90), 3) << name;
+    }
+    EXPECT_FALSE(SaveImageFile(Colour(), folder.File("a.png")));
+    EXPECT_FALSE(QFile::exists(folder.File("a.png")));
+}
+
+TEST_F(ImageFilesOnDisk, JpegQualityIsTheCallers) {
+    QImage noisy(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, y));
+    ASSERT_TRUE(SaveImageFileQuality(noisy, folder.File("low.jpg"), 10));
+    ASSERT_TRUE(SaveImageFile(noisy, folder.File("ninety.jpg")));
+    EXPECT_LT(QFile(folder.File("low.jpg")).size(), QFile(folder.File("ninety.jpg")).size());
+}
+
+TEST_F(ImageFilesOnDisk, UndecodableOrUnknownFilesGiveNoImage) {
+    folder.Write("broken.jpg", QByteArray("not a jpeg at all"));
+    EXPECT_TRUE(LoadImageFile(folder.File("broken.jpg")).isNull());
+    EXPECT_TRUE(LoadImageFile(folder.File("missing.bmp")).isNull());
+    folder.Write("notes.txt", QByteArray("text"));
+    EXPECT_TRUE(LoadImageFile(folder.File("notes.txt")).isNull());
+    // A JPEG under another extension is still recognised by its content.
+    ASSERT_TRUE(SaveImageFile(Colour(), folder.File("photo.jpg")));
+    QFile::copy(folder.File("photo.jpg"), folder.File("photo.dat"));
+    EXPECT_EQ(LoadImageFile(folder.File("photo.dat")).size(), QSize(40, 30));
+}
+
+TEST_F(ImageFilesOnDisk, ImagesBeyondQtsDefaultAllocationLimitOpen) {
+    QImage large(8000, 6000, QImage::Format_RGB32);
+    large.fill(qRgb(128, 128, 128));
+    ASSERT_TRUE(SaveImageFile(large, folder.File("large.jpg")));
+    large = QImage();
+    EXPECT_EQ(LoadImageFile(folder.File("large.jpg")).size(), QSize(8000, 6000));
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "aboutdlg.h"
+#include "appsetup.h"
+#include "datapage.h"
+#include "groupspage.h"
+#include "imagecanvas.h"
+#include "mainformfixture.h"
+
+namespace {
+
+bool ToolbarWidgetVisible(TMainForm& form, QWidget* widget) {
+    for (QAction* action : form.MainToolBar->actions())
+        if (form.MainToolBar->widgetForAction(action) == widget) return action->isVisible();
+    return false;
+}
+
+}  // namespace
+
+TEST(MainWindow, CaptionSizeAndInitialState) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("VELMORA Sciviro Kelvane 2.3"));
+    EXPECT_EQ(form.minimumSize(), QSize(1100, 530));
+    EXPECT_EQ(form.ToolMode, -1);
+    EXPECT_TRUE(form.PointButton->isChecked());
+    EXPECT_EQ(form.PageControl->currentIndex(), 0);
+    EXPECT_EQ(form.PageControl->tabText(0), QStringLiteral("Измерение"));
+    EXPECT_EQ(form.PageControl->tabText(1), QStringLiteral("Данные"));
+    EXPECT_EQ(form.PageControl->tabText(2), QStringLiteral("Группы"));
+    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
+    EXPECT_FALSE(ToolbarWidgetVisible(form, form.ComboBoxBr));
+    EXPECT_EQ(form.ComboBoxBr->currentIndex(), 0);
+    EXPECT_EQ(form.ComboBoxBr->count(), 5);
+    EXPECT_EQ(form.ComboBoxBr->itemText(2), QStringLiteral("2,5"));
+    EXPECT_FALSE(form.TestProc->isChecked());
+    EXPECT_TRUE(form.InformBtn->isChecked());
+    EXPECT_TRUE(form.AutoNumberItem->isChecked());
+    EXPECT_EQ(form.ScaleFactor, 1.0f);
+    EXPECT_EQ(form.MeanHardness, 0.0f);
+}
+
+TEST(MainWindow, ToolbarOrderAndHints) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    const QList<QPair<QWidget*, QString>> expected = {
+        {form.VideoSource, "Камера"},
+        {form.ScanerBnt, "TWAIN"},
+        {form.AddButton, "Открыть изображение"},
+        {form.RemButton, "Закрыть изображение"},
+        {form.RemAllButton, "Закрыть все изображения"},
+        {form.PointButton, "Указка"},
+        {form.LineButton, "Линейный промер"},
+        {form.HVButton, "Четырёхгранная пирамида с квадратным основанием"},
+        {form.HtrButton, "Трёхгранная пирамида с основанием в виде равностороннего треугольника"},
+        {form.HromButton, "Четырёхгранная пирамида с ромбическим основанием"},
+        {form.HbclButton, "Бицилиндрический наконечник"},
+        {form.HBButton, "Твердость по Бринеллю"},
+        {form.TestProc, "Фильтрация измерений"},
+        {form.InformBtn, "Информация о текущем измерении"},
+        {form.MastList, "Масштаб"},
+        {form.PList, "Нагрузка"},
+        {form.ComboBoxBr, "Нагрузка"},
+        {form.SetLoading, "Настройка"},
+        {form.About, "О программе"},
+        {form.ExitBtn, "Выход"},
+    };
+    QList<QWidget*> order;
+    for (QAction* action : form.MainToolBar->actions())
+        if (QWidget* w = form.MainToolBar->widgetForAction(action); w && !action->isSeparator())
+            order << w;
+    ASSERT_EQ(order.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(order[i], expected[i].first) << i;
+        EXPECT_EQ(expected[i].first->toolTip(), expected[i].second) << i;
+    }
+    EXPECT_EQ(form.MastList->width(), 205);
+    EXPECT_EQ(form.PList->width(), 94);
+    EXPECT_EQ(form.PList->maxVisibleItems(), 30);
+    const QList<QAction*> scanItems = form.PopupScan->actions();
+    ASSERT_EQ(scanItems.size(), 3);
+    EXPECT_EQ(scanItems[0]->text(), QStringLiteral("Настройка TWAIN"));
+    EXPECT_EQ(scanItems[1]->text(), QStringLiteral("Сохранить как..."));
+    EXPECT_EQ(scanItems[2]->text(), QStringLiteral("Автонумерация"));
+}
+
+TEST(MainWindow, ToolButtonsSwitchModeDataPanelTitleAndExtras) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    form.show();
+    const struct {
+        QToolButton* TMainForm::*button;
+        int mode;
+        bool dataShown;
+        const char* title;  // nullptr: left to the results refresh
+        bool groupShown;
+        bool ballShown;
+    } cases[] = {
+        {&TMainForm::HBButton, 5, true, "Твердость по Бринеллю", false, true},
+        {&TMainForm::PointButton, -1, false, "", false, false},
+        {&TMainForm::HtrButton, 2, true,
+         "Трёхгранная пирамида с основанием в виде правильного треугольника", false, false},
+        {&TMainForm::LineButton, 0, false, "", false, false},
+        {&TMainForm::HromButton, 3, true, "Четырёхгранная пирамида с ромбическим основанием", false,
+         false},
+        {&TMainForm::HbclButton, 4, true, "Бицилиндрический наконечник", false, false},
+        {&TMainForm::HVButton, 1, true, nullptr, true, false},
+    };
+    for (const auto& c : cases) {
+        QToolButton* button = form.*(c.button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(form.ToolMode, c.mode);
+        EXPECT_TRUE(button->isChecked()) << c.mode;
+        EXPECT_EQ(!form.DataPage->DataMode->isHidden(), c.dataShown) << c.mode;
+        if (c.title) EXPECT_EQ(form.DataPage->TitleData->text(), QString::fromUtf8(c.title)) << c.mode;
+        EXPECT_EQ(!form.DataPage->ButtonGroop->isHidden(), c.groupShown) << c.mode;
+        EXPECT_EQ(ToolbarWidgetVisible(form, form.ComboBoxBr), c.ballShown) << c.mode;
+        EXPECT_EQ(form.PageControl->currentIndex(), 0) << "a tool does not switch pages";
+        int down = 0;
+        for (QToolButton* b : {form.PointButton, form.LineButton, form.HVButton, form.HtrButton,
+                               form.HromButton, form.HbclButton, form.HBButton})
+            down += b->isChecked();
+        EXPECT_EQ(down, 1);
+    }
+}
+
+TEST(MainWindow, TheBallChoiceSurvivesOtherTools) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    form.show();
+    QTest::mouseClick(form.HBButton, Qt::LeftButton);
+    form.ComboBoxBr->setCurrentIndex(3);
+    QTest::mouseClick(form.PointButton, Qt::LeftButton);
+    EXPECT_FALSE(ToolbarWidgetVisible(form, form.ComboBoxBr));
+    QTest::mouseClick(form.HBButton, Qt::LeftButton);
+    EXPECT_EQ(form.ComboBoxBr->currentIndex(), 3);
+}
+
+TEST(MainWindow, ImagePlacementCentresSmallImagesAndScrollsLargeOnesToTheMiddle) {
+    const struct {
+        QSize image, client;
+        int left, top, hScroll, vScroll;
+    } cases[] = {
+        {{100, 50}, {400, 300}, 150, 125, 0, 0},
+        {{101, 51}, {400, 300}, 149, 124, 0, 0},
+        {{1000, 50}, {400, 300}, 0, 125, 300, 0},
+        {{1001, 900}, {400, 300}, 0, 0, 300, 300},
+        {{400, 300}, {400, 300}, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ImagePlacement p = PlaceImage(c.image, c.client);
+        EXPECT_EQ(p.left, c.left);
+        EXPECT_EQ(p.top, c.top);
+        EXPECT_EQ(p.horizontalScroll, c.hScroll);
+        EXPECT_EQ(p.verticalScroll, c.vScroll);
+    }
+}
+
+TEST(MainWindow, ResizeLimitsTheChartPanels) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    form.resize(1500, 700);
+    form.show();
+    QTest::qWait(10);
+    EXPECT_EQ(form.GroupsPage->Panel2->maximumWidth(), form.width() - 320);
+    EXPECT_EQ(form.DataPage->PageControl1->maximumWidth(), form.width() - 370);
+}
+
+TEST(MainWindow, SelectorsStoreTheirPositions) {
+    MainFormFixture f;
+    LoadTable loads;
+    for (float v : {0.1f, 0.2f, 0.5f}) loads.loads[loads.count++] = v;
+    f.folder.Write("Config/Strength.cfg", EncodeLoadTable(loads));
+    ScaleTable scales;
+    scales.entries[0] = {"A", 0.5f};
+    scales.entries[1] = {"B", 1.0f};
+    scales.count = 2;
+    f.folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
+    TMainForm& form = f.Start();
+    form.PList->setCurrentIndex(2);
+    EXPECT_EQ(form.LoadTable.selectedIndex, 2);
+    form.MastList->setCurrentIndex(1);  // no image open: only the index changes
+    EXPECT_EQ(form.ScaleTable.selectedIndex, 1);
+    EXPECT_FALSE(form.Image->HasPicture());
+}
+
+TEST(MainWindow, AboutBoxShowsVersionAndBuild) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    EXPECT_EQ(form.AboutDlg->windowTitle(), QStringLiteral("О программе"));
+    EXPECT_TRUE(form.AboutDlg->Version->text().startsWith(QStringLiteral("Версия 2.3")));
+    EXPECT_TRUE(form.AboutDlg->Build->text().startsWith(QStringLiteral("Сборка ")));
+}
+
+TEST(MainWindow, QtsOwnDialogsSpeakRussian) {
+    InitialiseApplication(*qApp);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Нет"));
+    EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+}

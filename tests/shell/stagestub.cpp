@@ -1,0 +1,29 @@
+// A stand-in stage module: logs each call to the file named by STAGESTUB_LOG and answers
+// LoadStanda with STAGESTUB_READY ("1" for true).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Log(const char* line, uint32_t value) {
+    const char* path = std::getenv("STAGESTUB_LOG");
+    if (!path) return;
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, line, value);
+        std::fclose(file);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) uint8_t LoadStanda(uint32_t mainWindowHandle) {
+    Log("load %u\n", mainWindowHandle);
+    const char* ready = std::getenv("STAGESTUB_READY");
+    return ready && ready[0] == '1' ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) void UnloadStanda() { Log("unload\n", 0); }
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include "binaryio.h"
+#include "datapage.h"
+#include "dynamiclibrary.h"
+#include "mainformfixture.h"
+#include "workingfolders.h"
+
+namespace {
+
+QByteArray LoadFile(int32_t selected, std::initializer_list<float> loads) {
+    LoadTable table;
+    for (float v : loads) table.loads[table.count++] = v;
+    table.selectedIndex = selected;
+    return EncodeLoadTable(table);
+}
+
+int32_t CountIn(const QByteArray& bytes) { return binio::GetI32(bytes.constData() + 4); }
+
+}  // namespace
+
+TEST(Startup, FirstStartInAnEmptyFolder) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    for (const QString& name : WorkingFolderNames())
+        EXPECT_TRUE(QFileInfo(f.folder.File(name)).isDir()) << name.toStdString();
+    const QByteArray loads = f.folder.Read("Config/Strength.cfg");
+    const QByteArray scales = f.folder.Read("Config/Scale.cfg");
+    ASSERT_EQ(loads.size(), 408);
+    ASSERT_EQ(scales.size(), 5608);
+    EXPECT_EQ(CountIn(loads), 0);
+    EXPECT_EQ(CountIn(scales), 0);
+    EXPECT_FALSE(QFile::exists(f.folder.File("Config/Grid.data")));
+    EXPECT_TRUE(form.SegmentItem->isChecked());
+    EXPECT_EQ(form.PList->count(), 0);
+    EXPECT_EQ(form.MastList->count(), 0);
+    EXPECT_EQ(f.progress, (QList<int>{25, 40}));
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+    EXPECT_EQ(form.RulerSettings.division, 100.0);
+    EXPECT_EQ(form.RulerSettings.unitIndex, 3);
+    EXPECT_EQ(form.ScanFilePath, f.folder.File("Image/NewImage.jpg"));
+    EXPECT_EQ(form.CaptureFilePath, f.folder.File("Image/Кадр.jpg"));
+    EXPECT_EQ(form.DataPage->TitleData->text(), QString());
+}
+
+TEST(Startup, TablesAreSortedShownAndWrittenBack) {
+    MainFormFixture f;
+    f.folder.Write("Config/Strength.cfg", LoadFile(2, {1.0f, 2.0f, 0.5f}));
+    ScaleTable scales;
+    scales.entries[0] = {QStringLiteral("Объектив 40x"), 0.25f};
+    scales.entries[1] = {QStringLiteral("Объектив 10x"), 1.0f};
+    scales.entries[2] = {QStringLiteral("Объектив 100x"), 0.1f};
+    scales.count = 3;
+    f.folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
+
+    TMainForm& form = f.Start();
+    ASSERT_EQ(form.PList->count(), 3);
+    EXPECT_EQ(form.PList->itemText(0), QStringLiteral("0,500 кгс"));
+    EXPECT_EQ(form.PList->currentIndex(), 2);
+    EXPECT_EQ(form.PList->currentText(), QStringLiteral("2,000 кгс"));
+    EXPECT_EQ(form.MastList->itemText(0), QStringLiteral("Объектив 100x"));
+    EXPECT_EQ(form.MastList->currentIndex(), 0);
+    const LoadTable written = DecodeLoadTable(f.folder.Read("Config/Strength.cfg"));
+    EXPECT_EQ(written.loads[0], 0.5f);
+    EXPECT_EQ(written.loads[2], 2.0f);
+    EXPECT_EQ(written.selectedIndex, 2);
+}
+
+TEST(Startup, DamagedConfigurationFilesAreReadAsFarAsTheyAreSound) {
+    MainFormFixture f;
+    QByteArray loads = LoadFile(9, {3.0f, 1.0f});
+    binio::PutI32(loads.data() + 4, 5000);
+    f.folder.Write("Config/Strength.cfg", loads.left(8 + 4 * 2));
+    f.folder.Write("Config/Scale.cfg", QByteArray("\x01\x00", 2));
+    f.folder.Write("Config/Grid.data", QByteArray("\x03", 1));
+
+    TMainForm& form = f.Start();
+    EXPECT_EQ(form.LoadTable.count, 2);
+    EXPECT_EQ(form.LoadTable.selectedIndex, 1);
+    EXPECT_EQ(form.PList->count(), 2);
+    EXPECT_EQ(form.ScaleTable.count, 0);
+    EXPECT_TRUE(form.GridItem->isChecked());
+    EXPECT_EQ(form.RulerSettings.division, 100.0);
+    EXPECT_EQ(f.folder.Read("Config/Strength.cfg").size(), 408);
+    EXPECT_EQ(f.folder.Read("Config/Scale.cfg").size(), 5608);
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+}
+
+TEST(Startup, RulerModeTicksItsMenuItem) {
+    const struct {
+        char mode;
+        int ticked;  // index into the four items, -1 for none
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, -1}, {char(255), -1}};
+    for (const auto& c : cases) {
+        MainFormFixture f;
+        QByteArray grid(24, '\0');
+        grid[0] = c.mode;
+        grid[20] = char(255);
+        f.folder.Write("Config/Grid.data", grid);
+        TMainForm& form = f.Start();
+        const QAction* items[] = {form.NoRulerItem, form.SegmentItem, form.CrossItem, form.GridItem};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(items[i]->isChecked(), i == c.ticked) << "mode " << int(c.mode) << " item " << i;
+        EXPECT_EQ(form.RulerSettings.color, 255u);
+    }
+}
+
+TEST(Startup, AConfigurationFileThatCannotBeWrittenIsReportedOnceByName) {
+    MainFormFixture f;
+    QDir().mkpath(f.folder.File("Config/Strength.cfg"));  // a folder where the file should be
+    TMainForm& form = f.Start();
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(f.prompter.boxes[0].icon, Prompter::Icon::Error);
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("Strength.cfg")));
+    EXPECT_FALSE(f.prompter.boxes[0].text.contains(QStringLiteral("Scale.cfg")));
+    EXPECT_EQ(f.folder.Read("Config/Scale.cfg").size(), 5608);
+    form.close();
+    EXPECT_EQ(f.prompter.boxes.size(), 2);
+}
+
+TEST(Startup, ClosingRewritesBothTablesWithTheCurrentSelection) {
+    MainFormFixture f;
+    f.folder.Write("Config/Strength.cfg", LoadFile(0, {0.1f, 0.2f}));
+    TMainForm& form = f.Start();
+    QFile::remove(f.folder.File("Config/Strength.cfg"));
+    QFile::remove(f.folder.File("Config/Scale.cfg"));
+    form.PList->setCurrentIndex(1);
+    form.close();
+    EXPECT_EQ(DecodeLoadTable(f.folder.Read("Config/Strength.cfg")).selectedIndex, 1);
+    EXPECT_EQ(f.folder.Read("Config/Scale.cfg").size(), 5608);
+    EXPECT_TRUE(form.ImagePathList.isEmpty());
+}
+
+TEST(StageModule, LibraryNamesMapToThisPlatform) {
+    EXPECT_EQ(PlatformLibraryFileName("Pelorix.DLL"), QStringLiteral("libPelorix.so"));
+    EXPECT_EQ(PlatformLibraryFileName("USMCDLL.dll"), QStringLiteral("libUSMCDLL.so"));
+}
+
+TEST(StageModule, WithoutTheLibraryTheProgramStartsWithoutTheStage) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    EXPECT_FALSE(form.Stage.StageReady);
+    EXPECT_FALSE(form.Stage.IsLoaded());
+    form.close();
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+}
+
+TEST(StageModule, IsBoundFromAppFolderAndReleasedAtClose) {
+    for (const char* ready : {"1", "0"}) {
+        MainFormFixture f;
+        ASSERT_TRUE(QFile::copy(HARDNESS_STAGE_STUB, f.folder.File("libPelorix.so")));
+        const QString log = f.folder.File("stage.log");
+        qputenv("STAGESTUB_LOG", log.toLocal8Bit());
+        qputenv("STAGESTUB_READY", ready);
+        TMainForm& form = f.Start();
+        EXPECT_EQ(form.Stage.StageReady, ready[0] == '1');
+        EXPECT_TRUE(form.Stage.IsLoaded());
+        const QString handle = QString::number(static_cast<uint32_t>(form.winId()));
+        form.close();
+        EXPECT_FALSE(form.Stage.IsLoaded());
+        EXPECT_EQ(QString::fromLocal8Bit(f.folder.Read("stage.log")),
+                  QStringLiteral("load %1\nunload\n").arg(handle));
+        qunsetenv("STAGESTUB_LOG");
+        qunsetenv("STAGESTUB_READY");
+    }
+}
