@@ -3,7 +3,8 @@
 //
 // Usage: image_open_bench [--runs N] [--keep-image PATH]
 //   --runs N        timed runs per case (default 7); the median is reported
-//   --keep-image P  use/create the test picture at P instead of a temporary folder
+//   --keep-image P  use the picture at P, creating the 6000 x 4000 JPEG (quality 90) there if
+//                   missing, instead of one in a temporary folder
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -104,8 +105,9 @@ int main(int argc, char** argv) {
         }
         std::printf("Test picture written in %.1f s\n", made.elapsed() / 1000.0);
     }
-    std::printf("Picture: %s, %d x %d JPEG (quality 90), %.1f MB on disk\n", qPrintable(path), kWidth,
-                kHeight, QFileInfo(path).size() / 1048576.0);
+    const QSize size = QImageReader(path).size();
+    std::printf("Picture: %s, %d x %d, %.1f MB on disk\n", qPrintable(path), size.width(),
+                size.height(), QFileInfo(path).size() / 1048576.0);
     std::printf("Platform: %s, %d timed runs per case after one warm-up\n\n",
                 qPrintable(QGuiApplication::platformName()), runs);
 

@@ -11,18 +11,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QWindow>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "appsetup.h"
 #include "benchutil.h"
 #include "filechooser.h"
 #include "mainform.h"
@@ -57,16 +55,9 @@ int ChildHardness(int argc, char** argv, const QString& appFolder) {
     splash.repaint();
     QApplication::processEvents();
 
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* catalogue : {"qtbase_ru", "qt_ru"}) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(catalogue), translations))
-            app.installTranslator(translator);
-        else
-            delete translator;
-    }
+    InitialiseApplication(app);
     splash.SetProgress(10);
+    QApplication::setApplicationName(QStringLiteral("Sciviro Kelvane 2.3"));
 
     bench::StderrPrompter prompter;
     DialogFileChooser fileChooser;
@@ -80,23 +71,28 @@ int ChildHardness(int argc, char** argv, const QString& appFolder) {
     return WaitExposed(mainForm) ? 0 : 2;
 }
 
-// Wall time of one child start in ms; negative when the child failed.
+// Wall time of one child start in ms; negative when the child failed. The child's stderr (Qt's
+// warnings) is shown only when it failed or reported a message box.
 double TimeChild(const QString& program, const QStringList& arguments,
                  const QProcessEnvironment& environment) {
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
     child.start(program, arguments);
-    if (!child.waitForFinished(60000)) {
+    const bool finished = child.waitForFinished(60000);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!finished) {
         child.kill();
         child.waitForFinished();
-        return -1;
     }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return -1;
-    return ms;
+    const bool ok = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    const QByteArray errors = child.readAllStandardError();
+    if (!ok || errors.contains("[message box]"))
+        std::fprintf(stderr, "%s %s:\n%s\n", qPrintable(program), qPrintable(arguments.join(' ')),
+                     errors.constData());
+    return ok ? ms : -1;
 }
 
 void PrintCase(const char* name, const std::vector<double>& ms) {

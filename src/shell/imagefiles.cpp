@@ -31,6 +31,12 @@ ImageFileKind ImageKindOfPath(const QString& path) {
 }
 
 QImage LoadImageFile(const QString& path) {
+    QImage image;
+    LoadImageFileInto(path, image);
+    return image;
+}
+
+bool LoadImageFileInto(const QString& path, QImage& image) {
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
     QImageReader reader(path);
     reader.setAutoTransform(false);
@@ -41,14 +47,19 @@ QImage LoadImageFile(const QString& path) {
         const QByteArray detected = QImageReader::imageFormat(path);
         if (detected == "bmp") kind = ImageFileKind::Bitmap;
         if (detected == "jpeg") kind = ImageFileKind::Jpeg;
-        if (kind == ImageFileKind::Other) return QImage();
+        if (kind == ImageFileKind::Other) {
+            image = QImage();
+            return false;
+        }
         reader.setFormat(detected);
     }
-    QImage image;
-    if (!reader.read(&image)) return QImage();
+    if (!reader.read(&image)) {
+        image = QImage();
+        return false;
+    }
     if (kind == ImageFileKind::Jpeg && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
-    return image;
+    return true;
 }
 
 bool SaveImageFileQuality(const QImage& image, const QString& path, int quality) {

@@ -11,6 +11,9 @@ ImageFileKind ImageKindOfPath(const QString& path);
 // Another extension is decoded by content when the file is a BMP or JPEG after all.
 // A null image when the file is missing or cannot be decoded.
 QImage LoadImageFile(const QString& path);
+// The same into an image the caller keeps: a buffer of the right size and format is reused.
+// On failure the target is left null.
+bool LoadImageFileInto(const QString& path, QImage& target);
 
 // Writes a BMP or a JPEG (quality 90) by the extension; another extension writes nothing and
 // returns false.

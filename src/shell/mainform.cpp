@@ -220,7 +220,8 @@ void TMainForm::BuildMeasurePage() {
     ScrollBox = new QScrollArea(MeasureSplitter);
     ScrollBox->setObjectName("ScrollBox");
     ScrollBox->setWidgetResizable(false);
-    ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The scroll box centres a smaller picture itself, with the same integer halving.
+    ScrollBox->setAlignment(Qt::AlignCenter);
     Image = new ImageCanvas();
     Image->setObjectName("Image");
     ScrollBox->setWidget(Image);
@@ -335,18 +336,20 @@ void TMainForm::MastListChange(int index) {
 }
 
 void TMainForm::ShowImageFile(const QString& path) {
+    // The canvas lets go of its share first, so that an image of the same size is decoded into
+    // the buffer WorkBitmap already holds.
     Image->ClearPicture();
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
-    WorkBitmap = QImage();
-    if (!QFileInfo::exists(path)) return;
-    QImage picture = LoadImageFile(path);
-    if (picture.isNull()) {
+    if (!QFileInfo::exists(path)) {
+        WorkBitmap = QImage();
+        return;
+    }
+    if (!LoadImageFileInto(path, WorkBitmap)) {
         services_.prompter.Error(QStringLiteral("Не удалось прочитать изображение:\n") +
                                  QDir::toNativeSeparators(path));
         return;
     }
-    WorkBitmap = picture;
     Image->SetPicture(WorkBitmap);
     CentreImage();
     if (RulerSettings.mode != 0) DrawRulerOverlay();
@@ -452,9 +455,7 @@ void TMainForm::FormResize() {
 void TMainForm::CentreImage() {
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
-    Image->move(0, 0);
     const ImagePlacement place = PlaceImage(Image->size(), ScrollBox->viewport()->size());
-    Image->move(place.left, place.top);
     ScrollBox->horizontalScrollBar()->setValue(place.horizontalScroll);
     ScrollBox->verticalScrollBar()->setValue(place.verticalScroll);
 }
