@@ -1,0 +1,86 @@
+#include "database.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "appfolder.h"
+
+std::optional<QByteArray> ReadDatabase(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+bool AppendRecord(const QString& path, const QByteArray& record, int recordSize, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) return fail(file.errorString());
+    const qint64 size = file.size();
+    const qint64 whole = size - size % recordSize;
+    if (whole != size && !file.resize(whole)) return fail(file.errorString());
+    if (!file.seek(whole)) return fail(file.errorString());
+    if (file.write(record) != record.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.resize(whole);  // leave no partial record behind
+        return fail(why);
+    }
+    return true;
+}
+
+bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+        file.flush())
+        return true;
+    if (error) *error = file.errorString();
+    return false;
+}
+
+DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int first, int last,
+                                const FileWriter& write) {
+    const QString dataPath = AppFile(appFolder, DatabaseName(kind));
+    const QString tempPath = AppFile(appFolder, TemporaryName(kind));
+    if (!QFile::exists(dataPath)) return {DeleteOutcome::NoDatabase, {}};
+    if (QFile::exists(tempPath)) QFile::remove(tempPath);
+    QDir().mkpath(QFileInfo(tempPath).absolutePath());
+    if (!QFile::rename(dataPath, tempPath)) return {DeleteOutcome::MoveFailed, {}};
+
+    const auto restore = [&](const QString& why) -> DeleteResult {
+        QFile::remove(dataPath);
+        if (QFile::rename(tempPath, dataPath)) return {DeleteOutcome::Failed, why};
+        return {DeleteOutcome::FailedKept,
+                why + QStringLiteral("\nЗаписи сохранены в файле ") + QDir::toNativeSeparators(tempPath)};
+    };
+
+    QFile source(tempPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return restore(QDir::toNativeSeparators(tempPath) + ": " + source.errorString());
+    const QByteArray bytes = source.readAll();
+    source.close();
+    const int size = RecordSize(kind);
+    const qint64 n = bytes.size() / size;
+    const qint64 from = std::max<qint64>(0, first);
+    const qint64 to = std::min<qint64>(n - 1, last);
+    const qint64 k = to >= from ? to - from + 1 : 0;
+    if (n - k > 0) {
+        QByteArray kept;
+        kept.reserve((n - k) * size);
+        kept.append(bytes.constData(), from * size);
+        if (to + 1 < n) kept.append(bytes.constData() + (to + 1) * size, (n - to - 1) * size);
+        QString why;
+        if (!write(dataPath, kept, &why)) return restore(QDir::toNativeSeparators(dataPath) + ": " + why);
+    }
+    QFile::remove(tempPath);
+    return {DeleteOutcome::Deleted, {}};
+}
+
+bool ClearDatabase(const QString& appFolder, IndenterKind kind) {
+    if (kind == IndenterKind::Brinell) return true;
+    const QString path = AppFile(appFolder, DatabaseName(kind));
+    return !QFile::exists(path) || QFile::remove(path);
+}
