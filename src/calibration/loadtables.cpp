@@ -115,6 +115,48 @@ void SortTables(LoadTable& loads, ScaleTable& scales) {
                [](const ScaleEntry& e) { return e.micrometresPerPixel; });
 }
 
+namespace {
+
+template <typename T, size_t N>
+bool AddEntry(std::array<T, N>& items, int32_t& count, int32_t& selected, const T& value) {
+    if (count < 0 || count >= static_cast<int32_t>(N)) return false;
+    items[count] = value;
+    selected = count;
+    ++count;
+    return true;
+}
+
+template <typename T, size_t N>
+bool DeleteEntry(std::array<T, N>& items, int32_t& count, int32_t& selected, int index) {
+    if (index < 0 || index >= count) return false;
+    std::move(items.begin() + index + 1, items.begin() + count, items.begin() + index);
+    --count;
+    if (selected > 0) --selected;
+    return true;
+}
+
+}  // namespace
+
+bool AddLoad(LoadTable& t, float loadKgf) { return AddEntry(t.loads, t.count, t.selectedIndex, loadKgf); }
+bool DeleteLoad(LoadTable& t, int index) { return DeleteEntry(t.loads, t.count, t.selectedIndex, index); }
+bool AddScale(ScaleTable& t, const ScaleEntry& e) {
+    return AddEntry(t.entries, t.count, t.selectedIndex, e);
+}
+bool DeleteScale(ScaleTable& t, int index) {
+    return DeleteEntry(t.entries, t.count, t.selectedIndex, index);
+}
+
+QString StorableScaleName(const QString& name) {
+    char field[kScaleNameBytes];
+    WriteCp1251Field(field, kScaleNameBytes, name);
+    return ReadCp1251Field(field, kScaleNameBytes);
+}
+
+QString ScaleLineText(const ScaleEntry& entry) {
+    return entry.name + QStringLiteral(" (1:") + FormatFixed(entry.micrometresPerPixel, 4) +
+           QStringLiteral(" мкм)");
+}
+
 QString LoadItemText(float loadKgf) { return FormatFixed(loadKgf, 3) + QStringLiteral(" кгс"); }
 
 void FillSelectors(QComboBox& loadSelector, QComboBox& scaleSelector, const LoadTable& loads,

@@ -58,6 +58,20 @@ void SortTables(LoadTable& loads, ScaleTable& scales);
 // "0,098 кгс": the load with three decimals and the unit.
 QString LoadItemText(float loadKgf);
 
+// Editing the tables as the settings dialog does. Adding appends at position count and selects it
+// (false when the table is full); deleting removes the entry at `index`, moves the following ones
+// forward and steps a selected index above 0 back by one (false when there is no such entry).
+bool AddLoad(LoadTable& table, float loadKgf);
+bool DeleteLoad(LoadTable& table, int index);
+bool AddScale(ScaleTable& table, const ScaleEntry& entry);
+bool DeleteScale(ScaleTable& table, int index);
+
+// A scale name as it can be stored: cut to 51 bytes of code page 1251.
+QString StorableScaleName(const QString& name);
+
+// "Объектив 40x (1:0,2500 мкм)": a scale as the settings dialog lists it.
+QString ScaleLineText(const ScaleEntry& entry);
+
 // Fills the toolbar selectors from the tables and selects their selected entries
 // (an index outside a list selects nothing).
 void FillSelectors(QComboBox& loadSelector, QComboBox& scaleSelector, const LoadTable& loads,

@@ -1,6 +1,7 @@
 #include "datapage.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +20,12 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+
+#include "appfolder.h"
+#include "database.h"
+#include "numberformat.h"
+#include "prompter.h"
+#include "resultsmodel.h"
 
 namespace {
 
@@ -46,7 +53,8 @@ QChartView* MakeChartView(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-DataPage::DataPage(QWidget* parent) : QWidget(parent) {
+DataPage::DataPage(const QString& appFolder, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), appFolder_(appFolder), prompter_(prompter) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -126,21 +134,28 @@ DataPage::DataPage(QWidget* parent) : QWidget(parent) {
     auto* results = new QWidget(DataSplitter);
     auto* resultsLayout = new QVBoxLayout(results);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* convertBar = new QHBoxLayout();
-    CheckBoxConvert = new QCheckBox(QStringLiteral("Конвертация"), results);
-    ComboBoxHard = new QComboBox(results);
+    PanelConvert = new QWidget(results);
+    PanelConvert->setObjectName("PanelConvert");
+    auto* convertBar = new QHBoxLayout(PanelConvert);
+    convertBar->setContentsMargins(0, 0, 0, 0);
+    CheckBoxConvert = new QCheckBox(QStringLiteral("Конвертация"), PanelConvert);
+    ComboBoxHard = new QComboBox(PanelConvert);
     ComboBoxHard->setObjectName("ComboBoxHard");
-    CheckBoxHVsrc = new QCheckBox(QStringLiteral("Исходные значения"), results);
+    CheckBoxHVsrc = new QCheckBox(QStringLiteral("Исходные значения"), PanelConvert);
     convertBar->addWidget(CheckBoxConvert);
     convertBar->addWidget(ComboBoxHard, 1);
     convertBar->addWidget(CheckBoxHVsrc);
-    resultsLayout->addLayout(convertBar);
+    resultsLayout->addWidget(PanelConvert);
 
     DataTable = new QTableView(results);
     DataTable->setObjectName("DataTable");
-    DataModel = new QStandardItemModel(0, 1, DataTable);
+    DataModel = new ResultsTableModel(DataTable);
     DataTable->setModel(DataModel);
     DataTable->verticalHeader()->hide();
+    DataTable->horizontalHeader()->setDefaultSectionSize(68);
+    DataTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DataTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    DataTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataTable->setColumnWidth(0, 75);
     resultsLayout->addWidget(DataTable, 1);
 
@@ -158,16 +173,112 @@ DataPage::DataPage(QWidget* parent) : QWidget(parent) {
 
     StatTable = new QTableView(results);
     StatTable->setObjectName("StatTable");
-    StatModel = new QStandardItemModel(0, 2, StatTable);
+    StatModel = new QStandardItemModel(0, 5, StatTable);
+    StatModel->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Среднее"),
+                                          QStringLiteral("Откл"), QStringLiteral("Мин"),
+                                          QStringLiteral("Макс")});
     StatTable->setModel(StatModel);
     StatTable->verticalHeader()->hide();
-    StatTable->horizontalHeader()->hide();
+    StatTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StatTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StatTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StatTable->setColumnWidth(0, 110);
     StatTable->setMaximumHeight(170);
     resultsLayout->addWidget(StatTable);
 
     layout->addWidget(DataMode, 1);
     layout->addStretch(0);
+
+    connect(DelData, &QPushButton::clicked, this, &DataPage::DelDataClick);
+    connect(ClearButton, &QToolButton::clicked, this, &DataPage::ClearButtonClick);
+}
+
+void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
+    GraphValues.clear();
+    GraphCount = 0;
+    const auto bytes = ReadDatabase(databasePath);
+    if (!bytes) {
+        DataMode->hide();
+        return;
+    }
+    const Conversion conversion =
+        kind == IndenterKind::Quadratic && ConversionSource ? ConversionSource() : Conversion{};
+    ResultsView view = BuildResults(kind, *bytes, conversion);
+    if (kind == IndenterKind::Quadratic) TitleData->setText(view.title);
+    PanelConvert->setVisible(view.showConvertBar);
+    DCount->setText(QString::number(view.count));
+    const QList<int> widths = view.widths;
+    DataModel->SetResults(view);
+    for (int c = 0; c < widths.size(); ++c) DataTable->setColumnWidth(c, widths[c]);
+    ShowStatistics(view);
+    MeanHardness = view.meanHardness;
+    GraphValues = std::move(view.graphValues);
+    if (DrawCharts(view)) {
+        HardnessCaption = view.hardnessCaption;
+        GraphCount = static_cast<uint32_t>(view.count);
+    }
+    DataMode->show();
+}
+
+void DataPage::ShowStatistics(const ResultsView& view) {
+    StatModel->setRowCount(0);
+    StatModel->setRowCount(static_cast<int>(view.statLabels.size()));
+    for (int row = 0; row < view.statLabels.size(); ++row) {
+        StatModel->setItem(row, 0, new QStandardItem(view.statLabels[row]));
+        if (!view.stats[row]) continue;
+        const ColumnStats& s = *view.stats[row];
+        int column = 1;
+        for (float value : {s.mean, s.deviation, s.minimum, s.maximum}) {
+            auto* item = new QStandardItem(FormatNumber(value, -1));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            StatModel->setItem(row, column++, item);
+        }
+    }
+}
+
+bool DataPage::DrawCharts(const ResultsView&) { return false; }
+
+void DataPage::RefreshCurrent() {
+    IndenterKind kind;
+    if (!IndenterOfToolMode(toolMode_, kind) || kind == IndenterKind::Brinell) return;
+    RefreshResults(kind, AppFile(appFolder_, DatabaseName(kind)));
+}
+
+void DataPage::DelDataClick() {
+    IndenterKind kind;
+    if (!IndenterOfToolMode(toolMode_, kind)) return;
+    int top = DataTable->currentIndex().row();
+    int bottom = top;
+    const QModelIndexList rows = DataTable->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) {
+        top = bottom = rows.first().row();
+        for (const QModelIndex& index : rows) {
+            top = std::min(top, index.row());
+            bottom = std::max(bottom, index.row());
+        }
+    }
+    if (top < 0) return;
+    const DeleteResult result = DeleteMeasurements(appFolder_, kind, top, bottom);
+    switch (result.outcome) {
+        case DeleteOutcome::NoDatabase:
+        case DeleteOutcome::MoveFailed:
+            return;
+        case DeleteOutcome::Failed:
+        case DeleteOutcome::FailedKept:
+            prompter_.Error(QStringLiteral("Не удалось удалить измерения:\n") + result.error);
+            break;
+        case DeleteOutcome::Deleted:
+            break;
+    }
+    RefreshResults(kind, AppFile(appFolder_, DatabaseName(kind)));
+}
+
+void DataPage::ClearButtonClick() {
+    IndenterKind kind;
+    if (IndenterOfToolMode(toolMode_, kind) && !ClearDatabase(appFolder_, kind))
+        prompter_.Error(QStringLiteral("Не удалось удалить файл:\n") +
+                        QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))));
+    DataMode->hide();
 }
 
 void DataPage::ApplyWidthLimits(int windowWidth) {

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "records.h"
+#include "results.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,6 +17,8 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class QStandardItemModel;
+class Prompter;
+class ResultsTableModel;
 class QChartView;
 class QLineSeries;
 class QScatterSeries;
@@ -21,7 +28,25 @@ class QValueAxis;
 class DataPage : public QWidget {
     Q_OBJECT
 public:
-    explicit DataPage(QWidget* parent = nullptr);
+    DataPage(const QString& appFolder, Prompter& prompter, QWidget* parent = nullptr);
+
+    // Rebuilds the page for one method from its database file; a missing file hides the panel.
+    void RefreshResults(IndenterKind kind, const QString& databasePath);
+    // Refreshes the method of the selected tool (the four diamond methods).
+    void RefreshCurrent();
+    // The tool selected in the main window: -1..5.
+    void SetToolMode(int toolMode) { toolMode_ = toolMode; }
+
+    void DelDataClick();
+    void ClearButtonClick();
+
+    // Where the conversion settings come from; none means no conversion.
+    std::function<Conversion()> ConversionSource;
+
+    std::vector<float> GraphValues;
+    uint32_t GraphCount = 0;
+    float MeanHardness = 0;
+    QString HardnessCaption;
 
     // Maximum widths that keep the results panel visible in a window of this width.
     void ApplyWidthLimits(int windowWidth);
@@ -46,14 +71,24 @@ public:
     QValueAxis* HistAxisX;
     QValueAxis* HistAxisY;
     QCheckBox* HMarkers;
+    QWidget* PanelConvert;
     QCheckBox* CheckBoxConvert;
     QComboBox* ComboBoxHard;
     QCheckBox* CheckBoxHVsrc;
     QTableView* DataTable;
-    QStandardItemModel* DataModel;
+    ResultsTableModel* DataModel;
     QLabel* DCount;
     QPushButton* DelData;
     QPushButton* ButtonGroop;
     QTableView* StatTable;
     QStandardItemModel* StatModel;
+
+private:
+    // The histogram and graph of a refresh; true when the histogram could be built.
+    bool DrawCharts(const ResultsView& view);
+    void ShowStatistics(const ResultsView& view);
+
+    QString appFolder_;
+    Prompter& prompter_;
+    int toolMode_ = -1;
 };

@@ -22,6 +22,10 @@
 #include <QVBoxLayout>
 
 #include "aboutdlg.h"
+#include "addstrdialog.h"
+#include "mstdialog.h"
+#include "records.h"
+#include "setdialog.h"
 #include "appfolder.h"
 #include "datapage.h"
 #include "filechooser.h"
@@ -121,15 +125,19 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
     BuildMeasurePage();
-    DataPage = new ::DataPage(PageControl);
+    DataPage = new ::DataPage(AppFolder, services_.prompter, PageControl);
     PageControl->addTab(DataPage, QStringLiteral("Данные"));
     GroupsPage = new ::GroupsPage(PageControl);
     PageControl->addTab(GroupsPage, QStringLiteral("Группы"));
     PageControl->setCurrentIndex(0);
     setCentralWidget(PageControl);
-    AboutDlg = new TAboutDlgH(this);
-
     FormCreate();
+
+    // The other windows, each created once and reused.
+    AddStrDialog = new TAddStrDialog(services_.prompter, this);
+    MstDialog = new TMstDialog(services_.prompter, this);
+    SetDialog = new TSetDialog(*AddStrDialog, *MstDialog, this);
+    AboutDlg = new TAboutDlgH(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -202,6 +210,7 @@ void TMainForm::BuildToolBar() {
     About = AddToolButton(MainToolBar, "About", ":/icons/about.svg", "О программе");
     ExitBtn = AddToolButton(MainToolBar, "ExitBtn", ":/icons/exit.svg", "Выход");
     connect(About, &QToolButton::clicked, this, &TMainForm::AboutClick);
+    connect(SetLoading, &QToolButton::clicked, this, &TMainForm::SetLoadingClick);
     connect(ExitBtn, &QToolButton::clicked, this, &QWidget::close);
 
     // The ball selector is a toolbar widget: hiding it needs its toolbar action.
@@ -318,8 +327,9 @@ void TMainForm::FormClose() {
 
 void TMainForm::SelectTool(int toolMode) {
     ToolMode = toolMode;
+    DataPage->SetToolMode(toolMode);
     DataPage->DataMode->setVisible(toolMode >= 1 && toolMode <= 5);
-    // The results of the method are refreshed here once the data page can show them.
+    RefreshMethod(toolMode);
     if (toolMode != 1) DataPage->TitleData->setText(TitleForTool(toolMode));
     if (QAbstractButton* button = toolGroup_->button(toolMode)) button->setChecked(true);
     DataPage->ButtonGroop->setVisible(toolMode == 1);
@@ -440,6 +450,19 @@ void TMainForm::SaveScanAsClick() {
 void TMainForm::AutoNumberClick() { ScanCounter = 0; }
 
 void TMainForm::AboutClick() { AboutDlg->exec(); }
+
+void TMainForm::RefreshMethod(int toolMode) {
+    IndenterKind kind;
+    if (IndenterOfToolMode(toolMode, kind))
+        DataPage->RefreshResults(kind, AppFile(AppFolder, DatabaseName(kind)));
+}
+
+void TMainForm::SetLoadingClick() {
+    if (!SetDialog->Edit(LoadTable, ScaleTable)) return;
+    SortTables(LoadTable, ScaleTable);
+    FillSelectors(*PList, *MastList, LoadTable, ScaleTable);
+    WriteTables();
+}
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

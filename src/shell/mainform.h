@@ -26,6 +26,9 @@ class GroupsPage;
 class ImageCanvas;
 class Prompter;
 class TAboutDlgH;
+class TAddStrDialog;
+class TMstDialog;
+class TSetDialog;
 
 // Where image placement in the scroll box comes out: the image's top-left inside the client area
 // and the scroll positions.
@@ -73,7 +76,6 @@ public:
     int ScanFileType = 2;
     int ToolMode = -1;
     float ScaleFactor = 1.0f;
-    float MeanHardness = 0.0f;
     ::LoadTable LoadTable;
     ::ScaleTable ScaleTable;
     ::RulerSettings RulerSettings;
@@ -125,6 +127,9 @@ public:
     ::DataPage* DataPage;
     ::GroupsPage* GroupsPage;
     TAboutDlgH* AboutDlg;
+    TAddStrDialog* AddStrDialog;
+    TMstDialog* MstDialog;
+    TSetDialog* SetDialog;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -153,6 +158,9 @@ private:
     void SaveScanAsClick();
     void AutoNumberClick();
     void AboutClick();
+    void SetLoadingClick();
+    // Refreshes the data page for the method of a tool mode (1..5).
+    void RefreshMethod(int toolMode);
 
     Services services_;
     QButtonGroup* toolGroup_ = nullptr;

@@ -48,7 +48,7 @@ TEST(MainWindow, CaptionSizeAndInitialState) {
     EXPECT_TRUE(form.InformBtn->isChecked());
     EXPECT_TRUE(form.AutoNumberItem->isChecked());
     EXPECT_EQ(form.ScaleFactor, 1.0f);
-    EXPECT_EQ(form.MeanHardness, 0.0f);
+    EXPECT_EQ(form.DataPage->MeanHardness, 0.0f);
 }
 
 TEST(MainWindow, ToolbarOrderAndHints) {
@@ -97,6 +97,8 @@ TEST(MainWindow, ToolbarOrderAndHints) {
 
 TEST(MainWindow, ToolButtonsSwitchModeDataPanelTitleAndExtras) {
     MainFormFixture f;
+    for (const char* name : {"Quadratic", "Triangular", "Rhombic", "BiCylindric", "Brinell"})
+        f.folder.Write(QStringLiteral("Data/%1.dat").arg(name), QByteArray());
     TMainForm& form = f.Start();
     form.show();
     const struct {
@@ -133,6 +135,18 @@ TEST(MainWindow, ToolButtonsSwitchModeDataPanelTitleAndExtras) {
             down += b->isChecked();
         EXPECT_EQ(down, 1);
     }
+}
+
+TEST(MainWindow, AMethodWithoutADatabaseHidesTheDataPanel) {
+    MainFormFixture f;
+    f.folder.Write("Data/Rhombic.dat", QByteArray(28, '\0'));
+    TMainForm& form = f.Start();
+    QTest::mouseClick(form.HromButton, Qt::LeftButton);
+    EXPECT_FALSE(form.DataPage->DataMode->isHidden());
+    EXPECT_EQ(form.DataPage->DCount->text(), "1");
+    QTest::mouseClick(form.HbclButton, Qt::LeftButton);
+    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
+    EXPECT_EQ(form.DataPage->TitleData->text(), "Бицилиндрический наконечник");
 }
 
 TEST(MainWindow, TheBallChoiceSurvivesOtherTools) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class Prompter;
+
+// Entry of one load in kgf. The field keeps its text between uses.
+class TAddStrDialog : public QDialog {
+    Q_OBJECT
+public:
+    TAddStrDialog(Prompter& prompter, QWidget* parent = nullptr);
+    // The number read on "Применить".
+    float Value() const { return value_; }
+
+    QLineEdit* EditStr;
+    QPushButton* ApplyButton;
+    QPushButton* CancelButton;
+
+private:
+    void ApplyButtonClick();
+    Prompter& prompter_;
+    float value_ = 0;
+};

@@ -1,0 +1,57 @@
+#include "mstdialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "entrycheck.h"
+#include "loadtables.h"
+#include "prompter.h"
+
+TMstDialog::TMstDialog(Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
+    setWindowTitle(QStringLiteral("Масштаб"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout();
+    EditName = new QLineEdit(QStringLiteral("Масштаб"), this);
+    EditName->setObjectName("EditName");
+    EditName->setMaxLength(kScaleNameBytes - 1);
+    EditName->setMinimumWidth(180);
+    EditMst = new QLineEdit(QStringLiteral("1"), this);
+    EditMst->setObjectName("EditMst");
+    EditMst->setMaxLength(kNumberEntryLength);
+    row->addWidget(EditName, 1);
+    row->addWidget(BoldLabel(QStringLiteral("1:"), this));
+    row->addWidget(EditMst);
+    row->addWidget(BoldLabel(QStringLiteral("мкм"), this));
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout();
+    KalibButton = new QPushButton(QStringLiteral("Калибр"), this);
+    ApplyButton = new QPushButton(QStringLiteral("Применить"), this);
+    ApplyButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    buttons->addWidget(KalibButton);
+    buttons->addStretch(1);
+    buttons->addWidget(ApplyButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+    connect(KalibButton, &QPushButton::clicked, this, &TMstDialog::CalibrateRequested);
+    connect(ApplyButton, &QPushButton::clicked, this, &TMstDialog::ApplyButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint());
+}
+
+QString TMstDialog::Name() const { return StorableScaleName(EditName->text()); }
+
+void TMstDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    EditName->setFocus();
+}
+
+void TMstDialog::ApplyButtonClick() {
+    if (const auto value = ReadNumberEntry(EditMst, prompter_)) {
+        value_ = *value;
+        accept();
+    }
+}
