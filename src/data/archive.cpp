@@ -1,0 +1,167 @@
+#include "archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "appfolder.h"
+#include "binaryio.h"
+#include "filechooser.h"
+#include "filestore.h"
+
+namespace {
+
+const QString kExtension = QStringLiteral(".pvq");
+
+QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The whole file; nullopt with the reason when it cannot be read.
+std::optional<QByteArray> ReadWhole(const QString& path, QString& why) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) return bytes;
+    }
+    why = file.errorString();
+    return std::nullopt;
+}
+
+ArchiveResult Failure(const QString& path, const QString& text) {
+    ArchiveResult r;
+    r.outcome = ArchiveOutcome::Failed;
+    r.path = path;
+    r.message = text;
+    return r;
+}
+
+}  // namespace
+
+bool IndenterOfArchiveCode(int32_t code, IndenterKind& kind) {
+    if (code < 1 || code > 4) return false;
+    kind = static_cast<IndenterKind>(code);
+    return true;
+}
+
+QByteArray EncodeArchive(IndenterKind kind, const QByteArray& database) {
+    const int size = RecordSize(kind);
+    const qsizetype whole = database.size() - database.size() % size;
+    QByteArray bytes(kArchiveHeaderSize, '\0');
+    bytes[0] = 'H';
+    bytes[1] = 'R';
+    bytes[2] = 'D';
+    binio::PutI32(bytes.data() + 4, static_cast<int32_t>(kind));
+    bytes.append(database.constData(), whole);
+    return bytes;
+}
+
+std::optional<ArchiveContents> DecodeArchive(const QByteArray& bytes) {
+    if (bytes.size() < kArchiveHeaderSize) return std::nullopt;
+    // The text up to the first zero byte must be exactly "HRD".
+    if (!(bytes[0] == 'H' && bytes[1] == 'R' && bytes[2] == 'D' && bytes[3] == '\0'))
+        return std::nullopt;
+    ArchiveContents contents;
+    if (!IndenterOfArchiveCode(binio::GetI32(bytes.constData() + 4), contents.kind))
+        return std::nullopt;
+    const int size = RecordSize(contents.kind);
+    const qsizetype n = (bytes.size() - kArchiveHeaderSize) / size;
+    contents.records = bytes.mid(kArchiveHeaderSize, n * size);
+    return contents;
+}
+
+QString DefaultArchiveName(IndenterKind kind, const QDate& date, int counter) {
+    QString prefix;
+    switch (kind) {
+        case IndenterKind::Quadratic: prefix = QStringLiteral("Hq "); break;
+        case IndenterKind::Triangular: prefix = QStringLiteral("Ht "); break;
+        case IndenterKind::Rhombic: prefix = QStringLiteral("Hr "); break;
+        case IndenterKind::BiCylindric: prefix = QStringLiteral("Hb "); break;
+        case IndenterKind::Brinell: return {};
+    }
+    return prefix + QStringLiteral("%1-%2-%3 (%4)")
+                        .arg(date.year())
+                        .arg(date.month())
+                        .arg(date.day())
+                        .arg(counter);
+}
+
+QString ArchiveTitle(IndenterKind kind) {
+    switch (kind) {
+        case IndenterKind::Quadratic:
+            return QStringLiteral("Четырёхгранная пирамида с квадратным основанием");
+        case IndenterKind::Triangular:
+            return QStringLiteral("Трёхгранная пирамида с основанием в виде правильного треугольника");
+        case IndenterKind::Rhombic:
+            return QStringLiteral("Четырёхгранная пирамида с ромбическим основанием");
+        case IndenterKind::BiCylindric:
+            return QStringLiteral("Бицилиндрический наконечник");
+        case IndenterKind::Brinell:
+            break;
+    }
+    return {};
+}
+
+ArchiveResult SaveArchive(const ArchiveSession& session, int toolMode, const QDate& today) {
+    IndenterKind kind = IndenterKind::Quadratic;
+    if (!IndenterOfToolMode(toolMode, kind) || kind == IndenterKind::Brinell) return {};
+    const QString name = DefaultArchiveName(kind, today, session.counters[kind]++);
+
+    // The dialog selects the default name in the start folder.
+    const FileDialogRequest request{kSaveArchiveTitle, kArchiveFilter,
+                                    QDir(session.archiveFolder).filePath(name), 1};
+    const FileDialogResult chosen = session.chooser.SaveFile(request);
+    ArchiveResult result;
+    if (!chosen.accepted || chosen.files.isEmpty()) {
+        result.outcome = ArchiveOutcome::Cancelled;
+        return result;
+    }
+    QString path = chosen.files.first();
+    if (!path.endsWith(kExtension, Qt::CaseInsensitive)) path += kExtension;
+    session.archiveFolder = QFileInfo(path).absolutePath();
+    result.path = path;
+    result.kind = kind;
+
+    const QString databasePath = AppFile(session.appFolder, DatabaseName(kind));
+    if (!QFile::exists(databasePath)) {
+        result.outcome = ArchiveOutcome::NoDatabase;
+        return result;
+    }
+    QString why;
+    const std::optional<QByteArray> database = ReadWhole(databasePath, why);
+    if (!database)
+        return Failure(path, QStringLiteral("Не удалось прочитать файл %1\n%2").arg(Shown(databasePath), why));
+    if (!WriteWholeFile(path, EncodeArchive(kind, *database)))
+        return Failure(path, QStringLiteral("Не удалось записать архив %1").arg(Shown(path)));
+    result.outcome = ArchiveOutcome::Done;
+    return result;
+}
+
+ArchiveResult LoadArchive(const ArchiveSession& session) {
+    const FileDialogRequest request{kOpenArchiveTitle, kArchiveFilter, session.archiveFolder, 1};
+    const FileDialogResult chosen = session.chooser.OpenFiles(request, false);
+    ArchiveResult result;
+    if (!chosen.accepted || chosen.files.isEmpty()) {
+        result.outcome = ArchiveOutcome::Cancelled;
+        return result;
+    }
+    const QString path = chosen.files.first();
+    session.archiveFolder = QFileInfo(path).absolutePath();
+    result.path = path;
+
+    QString why;
+    const std::optional<QByteArray> bytes = ReadWhole(path, why);
+    if (!bytes)
+        return Failure(path, QStringLiteral("Не удалось открыть архив %1\n%2").arg(Shown(path), why));
+    const std::optional<ArchiveContents> contents = DecodeArchive(*bytes);
+    if (!contents) {
+        result.outcome = ArchiveOutcome::NotArchive;
+        return result;
+    }
+    const QString databasePath = AppFile(session.appFolder, DatabaseName(contents->kind));
+    QDir().mkpath(QFileInfo(databasePath).absolutePath());
+    if (!WriteWholeFile(databasePath, contents->records))
+        return Failure(path, QStringLiteral("Не удалось записать файл %1").arg(Shown(databasePath)));
+    result.outcome = ArchiveOutcome::Done;
+    result.kind = contents->kind;
+    result.title = ArchiveTitle(contents->kind);
+    return result;
+}

@@ -1,0 +1,190 @@
+#include "chartmath.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "numberformat.h"
+
+namespace {
+
+constexpr int kSubSteps = 10;
+
+// i * step truncated toward zero, the position of a measured point on the plain line.
+int64_t TruncatedPosition(double i, float step) {
+    const double x = std::trunc(i * double(step));
+    // The chart has no use for positions beyond 64 bits; keep the conversion defined.
+    constexpr double kLimit = 9.0e18;
+    return x >= kLimit ? int64_t(kLimit) : x <= -kLimit ? -int64_t(kLimit) : int64_t(x);
+}
+
+std::vector<GraphPoint> MeasuredPoints(std::span<const float> values, float step) {
+    std::vector<GraphPoint> points;
+    points.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int64_t x = TruncatedPosition(double(i), step);
+        points.push_back({double(x), double(values[i]), QString::number(x)});
+    }
+    return points;
+}
+
+}  // namespace
+
+HistogramResult BuildHistogram(std::span<const float> values, int binCount, bool percent) {
+    HistogramResult result;
+    result.chartsVisible = binCount > 0 && values.size() >= 2;
+    if (!result.chartsVisible) return result;
+
+    float min = values[0], max = values[0];
+    for (float v : values) {
+        if (v < min) min = v;
+        if (v > max) max = v;
+    }
+    const float width = (max - min) / float(binCount);
+    if (width == 0.0f) return result;
+
+    std::vector<HistogramBin> bins(static_cast<size_t>(binCount));
+    for (int i = 0; i < binCount; ++i) bins[i].centre = (float(i) + 0.5f) * width + min;
+    for (float v : values) {
+        if (!(min <= v && v <= max)) continue;
+        const float q = (v - min) / width;
+        // The maximum lands on the bin count; rounding of a tiny width may land beyond it.
+        const int k = q < float(binCount) ? static_cast<int>(q) : binCount - 1;
+        bins[k].count += 1.0f;
+    }
+    if (percent) {
+        const float n = float(values.size());
+        for (HistogramBin& b : bins) b.count = b.count / n * 100.0f;
+    }
+    result.bins = std::move(bins);
+    return result;
+}
+
+HistogramChart DescribeHistogram(std::span<const HistogramBin> bins, const QString& hardnessCaption,
+                                 const QString& countCaption, bool percent) {
+    HistogramChart chart;
+    chart.pointsPerPage = static_cast<int>(bins.size()) + 1;
+    chart.positionTitle = hardnessCaption;
+    chart.countTitle = percent ? QStringLiteral("%") : countCaption;
+    chart.bars.reserve(bins.size());
+    for (size_t i = 0; i < bins.size(); ++i)
+        chart.bars.push_back({static_cast<int>(i), bins[i].count, FormatNumber(bins[i].centre, -1)});
+    return chart;
+}
+
+std::optional<LinearFit> LeastSquaresLine(std::span<const float> values, float step) {
+    const double n = double(values.size());
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double x = double(i) * double(step);
+        const double y = values[i];
+        sx += x;
+        sy += y;
+        sxy += x * y;
+        sxx += x * x;
+    }
+    const double d = n * sxx - sx * sx;
+    if (d == 0) return std::nullopt;
+    return LinearFit{(sxx * sy - sx * sxy) / d, (n * sxy - sx * sy) / d};
+}
+
+std::vector<float> SplineResample(std::span<const float> y, int k) {
+    if (k < 1) return {};
+    if (y.size() < 2) return {y.begin(), y.end()};
+    const size_t last = y.size() - 1;  // N
+
+    // Slopes m0 .. mN; the interior ones solve m[i-1] + 4 m[i] + m[i+1] = 3 (y[i+1] - y[i-1]).
+    std::vector<float> m(last + 1), alpha(last + 1), beta(last + 1);
+    m[0] = y[1] - y[0];
+    m[last] = y[last] - y[last - 1];
+    alpha[1] = 0.0f;
+    beta[1] = m[0];
+    for (size_t i = 1; i < last; ++i) {
+        alpha[i + 1] = -1.0f / (alpha[i] + 4.0f);
+        beta[i + 1] = (beta[i] - 3.0f * (y[i + 1] - y[i - 1])) * alpha[i + 1];
+    }
+    for (size_t i = last - 1; i >= 1; --i) m[i] = alpha[i + 1] * m[i + 1] + beta[i + 1];
+
+    std::vector<float> out(last * size_t(k) + 1);
+    const float dt = 1.0f / float(k);
+    for (size_t i = 1; i <= last; ++i) {
+        float t = 0.0f;
+        for (int j = 0; j <= k; ++j) {
+            const float t2 = t * t;
+            const float t3 = t2 * t;
+            const float h00 = 1.0f - 3.0f * t2 + 2.0f * t3;
+            const float h01 = t2 * (3.0f - 2.0f * t);
+            const float h10 = t * (t2 + 1.0f - 2.0f * t);
+            const float h11 = -t2 * (1.0f - t);
+            out[(i - 1) * size_t(k) + size_t(j)] =
+                h00 * y[i - 1] + h01 * y[i] + h10 * m[i - 1] + h11 * m[i];
+            t += dt;
+        }
+    }
+    return out;
+}
+
+std::optional<int> ParseGraphStep(const QString& text) {
+    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    if (!wholeNumber.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+QString GraphStepErrorText(const QString& text) {
+    return QStringLiteral("'%1' не является целым числом").arg(text);
+}
+
+GraphPlot ComputeGraph(std::span<const float> values, const GraphControls& controls) {
+    GraphPlot plot;
+    if (controls.byStep) {
+        plot.graphStep = 1.0f;
+        plot.positionTitle = QStringLiteral("Шаг");
+    } else {
+        const std::optional<int> step = ParseGraphStep(controls.stepText);
+        if (!step) {
+            plot.stepAccepted = false;
+            plot.error = GraphStepErrorText(controls.stepText);
+            return plot;
+        }
+        plot.graphStep = float(*step);
+        plot.positionTitle = controls.unit;
+    }
+    const size_t n = values.size();
+    if (n < 2) return plot;
+    const float step = plot.graphStep;
+
+    if (n > 2 && controls.approximation && controls.smooth) {
+        plot.curve = GraphCurve::Smooth;
+        std::vector<float> positions(n);
+        for (size_t i = 0; i < n; ++i) {
+            positions[i] = float(double(i) * double(step));
+            plot.points.push_back({double(i) * double(step), double(values[i]),
+                                   FormatFixed(double(i), 2)});
+        }
+        const std::vector<float> xs = SplineResample(positions, kSubSteps);
+        const std::vector<float> ys = SplineResample(values, kSubSteps);
+        plot.line.reserve(xs.size());
+        for (size_t p = 0; p < xs.size(); ++p) plot.line.push_back({xs[p], ys[p], QString()});
+        return plot;
+    }
+    if (n > 2 && controls.approximation) {
+        const std::optional<LinearFit> fit = LeastSquaresLine(values, step);
+        if (!fit) return plot;
+        plot.curve = GraphCurve::LeastSquares;
+        const int64_t lastX = TruncatedPosition(double(n - 1), step);
+        plot.line.push_back({0.0, fit->intercept, QStringLiteral("0")});
+        plot.line.push_back({double(lastX), fit->slope * double(n - 1) * double(step) + fit->intercept,
+                             QString::number(lastX)});
+        plot.points = MeasuredPoints(values, step);
+        return plot;
+    }
+    plot.curve = GraphCurve::Plain;
+    plot.points = MeasuredPoints(values, step);
+    plot.line = plot.points;
+    return plot;
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "addstrdialog.h"
+#include "database.h"
+#include "datapage.h"
+#include "mainformfixture.h"
+#include "modal.h"
+#include "setdialog.h"
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(HARDNESS_FIXTURES_DIR "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+QString Cell(QAbstractItemModel* model, int row, int column) {
+    return model->data(model->index(row, column)).toString();
+}
+
+QStringList Headers(QAbstractItemModel* model) {
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers << model->headerData(c, Qt::Horizontal).toString();
+    return headers;
+}
+
+}  // namespace
+
+TEST(DataPageOfTheMainWindow, ShowsADatabaseWrittenByAnotherTool) {
+    MainFormFixture f;
+    f.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
+    TMainForm& form = f.Start();
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    DataPage& page = *form.DataPage;
+    EXPECT_FALSE(page.DataMode->isHidden());
+    EXPECT_EQ(page.TitleData->text(), "Твердость по Виккерсу (HV)");
+    EXPECT_EQ(page.DCount->text(), "3");
+    QAbstractItemModel* grid = page.DataTable->model();
+    EXPECT_EQ(Headers(grid), (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HV"}));
+    EXPECT_EQ(Cell(grid, 2, 0), "3");
+    EXPECT_EQ(Cell(grid, 0, 2), "30,5");
+    EXPECT_EQ(Cell(grid, 1, 4), "210,0");
+    EXPECT_EQ(page.DataTable->columnWidth(0), 30);
+    EXPECT_EQ(page.DataTable->columnWidth(4), 40);
+    QStandardItemModel* stats = page.StatModel;
+    EXPECT_EQ(Headers(stats), (QStringList{"Параметр", "Среднее", "Откл", "Мин", "Макс"}));
+    ASSERT_EQ(stats->rowCount(), 4);
+    EXPECT_EQ(Cell(stats, 3, 0), "HV");
+    EXPECT_EQ(Cell(stats, 3, 1), "210,0");
+    EXPECT_EQ(Cell(stats, 3, 2), "5,8");
+    EXPECT_EQ(Cell(stats, 3, 3), "200,0");
+    EXPECT_EQ(Cell(stats, 3, 4), "220,0");
+    EXPECT_EQ(page.MeanHardness, 210.0f);
+    EXPECT_FALSE(page.PanelConvert->isHidden());
+    EXPECT_EQ(page.GraphValues, (std::vector<float>{200.0f, 210.0f, 220.0f}));
+}
+
+TEST(DataPageOfTheMainWindow, AnEmptyDatabaseShowsACountOfZeroAndEmptyStatistics) {
+    MainFormFixture f;
+    f.folder.Write("Data/Brinell.dat", QByteArray());
+    TMainForm& form = f.Start();
+    QTest::mouseClick(form.HBButton, Qt::LeftButton);
+    DataPage& page = *form.DataPage;
+    EXPECT_FALSE(page.DataMode->isHidden());
+    EXPECT_EQ(page.DCount->text(), "0");
+    EXPECT_EQ(page.DataTable->model()->rowCount(), 0);
+    ASSERT_EQ(page.StatModel->rowCount(), 2);
+    EXPECT_EQ(Cell(page.StatModel, 0, 0), "d сред, мм");
+    EXPECT_EQ(Cell(page.StatModel, 0, 1), "");
+    EXPECT_TRUE(page.PanelConvert->isHidden());
+}
+
+TEST(DataPageOfTheMainWindow, DeleteRemovesTheSelectedRowsOrTheCurrentOne) {
+    MainFormFixture f;
+    const QByteArray five = Fixture("rhombic5.dat");
+    f.folder.Write("Data/Rhombic.dat", five);
+    TMainForm& form = f.Start();
+    form.show();
+    form.PageControl->setCurrentIndex(1);
+    QTest::mouseClick(form.HromButton, Qt::LeftButton);
+    DataPage& page = *form.DataPage;
+    QTableView* grid = page.DataTable;
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(1, 0), grid->model()->index(2, 2)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::mouseClick(page.DelData, Qt::LeftButton);
+    EXPECT_EQ(page.DCount->text(), "3");
+    EXPECT_EQ(Cell(grid->model(), 1, 0), "2") << "numbers count from 1 again";
+    EXPECT_EQ(Cell(grid->model(), 1, 2), "40,0");
+    EXPECT_EQ(*ReadDatabase(f.folder.File("Data/Rhombic.dat")), five.left(28) + five.mid(28 * 3));
+    EXPECT_FALSE(QFile::exists(f.folder.File("Temp/Rhombic.tmp")));
+
+    grid->clearSelection();
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    grid->selectionModel()->clearSelection();
+    QTest::mouseClick(page.DelData, Qt::LeftButton);
+    EXPECT_EQ(page.DCount->text(), "2");
+
+    grid->selectAll();
+    QTest::mouseClick(page.DelData, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(f.folder.File("Data/Rhombic.dat")));
+    EXPECT_TRUE(page.DataMode->isHidden());
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+}
+
+TEST(DataPageOfTheMainWindow, ClearingDeletesTheDiamondDatabaseAndHidesThePanel) {
+    MainFormFixture f;
+    f.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
+    f.folder.Write("Data/Brinell.dat", Fixture("brinell2.dat"));
+    TMainForm& form = f.Start();
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(f.folder.File("Data/Quadratic.dat")));
+    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
+    QTest::mouseClick(form.HBButton, Qt::LeftButton);
+    QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(f.folder.File("Data/Brinell.dat")));
+    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
+}
+
+TEST(SettingsFromTheMainWindow, ConfirmedTablesAreSortedShownAndWritten) {
+    MainFormFixture f;
+    LoadTable loads;
+    loads.loads[loads.count++] = 1.0f;
+    loads.loads[loads.count++] = 2.0f;
+    loads.selectedIndex = 1;
+    f.folder.Write("Config/Strength.cfg", EncodeLoadTable(loads));
+    TMainForm& form = f.Start();
+    WhenModal([&](QWidget*) {
+        WhenModal([&](QWidget*) {
+            form.AddStrDialog->EditStr->setText("0,5");
+            QTest::mouseClick(form.AddStrDialog->ApplyButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.SetDialog->AddStrengh, Qt::LeftButton);
+        QTest::mouseClick(form.SetDialog->ApplyButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.SetLoading, Qt::LeftButton);
+    EXPECT_EQ(form.PList->count(), 3);
+    EXPECT_EQ(form.PList->itemText(0), "0,500 кгс");
+    EXPECT_EQ(form.LoadTable.selectedIndex, 2) << "the index of the added load before sorting";
+    EXPECT_EQ(form.PList->currentText(), "2,000 кгс");
+    const LoadTable written = DecodeLoadTable(f.folder.Read("Config/Strength.cfg"));
+    EXPECT_EQ(written.count, 3);
+    EXPECT_EQ(written.loads[0], 0.5f);
+    EXPECT_EQ(written.selectedIndex, 2);
+}
