@@ -13,6 +13,16 @@ std::optional<QByteArray> ReadDatabase(const QString& path) {
     return bytes;
 }
 
+bool ReadDatabaseInto(const QString& path, QByteArray& buffer) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    buffer.resize(file.size());
+    const qint64 read = file.read(buffer.data(), buffer.size());
+    if (read < 0) return false;
+    buffer.resize(read);
+    return true;
+}
+
 bool AppendRecord(const QString& path, const QByteArray& record, int recordSize, QString* error) {
     const auto fail = [&](const QString& why) {
         if (error) *error = why;

@@ -12,6 +12,8 @@
 
 // The whole file; nullopt when it does not exist (the method has no database) or cannot be read.
 std::optional<QByteArray> ReadDatabase(const QString& path);
+// The same into a buffer the caller keeps, so that its memory is reused from one read to the next.
+bool ReadDatabaseInto(const QString& path, QByteArray& buffer);
 
 // Appends one record, creating the file when missing. A partial record left at the end by an
 // interrupted write is cut off first, so every later record stays aligned. On failure nothing is

@@ -196,14 +196,13 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, QWidget* parent
 void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     GraphValues.clear();
     GraphCount = 0;
-    const auto bytes = ReadDatabase(databasePath);
-    if (!bytes) {
+    if (!ReadDatabaseInto(databasePath, readBuffer_)) {
         DataMode->hide();
         return;
     }
     const Conversion conversion =
         kind == IndenterKind::Quadratic && ConversionSource ? ConversionSource() : Conversion{};
-    ResultsView view = BuildResults(kind, *bytes, conversion);
+    ResultsView view = BuildResults(kind, readBuffer_, conversion);
     if (kind == IndenterKind::Quadratic) TitleData->setText(view.title);
     PanelConvert->setVisible(view.showConvertBar);
     DCount->setText(QString::number(view.count));

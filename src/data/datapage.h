@@ -88,6 +88,7 @@ private:
     bool DrawCharts(const ResultsView& view);
     void ShowStatistics(const ResultsView& view);
 
+    QByteArray readBuffer_;  // kept between refreshes: a large database is read into the same memory
     QString appFolder_;
     Prompter& prompter_;
     int toolMode_ = -1;

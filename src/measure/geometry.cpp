@@ -29,6 +29,12 @@ double DegreesToRadians(double degrees) {
     return degrees * 3.141592653589793 * 0.005555555555555556;
 }
 
+int TruncatePixel(double value) {
+    constexpr double kLimit = 1e9;
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::trunc(std::clamp(value, -kLimit, kLimit)));
+}
+
 std::array<QPoint, 4> OrderQuadVertices(const std::array<QPoint, 4>& p) {
     const QPoint s1 = p[1] - p[0], s2 = p[2] - p[0], s3 = p[3] - p[0];
     enum { S1S2, S1S3, S2S3 } pair = S1S2;

@@ -17,6 +17,10 @@ double AngleDegrees(QPoint a, QPoint b);
 // Degrees to radians the way the outline computations convert them.
 double DegreesToRadians(double degrees);
 
+// A coordinate truncated toward zero to whole pixels, held within ±1e9 so that a circle through
+// nearly collinear clicks still gives sound integers.
+int TruncatePixel(double value);
+
 // The four corners clicked for a square pyramid, in outline order Q0..Q3 with Q0 = the first click
 // and Q2 always the corner opposite it. The two neighbours of P0 are the pair of vectors from P0
 // with the widest angle (ties keep the earlier pair: (P1, P2), then (P1, P3), then (P2, P3)).

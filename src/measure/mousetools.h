@@ -74,7 +74,7 @@ private:
     QPoint cursorPoint_;
     std::array<QPoint, 4> clickPoints_{};
     int clickCount_ = 0;
-    // Marks of the first marksShown_ click points are on the picture.
-    int marksShown_ = 0;
+    // Bit i set: the mark of click point i is on the picture.
+    unsigned marksShown_ = 0;
     bool bandShown_ = false;
 };

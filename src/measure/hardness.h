@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <variant>
+
+#include "geometry.h"
+#include "loadtables.h"
+#include "prompter.h"
+#include "records.h"
+
+// The hardness computations of the five methods and the line measure. They are pure: they return
+// what the window is to show and to store, and the window shows the box through its Prompter and
+// appends the record with AppendMeasurement.
+
+// The main window's settings a computation reads.
+struct MeasureSettings {
+    const LoadTable& loads;    // the selected load, kgf
+    const ScaleTable& scales;  // the selected scale, µm per pixel
+    bool filterOn = false;     // TestProc down: the 3 % regularity check
+    bool informOn = true;      // InformBtn down: the result box and the filter message
+    int ballPosition = 0;      // ComboBoxBr: 0..4 for a ball of 10, 5, 2.5, 2, 1 mm
+};
+
+// A message box to show.
+struct BoxText {
+    QString caption;
+    QString text;
+    Prompter::Icon icon = Prompter::Icon::None;
+    Prompter::Buttons buttons = Prompter::Ok;
+};
+
+// Why a computation stopped without a measurement to keep.
+enum class MeasureStop {
+    None,        // a measurement to keep (or, for the line measure, its box)
+    NoLoad,      // "Определите нагрузку!"
+    NoScale,     // "Определите масштаб!"
+    Irregular,   // the 3 % filter refused the outline
+    BallTooSmall,  // the Brinell imprint is wider than the ball
+    ZeroSize,    // nothing to measure: a silent stop
+};
+
+using MeasurementRecord = std::variant<QuadraticRecord, TriangularRecord, LengthRecord, BrinellRecord>;
+
+// One accepted measurement and the database it belongs to.
+struct MeasuredRecord {
+    IndenterKind kind = IndenterKind::Quadratic;
+    MeasurementRecord record;
+};
+
+struct MeasureResult {
+    MeasureStop stop = MeasureStop::None;
+    // The box to show, if any: the refusal or filter message; or, with a record, the result box
+    // (Yes keeps the record, No drops it); or the line measure's box.
+    std::optional<BoxText> box;
+    // The measurement to append when stop is None: at once without a box, after Yes with one.
+    std::optional<MeasuredRecord> measured;
+    // The values the window keeps as CurrentLoad (kgf) and ScaleFactor (µm per pixel) when the
+    // computation set them, stored measurement or not.
+    std::optional<double> currentLoad;
+    std::optional<float> scaleFactor;
+};
+
+// The selected load (kgf) and scale (µm per pixel); nullopt for an empty table. A selected index
+// outside the table takes the nearest entry.
+std::optional<float> SelectedLoad(const LoadTable& loads);
+const ScaleEntry* SelectedScale(const ScaleTable& scales);
+
+// Ball diameter in mm and the item text of a ComboBoxBr position ("2,5"); positions outside 0..4
+// are taken as 0.
+double BallDiameterMm(int position);
+QString BallItemText(int position);
+
+// The square pyramid: the outline in pixels as QuadOutline gives it; HV = 1.8544·P/d².
+MeasureResult ComputeQuadratic(QuadraticRecord outline, const MeasureSettings& settings);
+// The trihedral pyramid: the outline in pixels as TriangleOutline gives it; H = 1.57·P/h².
+MeasureResult ComputeTriangular(TriangularRecord outline, const MeasureSettings& settings);
+// The rhombic pyramid: a dragged length; H = 12.873·P/L² (a zero length is stored with H 0).
+MeasureResult ComputeRhombic(DraggedLine line, const MeasureSettings& settings);
+// The bicylindrical tip: a dragged length; H = 4.168·P/L³.
+MeasureResult ComputeBiCylindric(DraggedLine line, const MeasureSettings& settings);
+// The Brinell ball: the imprint circle in pixels; HB = 2·P / (π·D·(D − √(D² − d²))), P in kgf,
+// D and d in mm. An empty load table computes with P = 0.
+MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settings);
+
+// The line measure: length in µm and direction in degrees (counter-clockwise from rightwards as
+// seen on the screen) in an information box "Линейный промер".
+MeasureResult LineMeasure(DraggedLine line, const ScaleTable& scales);
+
+// The computation of the measurement's tool.
+MeasureResult ComputeMeasurement(const Measurement& measurement, const MeasureSettings& settings);
+
+struct AppendResult {
+    bool ok = false;
+    QString error;  // when not ok: the text of an "Ошибка" box naming the file
+};
+
+// Appends the record to its method's database under AppFolder ("Data/Quadratic.dat", ...),
+// creating the file when missing. On failure nothing is stored.
+AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& measured);

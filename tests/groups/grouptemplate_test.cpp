@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "grouptemplate.h"
+#include "tempappfolder.h"
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(HARDNESS_FIXTURES_DIR "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+const std::vector<int32_t> kTwelve = {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 40000};
+
+}  // namespace
+
+TEST(TemplateFile, WritesTheLayoutWithLowSixteenBits) {
+    const QByteArray bytes = EncodeTemplateFile(kTwelve);
+    EXPECT_EQ(bytes.size(), 12 + 2 * 12);
+    EXPECT_EQ(bytes, Fixture("mask12.msk"));
+    EXPECT_EQ(DecodeTemplateFile(bytes, 100).back(), -25536);
+    EXPECT_EQ(EncodeTemplateFile({}), QByteArray("HARDMASK\0\0\0\0", 12));
+}
+
+TEST(TemplateFile, ReadsNoMoreThanTheRowsOrTheBytes) {
+    const QByteArray mask = Fixture("mask12.msk");
+    QByteArray foreign = mask;
+    foreign.replace(0, 10, "not a mask");  // the first ten bytes are not checked
+    QByteArray overpromising = mask.left(12 + 2 * 3 + 1);  // 12 announced, 3 and a half present
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int rows;
+        std::vector<int32_t> distances;
+    } cases[] = {
+        {"fewer rows than distances", mask, 5, {0, 100, 200, 300, 400}},
+        {"more rows than distances", mask, 40, kTwelve},
+        {"foreign header", foreign, 2, {0, 100}},
+        {"cut short", overpromising, 40, {0, 100, 200}},
+        {"no rows", mask, 0, {}},
+        {"shorter than the header", mask.left(11), 40, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> expected = c.distances;
+        for (int32_t& d : expected) d = static_cast<int16_t>(d);
+        EXPECT_EQ(DecodeTemplateFile(c.bytes, c.rows), expected) << c.what;
+    }
+}
+
+TEST(TemplateFile, FileFailuresNameTheFile) {
+    TempAppFolder folder;
+    const QString missing = folder.File("Groop/Template/нет.msk");
+    const TemplateReadResult read = ReadTemplateFile(missing, 10);
+    EXPECT_TRUE(read.error.contains(QDir::toNativeSeparators(missing))) << read.error;
+
+    const QString unwritable = folder.File("no/such/folder/t.msk");
+    const std::optional<QString> written = WriteTemplateFile(unwritable, kTwelve);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->contains(QDir::toNativeSeparators(unwritable))) << *written;
+
+    const QString path = folder.File("t.msk");
+    EXPECT_FALSE(WriteTemplateFile(path, kTwelve));
+    const TemplateReadResult back = ReadTemplateFile(path, 3);
+    EXPECT_TRUE(back.error.isEmpty());
+    EXPECT_EQ(back.distances, (std::vector<int32_t>{0, 100, 200}));
+}
