@@ -157,6 +157,7 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, QWidget* parent
     DataTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
     DataTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataTable->setColumnWidth(0, 75);
+    DataTable->verticalHeader()->setDefaultSectionSize(DataTable->fontMetrics().height() + 6);
     resultsLayout->addWidget(DataTable, 1);
 
     auto* countBar = new QHBoxLayout();
@@ -183,6 +184,7 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, QWidget* parent
     StatTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StatTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StatTable->setColumnWidth(0, 110);
+    StatTable->verticalHeader()->setDefaultSectionSize(StatTable->fontMetrics().height() + 6);
     StatTable->setMaximumHeight(170);
     resultsLayout->addWidget(StatTable);
 
@@ -208,7 +210,16 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     DCount->setText(QString::number(view.count));
     const QList<int> widths = view.widths;
     DataModel->SetResults(view);
-    for (int c = 0; c < widths.size(); ++c) DataTable->setColumnWidth(c, widths[c]);
+    // The widths are those of the original small system font: never narrower than the header and
+    // a four-digit value need in the font in use.
+    const QFontMetrics metrics(DataTable->font());
+    const int numberWidth = metrics.horizontalAdvance(QStringLiteral("0000,0")) + 12;
+    for (int c = 0; c < widths.size(); ++c) {
+        const int headerWidth = metrics.horizontalAdvance(DataModel->headerData(c, Qt::Horizontal,
+                                                                                Qt::DisplayRole)
+                                                               .toString()) + 14;
+        DataTable->setColumnWidth(c, std::max({widths[c], headerWidth, c > 0 ? numberWidth : 0}));
+    }
     ShowStatistics(view);
     MeanHardness = view.meanHardness;
     GraphValues = std::move(view.graphValues);

@@ -55,8 +55,10 @@ TEST(DataPageOfTheMainWindow, ShowsADatabaseWrittenByAnotherTool) {
     EXPECT_EQ(Cell(grid, 2, 0), "3");
     EXPECT_EQ(Cell(grid, 0, 2), "30,5");
     EXPECT_EQ(Cell(grid, 1, 4), "210,0");
-    EXPECT_EQ(page.DataTable->columnWidth(0), 30);
-    EXPECT_EQ(page.DataTable->columnWidth(4), 40);
+    const QFontMetrics metrics(page.DataTable->font());
+    EXPECT_GE(page.DataTable->columnWidth(0), 30);
+    EXPECT_GT(page.DataTable->columnWidth(4), metrics.horizontalAdvance("220,0")) << "values fit";
+    EXPECT_GT(page.DataTable->columnWidth(1), metrics.horizontalAdvance("Dсред, мкм"));
     QStandardItemModel* stats = page.StatModel;
     EXPECT_EQ(Headers(stats), (QStringList{"Параметр", "Среднее", "Откл", "Мин", "Макс"}));
     ASSERT_EQ(stats->rowCount(), 4);
