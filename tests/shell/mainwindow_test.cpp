@@ -125,7 +125,9 @@ TEST(MainWindow, ToolButtonsSwitchModeDataPanelTitleAndExtras) {
         EXPECT_EQ(form.ToolMode, c.mode);
         EXPECT_TRUE(button->isChecked()) << c.mode;
         EXPECT_EQ(!form.DataPage->DataMode->isHidden(), c.dataShown) << c.mode;
-        if (c.title) EXPECT_EQ(form.DataPage->TitleData->text(), QString::fromUtf8(c.title)) << c.mode;
+        if (c.title) {
+            EXPECT_EQ(form.DataPage->TitleData->text(), QString::fromUtf8(c.title)) << c.mode;
+        }
         EXPECT_EQ(!form.DataPage->ButtonGroop->isHidden(), c.groupShown) << c.mode;
         EXPECT_EQ(ToolbarWidgetVisible(form, form.ComboBoxBr), c.ballShown) << c.mode;
         EXPECT_EQ(form.PageControl->currentIndex(), 0) << "a tool does not switch pages";
