@@ -1,5 +1,6 @@
 #include "mstdialog.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,10 +8,16 @@
 #include <QVBoxLayout>
 
 #include "entrycheck.h"
+#include "filechooser.h"
+#include "imagefiles.h"
+#include "kalibwin.h"
+#include "numberformat.h"
 #include "loadtables.h"
 #include "prompter.h"
 
-TMstDialog::TMstDialog(Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
+TMstDialog::TMstDialog(Prompter& prompter, FileChooser& fileChooser, TKalibWin& kalibWin,
+                       QWidget* parent)
+    : QDialog(parent), prompter_(prompter), fileChooser_(fileChooser), kalibWin_(kalibWin) {
     setWindowTitle(QStringLiteral("Масштаб"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout();
@@ -36,7 +43,7 @@ TMstDialog::TMstDialog(Prompter& prompter, QWidget* parent) : QDialog(parent), p
     buttons->addWidget(ApplyButton);
     buttons->addWidget(CancelButton);
     layout->addLayout(buttons);
-    connect(KalibButton, &QPushButton::clicked, this, &TMstDialog::CalibrateRequested);
+    connect(KalibButton, &QPushButton::clicked, this, &TMstDialog::KalibButtonClick);
     connect(ApplyButton, &QPushButton::clicked, this, &TMstDialog::ApplyButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint());
@@ -54,4 +61,20 @@ void TMstDialog::ApplyButtonClick() {
         value_ = *value;
         accept();
     }
+}
+
+void TMstDialog::KalibButtonClick() {
+    FileDialogRequest request;
+    request.title = QStringLiteral("Открыть изображение");
+    request.filter = OpenPictureFilter();
+    const FileDialogResult chosen = fileChooser_.OpenFiles(request, false);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    const QImage picture = LoadImageFile(chosen.files.first());
+    if (picture.isNull()) {
+        prompter_.Error(QStringLiteral("Не удалось прочитать изображение:\n") +
+                        QDir::toNativeSeparators(chosen.files.first()));
+        return;
+    }
+    kalibWin_.SetPicture(picture);
+    if (kalibWin_.exec() == QDialog::Accepted) EditMst->setText(FormatFixed(kalibWin_.Scale(), 4));
 }

@@ -32,14 +32,13 @@
 #include "groupspage.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
+#include "kalibwin.h"
+#include "kalkmastdialog.h"
 #include "prompter.h"
 #include "workingfolders.h"
 
 namespace {
 
-const QString kOpenPictureFilter = QStringLiteral(
-    "All (*.bmp;*.jpg; *.jpeg)|*.bmp;*.jpg; *.jpeg|Bitmaps (*.bmp)|*.bmp|JPEG Image (*.jpg; "
-    "*.jpeg)|*.jpg;*.jpeg");
 const QString kSaveScanFilter = QStringLiteral("Bitmaps (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg");
 
 struct ToolSpec {
@@ -135,7 +134,9 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
 
     // The other windows, each created once and reused.
     AddStrDialog = new TAddStrDialog(services_.prompter, this);
-    MstDialog = new TMstDialog(services_.prompter, this);
+    KalkMastDialog = new TKalkMastDialog(services_.prompter, this);
+    KalibWin = new TKalibWin(*KalkMastDialog, this);
+    MstDialog = new TMstDialog(services_.prompter, services_.fileChooser, *KalibWin, this);
     SetDialog = new TSetDialog(*AddStrDialog, *MstDialog, this);
     AboutDlg = new TAboutDlgH(this);
 }
@@ -380,7 +381,7 @@ void TMainForm::AddImageFile(const QString& path) {
 void TMainForm::AddButtonClick() {
     FileDialogRequest request;
     request.title = QStringLiteral("Открыть изображение");
-    request.filter = kOpenPictureFilter;
+    request.filter = OpenPictureFilter();
     request.startFolder = ImageFolder;
     const FileDialogResult chosen = services_.fileChooser.OpenFiles(request, true);
     if (!chosen.accepted || chosen.files.isEmpty()) return;

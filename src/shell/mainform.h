@@ -27,6 +27,8 @@ class ImageCanvas;
 class Prompter;
 class TAboutDlgH;
 class TAddStrDialog;
+class TKalibWin;
+class TKalkMastDialog;
 class TMstDialog;
 class TSetDialog;
 
@@ -129,6 +131,8 @@ public:
     TAboutDlgH* AboutDlg;
     TAddStrDialog* AddStrDialog;
     TMstDialog* MstDialog;
+    TKalibWin* KalibWin;
+    TKalkMastDialog* KalkMastDialog;
     TSetDialog* SetDialog;
 
 protected:

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "addstrdialog.h"
+#include "kalibwin.h"
+#include "kalkmastdialog.h"
 #include "modal.h"
 #include "mstdialog.h"
 #include "scripted.h"
@@ -17,7 +19,10 @@ class SettingsDialog : public ::testing::Test {
 protected:
     ScriptedPrompter prompter;
     TAddStrDialog addStr{prompter};
-    TMstDialog mst{prompter};
+    ScriptedFileChooser chooser;
+    TKalkMastDialog lengthDialog{prompter};
+    TKalibWin kalibWin{lengthDialog};
+    TMstDialog mst{prompter, chooser, kalibWin};
     TSetDialog dialog{addStr, mst};
 
     // Opens the entry dialog with `button` and confirms it with this text.

@@ -74,6 +74,12 @@ bool SaveImageFile(const QImage& image, const QString& path) {
     return SaveImageFileQuality(image, path, 90);
 }
 
+QString OpenPictureFilter() {
+    return QStringLiteral(
+        "All (*.bmp;*.jpg; *.jpeg)|*.bmp;*.jpg; *.jpeg|Bitmaps (*.bmp)|*.bmp|JPEG Image (*.jpg; "
+        "*.jpeg)|*.jpg;*.jpeg");
+}
+
 QString MakeScanFileName(const QString& path, int type, int number, bool numbered) {
     const int dot = SuffixStart(path);
     QString stem = dot < 0 ? path : path.left(dot);

@@ -20,6 +20,9 @@ bool LoadImageFileInto(const QString& path, QImage& target);
 bool SaveImageFile(const QImage& image, const QString& path);
 bool SaveImageFileQuality(const QImage& image, const QString& path, int quality);
 
+// The filter of every open-picture dialog.
+QString OpenPictureFilter();
+
 // The name of an acquired image: type 1 ".bmp", 2 ".jpg", 3 ".jpeg", otherwise the path's own
 // extension; when numbered, the number's digits are appended to the base name.
 QString MakeScanFileName(const QString& path, int type, int number, bool numbered);
