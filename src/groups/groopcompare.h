@@ -30,7 +30,7 @@ struct GroupFileResult {
 // The groups compared on the "Группы" page: at most eight, in the order they were added or loaded.
 // Owns their points.
 class GroopCompare {
-public:
+  public:
     static constexpr int kMaxGroups = 8;
 
     enum class AddResult { Added, Full, TooManyPoints };
@@ -52,13 +52,13 @@ public:
     GroupFileResult SaveGroupFile(const QString& path, int slot) const;
 
     // Adds the group of the file. A file that holds fewer points than it announces gives the whole
-    // points it has (status Truncated, with a message). Nothing is loaded when eight groups are held
-    // or the file does not exist; neither has a message.
+    // points it has (status Truncated, with a message). Nothing is loaded when eight groups are
+    // held or the file does not exist; neither has a message.
     GroupFileResult LoadGroupFile(const QString& path);
 
     // "Группа " and the number the next group would get.
     QString DefaultGroupName() const;
 
-private:
+  private:
     std::vector<GroupRecord> groups_;
 };

@@ -30,7 +30,8 @@ FileDialogRequest TemplateSaveRequest(const QString& appFolder) {
 
 FileDialogRequest GroupSaveRequest(const QString& appFolder) {
     return Request(QStringLiteral("Сохранение файла группы"),
-                   QStringLiteral("Файл группы (*.phg)|*.phg"), AppFile(appFolder, kGroupDataFolder));
+                   QStringLiteral("Файл группы (*.phg)|*.phg"),
+                   AppFile(appFolder, kGroupDataFolder));
 }
 
 FileDialogRequest GroupLoadRequest(const QString& appFolder) {

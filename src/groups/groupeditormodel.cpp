@@ -53,9 +53,11 @@ bool CellEditable(int column, bool isReference) {
     return column == kDistanceColumn || (column == kHardnessColumn && isReference);
 }
 
-std::optional<QChar> FilterCellKey(int column, bool isReference, const QString& cellText, QChar key) {
+std::optional<QChar> FilterCellKey(int column, bool isReference, const QString& cellText,
+                                   QChar key) {
     if (!CellEditable(column, isReference)) return std::nullopt;
-    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QLatin1Char('\b')) return key;
+    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QLatin1Char('\b'))
+        return key;
     if (key == QLatin1Char('.')) key = QLatin1Char(',');
     if (key == QLatin1Char(',') && !cellText.isEmpty() && !cellText.contains(QLatin1Char(',')))
         return key;
@@ -180,7 +182,8 @@ std::variant<NewGroup, EditorNotice> GroupEditorModel::Apply(const QString& name
                                                              const GroopCompare& groups) {
     for (const EditorRow& row : rows_)
         if (IsBlank(row.distance))
-            return Attention(QStringLiteral("Шаблон не заполнен и группа не может быть сохранена!"));
+            return Attention(
+                QStringLiteral("Шаблон не заполнен и группа не может быть сохранена!"));
     if (auto notice = RememberTemplate()) return *notice;
 
     NewGroup group{name, isReference, {}};
@@ -194,10 +197,11 @@ std::variant<NewGroup, EditorNotice> GroupEditorModel::Apply(const QString& name
         group.points.push_back({*hardness, static_cast<float>(*distance), 0.0f, 0.0f});
     }
     if (groups.GroupCount() >= GroopCompare::kMaxGroups)
-        return Error(QStringLiteral("Сравнивать можно не более восьми групп. Чтобы добавить новую, "
-                                    "удалите одну из групп на странице «Группы»"));
-    if (RowCount() > GroupRecord::kMaxPoints)
         return Error(
-            QStringLiteral("Группа может содержать не более %1 измерений").arg(GroupRecord::kMaxPoints));
+            QStringLiteral("Сравнивать можно не более восьми групп. Чтобы добавить новую, "
+                           "удалите одну из групп на странице «Группы»"));
+    if (RowCount() > GroupRecord::kMaxPoints)
+        return Error(QStringLiteral("Группа может содержать не более %1 измерений")
+                         .arg(GroupRecord::kMaxPoints));
     return group;
 }

@@ -42,14 +42,16 @@ bool CellEditable(int column, bool isReference);
 
 // The character a typed key puts into a cell holding `cellText`, or nullopt when it is refused:
 // digits and backspace pass; a full stop becomes a comma; a comma needs a cell that holds something
-// and no comma yet; any other character is refused, as is everything in a cell that is not editable.
-std::optional<QChar> FilterCellKey(int column, bool isReference, const QString& cellText, QChar key);
+// and no comma yet; any other character is refused, as is everything in a cell that is not
+// editable.
+std::optional<QChar> FilterCellKey(int column, bool isReference, const QString& cellText,
+                                   QChar key);
 
 // A whole number in the signed 32-bit range, surrounding blanks allowed; nullopt otherwise.
 std::optional<int32_t> ParseWholeNumber(const QString& text);
 
 class GroupEditorModel {
-public:
+  public:
     // One row per square-pyramid record of the database bytes, in measurement order: the template's
     // distance where it has one, and the record's hardness as "0.0".
     void FillRows(const QByteArray& database);
@@ -69,7 +71,8 @@ public:
     std::optional<EditorNotice> MarkUp(const QString& startText, const QString& stepText,
                                        bool fromCurrent, int currentRow);
 
-    // The distances of all rows become the template; with an error nothing changes. No rows: nothing.
+    // The distances of all rows become the template; with an error nothing changes. No rows:
+    // nothing.
     std::optional<EditorNotice> RememberTemplate();
 
     // "Сохранить шаблон разметки" before the file dialog: every row needs a whole distance.
@@ -85,7 +88,7 @@ public:
     std::variant<NewGroup, EditorNotice> Apply(const QString& name, bool isReference,
                                                const GroopCompare& groups);
 
-private:
+  private:
     std::optional<EditorNotice> ReadDistances(std::vector<int32_t>& distances) const;
 
     std::vector<EditorRow> rows_;

@@ -47,9 +47,10 @@ GroupTableView BuildGroupTable(const GroopCompare& groups) {
     }
     for (int g = 0; g < groups.GroupCount(); ++g) {
         for (const GroupPoint& point : groups.Group(g).Points) {
-            const auto it =
-                std::lower_bound(distances.begin(), distances.end(), point.PositionX, DistanceBefore);
-            view.rows[size_t(it - distances.begin())][g + 1] = FormatNumber(point.HardnessValue, -1);
+            const auto it = std::lower_bound(distances.begin(), distances.end(), point.PositionX,
+                                             DistanceBefore);
+            view.rows[size_t(it - distances.begin())][g + 1] =
+                FormatNumber(point.HardnessValue, -1);
         }
     }
     return view;
@@ -81,9 +82,11 @@ std::array<GroupSeriesView, kGroupSeriesCount> BuildGroupSeries(const GroopCompa
         view.lineWidth = group.IsReference ? kReferenceLineWidth : kGroupLineWidth;
         view.points.reserve(group.Points.size());
         for (const GroupPoint& point : group.Points)
-            view.points.push_back({point.PositionX, point.HardnessValue, DistanceLabel(point.PositionX)});
-        std::stable_sort(view.points.begin(), view.points.end(),
-                         [](const ChartPoint& a, const ChartPoint& b) { return DistanceBefore(a.x, b.x); });
+            view.points.push_back(
+                {point.PositionX, point.HardnessValue, DistanceLabel(point.PositionX)});
+        std::stable_sort(
+            view.points.begin(), view.points.end(),
+            [](const ChartPoint& a, const ChartPoint& b) { return DistanceBefore(a.x, b.x); });
     }
     return series;
 }

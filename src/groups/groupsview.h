@@ -12,16 +12,25 @@
 
 // The page's table: hardness by distance, one column per group.
 struct GroupTableView {
-    QStringList headers;             // the empty corner cell, then the name of each group
-    std::vector<QStringList> rows;   // per distinct distance, ascending: the distance as an integer,
-                                     // then each group's hardness ("0.0") or an empty cell
+    QStringList headers;            // the empty corner cell, then the name of each group
+    std::vector<QStringList> rows;  // per distinct distance, ascending: the distance as an integer,
+                                    // then each group's hardness ("0.0") or an empty cell
 };
 
 // Every distinct PositionX of every group gives a row. A group with several points at one distance
 // shows the last of them. Without groups: only the corner cell.
 GroupTableView BuildGroupTable(const GroopCompare& groups);
 
-enum class PointShape { Rectangle, Circle, Triangle, DownTriangle, Cross, DiagonalCross, Star, Diamond };
+enum class PointShape {
+    Rectangle,
+    Circle,
+    Triangle,
+    DownTriangle,
+    Cross,
+    DiagonalCross,
+    Star,
+    Diamond
+};
 
 inline constexpr int kGroupSeriesCount = GroopCompare::kMaxGroups;
 inline constexpr int kReferenceLineWidth = 3;
@@ -56,10 +65,10 @@ inline const QString kGroupChartHardnessTitle = QStringLiteral("HV");
 
 // Which of the page's controls are available.
 struct GroupControls {
-    bool loadEnabled = true;       // "Загрузить группу": fewer than eight groups
-    bool contentVisible = false;   // chart and table: at least one group
-    bool deleteEnabled = false;    // "Удалить группу"
-    bool clearEnabled = false;     // "Очистить"
+    bool loadEnabled = true;      // "Загрузить группу": fewer than eight groups
+    bool contentVisible = false;  // chart and table: at least one group
+    bool deleteEnabled = false;   // "Удалить группу"
+    bool clearEnabled = false;    // "Очистить"
 };
 
 GroupControls GroupControlsFor(const GroopCompare& groups);

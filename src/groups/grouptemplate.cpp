@@ -36,13 +36,14 @@ QByteArray EncodeTemplateFile(const std::vector<int32_t>& distances) {
 std::vector<int32_t> DecodeTemplateFile(const QByteArray& bytes, int maxCount) {
     if (bytes.size() < Layout::kHeaderSize) return {};
     const qsizetype present = (bytes.size() - Layout::kHeaderSize) / Layout::kDistanceSize;
-    const qsizetype n = std::min<qsizetype>(
-        {qsizetype(GetU16(bytes.constData() + Layout::kCountOffset)), qsizetype(std::max(0, maxCount)),
-         present});
+    const qsizetype n =
+        std::min<qsizetype>({qsizetype(GetU16(bytes.constData() + Layout::kCountOffset)),
+                             qsizetype(std::max(0, maxCount)), present});
     std::vector<int32_t> distances;
     distances.reserve(size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
-        const uint16_t raw = GetU16(bytes.constData() + Layout::kHeaderSize + i * Layout::kDistanceSize);
+        const uint16_t raw =
+            GetU16(bytes.constData() + Layout::kHeaderSize + i * Layout::kDistanceSize);
         distances.push_back(static_cast<int16_t>(raw));
     }
     return distances;
@@ -54,8 +55,8 @@ TemplateReadResult ReadTemplateFile(const QString& path, int maxCount) {
     if (file.open(QIODevice::ReadOnly)) {
         // Never more than the header and the distances the editor can take.
         const qint64 wanted =
-            Layout::kHeaderSize + qint64(std::clamp(maxCount, 0, int(Layout::kMaxDistances))) *
-                                      Layout::kDistanceSize;
+            Layout::kHeaderSize +
+            qint64(std::clamp(maxCount, 0, int(Layout::kMaxDistances))) * Layout::kDistanceSize;
         bytes = file.read(std::min(wanted, std::max<qint64>(file.size(), 0)));
     }
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
@@ -65,7 +66,9 @@ TemplateReadResult ReadTemplateFile(const QString& path, int maxCount) {
     return {DecodeTemplateFile(bytes, maxCount), {}};
 }
 
-std::optional<QString> WriteTemplateFile(const QString& path, const std::vector<int32_t>& distances) {
+std::optional<QString> WriteTemplateFile(const QString& path,
+                                         const std::vector<int32_t>& distances) {
     if (WriteWholeFile(path, EncodeTemplateFile(distances))) return std::nullopt;
-    return QStringLiteral("Не удалось записать файл шаблона\n%1").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("Не удалось записать файл шаблона\n%1")
+        .arg(QDir::toNativeSeparators(path));
 }

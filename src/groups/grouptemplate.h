@@ -39,4 +39,5 @@ struct TemplateReadResult {
 };
 TemplateReadResult ReadTemplateFile(const QString& path, int maxCount);
 // nullopt on success, else the message.
-std::optional<QString> WriteTemplateFile(const QString& path, const std::vector<int32_t>& distances);
+std::optional<QString> WriteTemplateFile(const QString& path,
+                                         const std::vector<int32_t>& distances);

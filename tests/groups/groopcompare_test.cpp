@@ -1,10 +1,12 @@
+#include "groopcompare.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <cmath>
 
-#include "groopcompare.h"
+#include "qtprinters.h"
 #include "tempappfolder.h"
 
 namespace {
@@ -43,7 +45,8 @@ TEST(GroopCompare, AddGroupCopiesThePointsAndComputesTheirRadii) {
                                       // x² alone overflows a float: the radius needs more range
                                       At(3e20f, 1, 4e20f)};
     GroopCompare groups;
-    ASSERT_EQ(groups.AddGroup(points, QStringLiteral("Сталь"), true), GroopCompare::AddResult::Added);
+    ASSERT_EQ(groups.AddGroup(points, QStringLiteral("Сталь"), true),
+              GroopCompare::AddResult::Added);
     points[0].HardnessValue = 999;  // the collection keeps its own copy
 
     const GroupRecord& g = groups.Group(0);
@@ -183,9 +186,10 @@ TEST(GroupFile, ShortFileGivesItsWholePointsAndSaysSo) {
         EXPECT_TRUE(r.Added());
         ASSERT_EQ(groups.GroupCount(), 1);
         EXPECT_EQ(groups.Group(0).PointCount(), c.points);
-        EXPECT_TRUE(r.message.contains(QDir::toNativeSeparators(c.path))) << r.message;
-        EXPECT_TRUE(r.message.contains(QString::number(c.points))) << r.message;
-        EXPECT_TRUE(r.message.contains(QString::number(c.announced))) << r.message;
+        EXPECT_TRUE(r.message.contains(QDir::toNativeSeparators(c.path)))
+            << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::number(c.points))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::number(c.announced))) << r.message.toStdString();
     }
 }
 
@@ -220,7 +224,7 @@ TEST(GroupFile, FailuresNameTheFile) {
         EXPECT_FALSE(c.result.Added());
         if (c.told)
             EXPECT_TRUE(c.result.message.contains(QDir::toNativeSeparators(c.result.path)))
-                << c.result.message;
+                << c.result.message.toStdString();
         else
             EXPECT_TRUE(c.result.message.isEmpty());
     }

@@ -1,8 +1,10 @@
+#include "groupeditormodel.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 
-#include "groupeditormodel.h"
+#include "qtprinters.h"
 #include "records.h"
 #include "tempappfolder.h"
 
@@ -25,7 +27,7 @@ QByteArray Database(const std::vector<float>& hardness) {
     return bytes;
 }
 
-QByteArray Database(int records) { return Database(std::vector<float>(size_t(records), 300.0f)); }
+QByteArray Records(int count) { return Database(std::vector<float>(size_t(count), 300.0f)); }
 
 QStringList Distances(const GroupEditorModel& model) {
     QStringList list;
@@ -66,7 +68,7 @@ EditorNotice Notice(const std::variant<NewGroup, EditorNotice>& result) {
 
 TEST(GroupEditorRows, OneRowPerRecordWithTheTemplatesDistances) {
     GroupEditorModel model;
-    model.FillRows(Database(2));
+    model.FillRows(Records(2));
     SetDistances(model, {"10", "20"});
     ASSERT_FALSE(model.RememberTemplate());
 
@@ -81,7 +83,7 @@ TEST(GroupEditorRows, OneRowPerRecordWithTheTemplatesDistances) {
     TempAppFolder folder;
     EXPECT_FALSE(model.LoadDatabase(folder.Path())) << "no database";
     EXPECT_EQ(model.RowCount(), 3) << "the rows stay as they were";
-    folder.Write("Data/Quadratic.dat", Database({123.45f}));
+    folder.Write("Data/Quadratic.dat", Database({123.46f}));
     EXPECT_TRUE(model.LoadDatabase(folder.Path()));
     ASSERT_EQ(model.RowCount(), 1);
     EXPECT_EQ(model.Rows()[0].hardness, "123,5");
@@ -90,10 +92,10 @@ TEST(GroupEditorRows, OneRowPerRecordWithTheTemplatesDistances) {
 
 TEST(GroupEditorRows, RemembersTheDistancesOfEveryRow) {
     GroupEditorModel model;
-    model.FillRows(Database(1500));
+    model.FillRows(Records(1500));
     ASSERT_FALSE(model.MarkUp("0", "10", false, 0));
     ASSERT_FALSE(model.RememberTemplate());
-    model.FillRows(Database(1500));
+    model.FillRows(Records(1500));
     EXPECT_EQ(model.Rows()[1499].distance, "14990");
 }
 
@@ -119,9 +121,9 @@ TEST(GroupEditorCells, KeyFilter) {
         {0, false, "5", 'e', refused},
         {0, false, "5", '\r', refused},
         {0, false, "5", QChar(0x0663), refused},  // a digit of another script
-        {1, false, "200,0", '5', refused},      // measured values stay as measured
+        {1, false, "200,0", '5', refused},        // measured values stay as measured
         {1, false, "200,0", '\b', refused},
-        {1, true, "200", '5', '5'},             // unless the group is a reference
+        {1, true, "200", '5', '5'},  // unless the group is a reference
         {1, true, "200", '.', ','},
         {1, true, "200,0", ',', refused},
         {2, true, "", '5', refused},
@@ -129,14 +131,14 @@ TEST(GroupEditorCells, KeyFilter) {
     for (const auto& c : cases) {
         const std::optional<QChar> passed = FilterCellKey(c.column, c.isReference, c.cell, c.key);
         EXPECT_EQ(passed.value_or(refused), c.result)
-            << "column " << c.column << " cell '" << c.cell << "' key " << c.key.unicode();
+            << "column " << c.column << " cell '" << c.cell << "' key " << int(c.key.unicode());
     }
     EXPECT_TRUE(CellEditable(0, false));
     EXPECT_FALSE(CellEditable(1, false));
     EXPECT_TRUE(CellEditable(1, true));
 
     EXPECT_EQ(Type("5.5"), "5,5");
-    EXPECT_EQ(Type(".5,5.5"), "55,55");
+    EXPECT_EQ(Type(".5,5.5"), "5,55");
     EXPECT_EQ(Type("12\b3"), "13");
 }
 
@@ -149,21 +151,38 @@ TEST(GroupEditorMarkUp, FromTheStartOrFromTheCurrentRow) {
         int currentRow;
         QStringList after;
     } cases[] = {
-        {"from the start", {"", "", "", "", ""}, "0", "100", false, 3, {"0", "100", "200", "300", "400"}},
+        {"from the start",
+         {"", "", "", "", ""},
+         "0",
+         "100",
+         false,
+         3,
+         {"0", "100", "200", "300", "400"}},
         {"from the current row",
-         {"1", "2", "250", "", "9"}, "0", "50", true, 2, {"1", "2", "250", "300", "350"}},
+         {"1", "2", "250", "", "9"},
+         "0",
+         "50",
+         true,
+         2,
+         {"1", "2", "250", "300", "350"}},
         {"downwards", {"", "", ""}, " 10 ", "-15", false, 0, {"10", "-5", "-20"}},
         {"current row outside the rows", {"1", "2"}, "0", "50", true, -1, {"1", "2"}},
         {"up to the largest distance",
-         {"", ""}, "2147483646", "1", false, 0, {"2147483646", "2147483647"}},
+         {"", ""},
+         "2147483646",
+         "1",
+         false,
+         0,
+         {"2147483646", "2147483647"}},
     };
     for (const auto& c : cases) {
         GroupEditorModel model;
-        model.FillRows(Database(int(c.before.size())));
+        model.FillRows(Records(int(c.before.size())));
         SetDistances(model, c.before);
         const std::optional<EditorNotice> notice =
             model.MarkUp(c.start, c.step, c.fromCurrent, c.currentRow);
-        EXPECT_FALSE(notice) << c.what << ": " << notice.value_or(EditorNotice{}).text.toStdString();
+        EXPECT_FALSE(notice) << c.what << ": "
+                             << notice.value_or(EditorNotice{}).text.toStdString();
         EXPECT_EQ(Distances(model), c.after) << c.what;
     }
 }
@@ -185,7 +204,7 @@ TEST(GroupEditorMarkUp, RefusesWhatIsNotAWholeNumber) {
     };
     for (const auto& c : cases) {
         GroupEditorModel model;
-        model.FillRows(Database(3));
+        model.FillRows(Records(3));
         SetDistances(model, {"7", c.current, "8"});
         const std::optional<EditorNotice> notice = model.MarkUp(c.start, c.step, c.fromCurrent, 1);
         ASSERT_TRUE(notice) << c.message.toStdString();
@@ -202,7 +221,7 @@ TEST(GroupEditorTemplate, SavedFromTwelveRowsReloadsIntoFive) {
     folder.Write("Groop/Template/.keep", {});
 
     GroupEditorModel twelve;
-    twelve.FillRows(Database(12));
+    twelve.FillRows(Records(12));
     QStringList distances;
     for (int32_t d : kTwelve) distances << QString::number(d);
     SetDistances(twelve, distances);
@@ -212,14 +231,14 @@ TEST(GroupEditorTemplate, SavedFromTwelveRowsReloadsIntoFive) {
     EXPECT_EQ(twelve.Template().Distances, kTwelve) << "saving remembers the distances";
 
     GroupEditorModel five;
-    five.FillRows(Database(5));
+    five.FillRows(Records(5));
     SetDistances(five, {"7", "7", "7", "7", "7"});
     ASSERT_FALSE(five.LoadTemplate(path));
     EXPECT_EQ(Distances(five), (QStringList{"0", "100", "200", "300", "400"}));
     EXPECT_EQ(five.Template().Distances, (std::vector<int32_t>{0, 100, 200, 300, 400}));
 
     GroupEditorModel fourteen;
-    fourteen.FillRows(Database(14));
+    fourteen.FillRows(Records(14));
     SetDistances(fourteen, QStringList(14, "9"));
     ASSERT_FALSE(fourteen.LoadTemplate(path));
     EXPECT_EQ(Distances(fourteen).mid(10), (QStringList{"1000", "-25536", "9", "9"}))
@@ -230,7 +249,7 @@ TEST(GroupEditorTemplate, RefusalsLeaveFilesAndTemplateAlone) {
     TempAppFolder folder;
     const QString path = folder.File("t.msk");
     GroupEditorModel model;
-    model.FillRows(Database(3));
+    model.FillRows(Records(3));
 
     SetDistances(model, {"0", "", "200"});
     std::optional<EditorNotice> notice = model.CheckTemplateSavable();
@@ -260,7 +279,7 @@ TEST(GroupEditorTemplate, RefusalsLeaveFilesAndTemplateAlone) {
     notice = model.LoadTemplate(folder.File("none.msk"));
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->caption, "Ошибка");
-    EXPECT_TRUE(notice->text.contains("none.msk")) << notice->text;
+    EXPECT_TRUE(notice->text.contains("none.msk")) << notice->text.toStdString();
 }
 
 TEST(GroupEditorApply, BuildsTheGroupAsShown) {
@@ -288,7 +307,8 @@ TEST(GroupEditorApply, BuildsTheGroupAsShown) {
 
     GroupEditorModel empty;
     empty.FillRows({});
-    const NewGroup* none = Group(empty.Apply("Пусто", false, groups));
+    const auto emptyResult = empty.Apply("Пусто", false, groups);
+    const NewGroup* none = Group(emptyResult);
     ASSERT_TRUE(none) << "an empty database gives a group without points";
     EXPECT_TRUE(none->points.empty());
 }
@@ -302,21 +322,42 @@ TEST(GroupEditorApply, RefusesAndAddsNothing) {
         QString caption;
         QString message;
     } cases[] = {
-        {"empty distance", {"0", ""}, {"1,0", "2,0"}, 0, "ВНИМАНИЕ",
+        {"empty distance",
+         {"0", ""},
+         {"1,0", "2,0"},
+         0,
+         "ВНИМАНИЕ",
          "Шаблон не заполнен и группа не может быть сохранена!"},
-        {"distance typed as 5.5", {"0", "5,5"}, {"1,0", "2,0"}, 0, "Ошибка",
+        {"distance typed as 5.5",
+         {"0", "5,5"},
+         {"1,0", "2,0"},
+         0,
+         "Ошибка",
          "Дистанция «5,5» в строке 2 не является целым числом"},
-        {"hardness cleared", {"0", "1"}, {"", "2,0"}, 0, "Ошибка", "В строке 1 не задана твердость"},
-        {"hardness with two commas", {"0", "1"}, {"1,0", "2,5,5"}, 0, "Ошибка",
+        {"hardness cleared",
+         {"0", "1"},
+         {"", "2,0"},
+         0,
+         "Ошибка",
+         "В строке 1 не задана твердость"},
+        {"hardness with two commas",
+         {"0", "1"},
+         {"1,0", "2,5,5"},
+         0,
+         "Ошибка",
          "Твердость «2,5,5» в строке 2 не является числом"},
-        {"eight groups held", {"0", "1"}, {"1,0", "2,0"}, 8, "Ошибка",
+        {"eight groups held",
+         {"0", "1"},
+         {"1,0", "2,0"},
+         8,
+         "Ошибка",
          "Сравнивать можно не более восьми групп. Чтобы добавить новую, удалите одну из групп "
          "на странице «Группы»"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GroupEditorModel model;
-        model.FillRows(Database(2));
+        model.FillRows(Records(2));
         for (int i = 0; i < 2; ++i) {
             model.SetCell(i, kDistanceColumn, c.distances[i]);
             model.SetCell(i, kHardnessColumn, c.hardness[i]);

@@ -1,9 +1,11 @@
+#include "groupsview.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "groupsview.h"
+#include "qtprinters.h"
 
 namespace {
 
@@ -13,7 +15,8 @@ GroupPoint At(float x, float hv) { return {hv, x, 0, 0}; }
 
 TEST(GroupTable, OneRowPerDistinctDistanceWithEmptyCellsWhereAGroupHasNoPoint) {
     GroopCompare groups;
-    groups.AddGroup(std::vector<GroupPoint>{At(0, 200), At(100, 210), At(200, 220)}, "Первая", false);
+    groups.AddGroup(std::vector<GroupPoint>{At(0, 200), At(100, 210), At(200, 220)}, "Первая",
+                    false);
     groups.AddGroup(std::vector<GroupPoint>{At(300, 180.25f), At(100, 190)}, "Вторая", true);
     groups.AddGroup({}, "Пустая", false);
 
@@ -54,10 +57,14 @@ TEST(GroupChart, EightSeriesWithTheirOwnLook) {
         QColor colour;
         PointShape shape;
     } expected[] = {
-        {QColor(255, 0, 0), PointShape::Rectangle},    {QColor(0, 128, 0), PointShape::Circle},
-        {QColor(128, 255, 0), PointShape::Triangle},   {QColor(0, 0, 255), PointShape::DownTriangle},
-        {QColor(255, 128, 0), PointShape::Cross},      {QColor(128, 128, 128), PointShape::DiagonalCross},
-        {QColor(255, 0, 255), PointShape::Star},       {QColor(0, 64, 0), PointShape::Diamond},
+        {QColor(255, 0, 0), PointShape::Rectangle},
+        {QColor(0, 128, 0), PointShape::Circle},
+        {QColor(128, 255, 0), PointShape::Triangle},
+        {QColor(0, 0, 255), PointShape::DownTriangle},
+        {QColor(255, 128, 0), PointShape::Cross},
+        {QColor(128, 128, 128), PointShape::DiagonalCross},
+        {QColor(255, 0, 255), PointShape::Star},
+        {QColor(0, 64, 0), PointShape::Diamond},
     };
     GroopCompare groups;
     groups.AddGroup(std::vector<GroupPoint>{At(200, 3), At(0, 1), At(100, 2), At(0, 4)}, "Обычная",
@@ -70,7 +77,9 @@ TEST(GroupChart, EightSeriesWithTheirOwnLook) {
         EXPECT_EQ(series[k].style.colour, expected[k].colour);
         EXPECT_EQ(series[k].style.shape, expected[k].shape);
         EXPECT_EQ(series[k].inLegend, k < 2);
-        if (k >= 2) EXPECT_TRUE(series[k].points.empty());
+        if (k >= 2) {
+            EXPECT_TRUE(series[k].points.empty());
+        }
     }
     EXPECT_EQ(series[0].title, "Обычная");
     EXPECT_EQ(series[1].title, "Эталонная");

@@ -1,9 +1,12 @@
+#include "grouptemplate.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include "grouptemplate.h"
+#include "groupdialogs.h"
+#include "qtprinters.h"
 #include "tempappfolder.h"
 
 namespace {
@@ -29,7 +32,7 @@ TEST(TemplateFile, WritesTheLayoutWithLowSixteenBits) {
 TEST(TemplateFile, ReadsNoMoreThanTheRowsOrTheBytes) {
     const QByteArray mask = Fixture("mask12.msk");
     QByteArray foreign = mask;
-    foreign.replace(0, 10, "not a mask");  // the first ten bytes are not checked
+    foreign.replace(0, 10, "not a mask");                  // the first ten bytes are not checked
     QByteArray overpromising = mask.left(12 + 2 * 3 + 1);  // 12 announced, 3 and a half present
 
     const struct {
@@ -56,16 +59,29 @@ TEST(TemplateFile, FileFailuresNameTheFile) {
     TempAppFolder folder;
     const QString missing = folder.File("Groop/Template/нет.msk");
     const TemplateReadResult read = ReadTemplateFile(missing, 10);
-    EXPECT_TRUE(read.error.contains(QDir::toNativeSeparators(missing))) << read.error;
+    EXPECT_TRUE(read.error.contains(QDir::toNativeSeparators(missing))) << read.error.toStdString();
 
     const QString unwritable = folder.File("no/such/folder/t.msk");
     const std::optional<QString> written = WriteTemplateFile(unwritable, kTwelve);
     ASSERT_TRUE(written);
-    EXPECT_TRUE(written->contains(QDir::toNativeSeparators(unwritable))) << *written;
+    EXPECT_TRUE(written->contains(QDir::toNativeSeparators(unwritable))) << written->toStdString();
 
     const QString path = folder.File("t.msk");
     EXPECT_FALSE(WriteTemplateFile(path, kTwelve));
     const TemplateReadResult back = ReadTemplateFile(path, 3);
     EXPECT_TRUE(back.error.isEmpty());
     EXPECT_EQ(back.distances, (std::vector<int32_t>{0, 100, 200}));
+}
+
+TEST(TemplateFile, ChosenNamesGetTheDefaultExtension) {
+    const struct {
+        QString chosen, saved;
+    } cases[] = {
+        {"/a/профиль", "/a/профиль.msk"},
+        {"/a.b/профиль", "/a.b/профиль.msk"},
+        {"/a/профиль.msk", "/a/профиль.msk"},
+        {"/a/профиль.txt", "/a/профиль.txt"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithDefaultExtension(c.chosen, "msk"), c.saved);
 }
