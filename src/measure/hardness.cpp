@@ -40,13 +40,15 @@ struct Selection {
 std::optional<Selection> DiamondGuards(const MeasureSettings& settings, MeasureResult& result) {
     const std::optional<float> load = SelectedLoad(settings.loads);
     if (!load) {
-        result = Stopped(result, MeasureStop::NoLoad, ErrorBox(QStringLiteral("Определите нагрузку!")));
+        result =
+            Stopped(result, MeasureStop::NoLoad, ErrorBox(QStringLiteral("Определите нагрузку!")));
         return std::nullopt;
     }
     result.currentLoad = static_cast<double>(*load);
     const ScaleEntry* scale = SelectedScale(settings.scales);
     if (!scale) {
-        result = Stopped(result, MeasureStop::NoScale, ErrorBox(QStringLiteral("Определите масштаб!")));
+        result =
+            Stopped(result, MeasureStop::NoScale, ErrorBox(QStringLiteral("Определите масштаб!")));
         return std::nullopt;
     }
     result.scaleFactor = scale->micrometresPerPixel;
@@ -78,9 +80,10 @@ float DraggedLength(DraggedLine line, float scale) {
     return static_cast<float>(std::sqrt(dx * dx + dy * dy) * scale);
 }
 
-QString LengthResultText(float lengthUm, float hardness, double loadKgf) {
-    return QStringLiteral("Длина\t\t") + Decimals(lengthUm, 1) + QStringLiteral(" мкм\nТвёрдость\t") +
-           Decimals(hardness, 1) + QStringLiteral(" H ") + LoadText(loadKgf);
+QString LengthResultText(float lengthUm, double hardness, double loadKgf) {
+    return QStringLiteral("Длина\t\t") + Decimals(lengthUm, 1) +
+           QStringLiteral(" мкм\nТвёрдость\t") + Decimals(hardness, 1) + QStringLiteral(" H ") +
+           LoadText(loadKgf);
 }
 
 }  // namespace
@@ -120,11 +123,12 @@ MeasureResult ComputeQuadratic(QuadraticRecord r, const MeasureSettings& setting
     }
     if (r.dm <= 0) return Stopped(result, MeasureStop::ZeroSize);
     const double p = selection->loadKgf;
-    r.hardness = static_cast<float>(1.8544 * p / (double(r.dm) * r.dm) * kMicrometresSquaredPerMm2);
+    const double hv = 1.8544 * p / (double(r.dm) * r.dm) * kMicrometresSquaredPerMm2;
+    r.hardness = static_cast<float>(hv);
     const QString text = QStringLiteral("Средняя диагональ \t\t") + Decimals(r.dm, 1) +
                          QStringLiteral(" мкм\nБольшая диагональ \t") + Decimals(r.d1, 1) +
                          QStringLiteral(" мкм\nМеньшая диагональ \t") + Decimals(r.d2, 1) +
-                         QStringLiteral(" мкм\nМикротвёрдость \t\t") + Decimals(r.hardness, 1) +
+                         QStringLiteral(" мкм\nМикротвёрдость \t\t") + Decimals(hv, 1) +
                          QStringLiteral(" HV ") + LoadText(p);
     return Accepted(result, settings, IndenterKind::Quadratic, r, text);
 }
@@ -145,12 +149,13 @@ MeasureResult ComputeTriangular(TriangularRecord r, const MeasureSettings& setti
     }
     if (r.hm <= 0) return Stopped(result, MeasureStop::ZeroSize);
     const double p = selection->loadKgf;
-    r.hardness = static_cast<float>(1.57 * p / (double(r.hm) * r.hm) * kMicrometresSquaredPerMm2);
+    const double h = 1.57 * p / (double(r.hm) * r.hm) * kMicrometresSquaredPerMm2;
+    r.hardness = static_cast<float>(h);
     const QString text = QStringLiteral("Сторона 1\t") + Decimals(r.h1, 2) +
                          QStringLiteral(" мкм\nСторона 2\t") + Decimals(r.h2, 2) +
                          QStringLiteral(" мкм\nСторона 3\t") + Decimals(r.h3, 2) +
                          QStringLiteral(" мкм\nДиагональ  \t") + Decimals(r.hm, 2) +
-                         QStringLiteral(" мкм\nТвёрдость  \t") + Decimals(r.hardness, 2) +
+                         QStringLiteral(" мкм\nТвёрдость  \t") + Decimals(h, 2) +
                          QStringLiteral(" H ") + LoadText(p);
     return Accepted(result, settings, IndenterKind::Triangular, r, text);
 }
@@ -163,9 +168,9 @@ MeasureResult ComputeRhombic(DraggedLine line, const MeasureSettings& settings) 
     RhombicRecord r;
     r.length = DraggedLength(line, selection->scale);
     const double l = r.length;
-    r.hardness = l > 0 ? static_cast<float>(12.873 * p / (l * l) * kMicrometresSquaredPerMm2) : 0.0f;
-    return Accepted(result, settings, IndenterKind::Rhombic, r,
-                    LengthResultText(r.length, r.hardness, p));
+    const double h = l > 0 ? 12.873 * p / (l * l) * kMicrometresSquaredPerMm2 : 0.0;
+    r.hardness = static_cast<float>(h);
+    return Accepted(result, settings, IndenterKind::Rhombic, r, LengthResultText(r.length, h, p));
 }
 
 MeasureResult ComputeBiCylindric(DraggedLine line, const MeasureSettings& settings) {
@@ -178,9 +183,10 @@ MeasureResult ComputeBiCylindric(DraggedLine line, const MeasureSettings& settin
     const double l = r.length;
     if (l <= 0) return Stopped(result, MeasureStop::ZeroSize);
     // 4.168·P/L³ with L in mm, written for L in µm.
-    r.hardness = static_cast<float>(4.168 * p * 1000 / (l * l * l) * kMicrometresSquaredPerMm2);
+    const double h = 4.168 * p * 1000 / (l * l * l) * kMicrometresSquaredPerMm2;
+    r.hardness = static_cast<float>(h);
     return Accepted(result, settings, IndenterKind::BiCylindric, r,
-                    LengthResultText(r.length, r.hardness, p));
+                    LengthResultText(r.length, h, p));
 }
 
 MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settings) {
@@ -191,14 +197,16 @@ MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settin
     const double p = SelectedLoad(settings.loads).value_or(0.0f);
     const ScaleEntry* scale = SelectedScale(settings.scales);
     if (!scale)
-        return Stopped(result, MeasureStop::NoScale, ErrorBox(QStringLiteral("Определите масштаб!")));
+        return Stopped(result, MeasureStop::NoScale,
+                       ErrorBox(QStringLiteral("Определите масштаб!")));
     result.scaleFactor = scale->micrometresPerPixel;
     r.diameterMm = static_cast<float>(double(circle.diameter) * scale->micrometresPerPixel * 0.001);
     const double d = r.diameterMm;
     const double ball = BallDiameterMm(settings.ballPosition);
     if (d > ball) {
-        const QString text = QString::asprintf(
-            "Размер отпечатка %f мм \nпревышает диаметр шарика %f мм!", d, ball);
+        // Six decimals as a C "%f" writes them, with the locale's decimal separator.
+        const QString text = QStringLiteral("Размер отпечатка %1 мм \nпревышает диаметр шарика %2 мм!")
+                                 .arg(FormatFixed(d, 6), FormatFixed(ball, 6));
         return Stopped(result, MeasureStop::BallTooSmall, ErrorBox(text));
     }
     if (d <= 0) return Stopped(result, MeasureStop::ZeroSize);
@@ -206,9 +214,10 @@ MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settin
     // same value without the cancellation of two nearly equal numbers for a small imprint.
     const double root = std::sqrt(ball * ball - d * d);
     const double depthTerm = d * d / (ball + root);
-    r.hardness = static_cast<float>(2 * p / (3.141592653589793 * ball * depthTerm));
+    const double hb = 2 * p / (3.141592653589793 * ball * depthTerm);
+    r.hardness = static_cast<float>(hb);
     const QString text = QStringLiteral("Диаметр  \t\t") + Decimals(r.diameterMm, 4) +
-                         QStringLiteral(" мм\nТвёрдость  \t") + Decimals(r.hardness, 4) +
+                         QStringLiteral(" мм\nТвёрдость  \t") + Decimals(hb, 4) +
                          QStringLiteral(" HB ") + BallItemText(settings.ballPosition) +
                          QStringLiteral("/") + LoadText(p);
     return Accepted(result, settings, IndenterKind::Brinell, r, text);
@@ -218,7 +227,8 @@ MeasureResult LineMeasure(DraggedLine line, const ScaleTable& scales) {
     MeasureResult result;
     const ScaleEntry* scale = SelectedScale(scales);
     if (!scale)
-        return Stopped(result, MeasureStop::NoScale, ErrorBox(QStringLiteral("Определите масштаб!")));
+        return Stopped(result, MeasureStop::NoScale,
+                       ErrorBox(QStringLiteral("Определите масштаб!")));
     result.scaleFactor = scale->micrometresPerPixel;
     // Upwards on the screen is positive.
     const auto dy = static_cast<float>(line.anchor.y() - line.cursor.y());
@@ -229,8 +239,8 @@ MeasureResult LineMeasure(DraggedLine line, const ScaleTable& scales) {
     const QString text = QStringLiteral("Измеренная длина:\t") +
                          Decimals(double(length) * scale->micrometresPerPixel, 2) +
                          QStringLiteral(" мкм\nУгол измерения:\t\t") + Decimals(angle, 2);
-    result.box = BoxText{QStringLiteral("Линейный промер"), text, Prompter::Icon::Information,
-                         Prompter::Ok};
+    result.box =
+        BoxText{QStringLiteral("Линейный промер"), text, Prompter::Icon::Information, Prompter::Ok};
     return result;
 }
 
@@ -269,7 +279,8 @@ AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& m
     const QByteArray bytes = std::visit([](const auto& r) { return Encode(r); }, measured.record);
     const auto failed = [&path](const QString& why) {
         return AppendResult{false, QStringLiteral("Не удалось добавить измерение в файл ") +
-                                       QDir::toNativeSeparators(path) + QStringLiteral(":\n") + why};
+                                       QDir::toNativeSeparators(path) + QStringLiteral(":\n") +
+                                       why};
     };
     if (bytes.size() != RecordSize(measured.kind))
         return failed(QStringLiteral("запись не того метода"));

@@ -32,15 +32,16 @@ struct BoxText {
 
 // Why a computation stopped without a measurement to keep.
 enum class MeasureStop {
-    None,        // a measurement to keep (or, for the line measure, its box)
-    NoLoad,      // "Определите нагрузку!"
-    NoScale,     // "Определите масштаб!"
-    Irregular,   // the 3 % filter refused the outline
+    None,          // a measurement to keep (or, for the line measure, its box)
+    NoLoad,        // "Определите нагрузку!"
+    NoScale,       // "Определите масштаб!"
+    Irregular,     // the 3 % filter refused the outline
     BallTooSmall,  // the Brinell imprint is wider than the ball
-    ZeroSize,    // nothing to measure: a silent stop
+    ZeroSize,      // nothing to measure: a silent stop
 };
 
-using MeasurementRecord = std::variant<QuadraticRecord, TriangularRecord, LengthRecord, BrinellRecord>;
+using MeasurementRecord =
+    std::variant<QuadraticRecord, TriangularRecord, LengthRecord, BrinellRecord>;
 
 // One accepted measurement and the database it belongs to.
 struct MeasuredRecord {
@@ -80,7 +81,8 @@ MeasureResult ComputeRhombic(DraggedLine line, const MeasureSettings& settings);
 // The bicylindrical tip: a dragged length; H = 4.168·P/L³.
 MeasureResult ComputeBiCylindric(DraggedLine line, const MeasureSettings& settings);
 // The Brinell ball: the imprint circle in pixels; HB = 2·P / (π·D·(D − √(D² − d²))), P in kgf,
-// D and d in mm. An empty load table computes with P = 0.
+// D and d in mm. An empty load table computes with P = 0. The refusal of an imprint wider than the
+// ball writes both sizes printf-style: six decimals after a point.
 MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settings);
 
 // The line measure: length in µm and direction in degrees (counter-clockwise from rightwards as

@@ -179,8 +179,8 @@ void MouseTools::CompleteTriangle(QPoint point, ToolStep& step) {
     clickCount_ = 0;
     buttonHeld_ = false;
     step.drawing.push_back(PolygonOutline({clickPoints_[0], clickPoints_[1], clickPoints_[2]}));
-    step.measurement =
-        Measurement{toolMode_, TriangleOutline({clickPoints_[0], clickPoints_[1], clickPoints_[2]})};
+    step.measurement = Measurement{
+        toolMode_, TriangleOutline({clickPoints_[0], clickPoints_[1], clickPoints_[2]})};
     step.restorePicture = true;
 }
 

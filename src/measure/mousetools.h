@@ -24,7 +24,7 @@ struct ToolStep {
 // clicks), 2 trihedral pyramid (three corner clicks), 5 Brinell (three clicks on the edge).
 // Points are picture pixels as the image control reports them.
 class MouseTools {
-public:
+  public:
     static constexpr int kPointer = -1;
     static constexpr int kLineMeasure = 0;
 
@@ -59,7 +59,7 @@ public:
     static OverlayCommand PolygonOutline(std::vector<QPoint> vertices);
     static OverlayCommand CircleOutline(const BrinellCircle& circle);
 
-private:
+  private:
     bool IsDragTool() const;
     void AddClick(QPoint point, ToolStep& step);
     // Draws the marks of the points collected so far that are still on the picture (erasing them).
