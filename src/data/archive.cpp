@@ -71,11 +71,20 @@ std::optional<ArchiveContents> DecodeArchive(const QByteArray& bytes) {
 QString DefaultArchiveName(IndenterKind kind, const QDate& date, int counter) {
     QString prefix;
     switch (kind) {
-        case IndenterKind::Quadratic: prefix = QStringLiteral("Hq "); break;
-        case IndenterKind::Triangular: prefix = QStringLiteral("Ht "); break;
-        case IndenterKind::Rhombic: prefix = QStringLiteral("Hr "); break;
-        case IndenterKind::BiCylindric: prefix = QStringLiteral("Hb "); break;
-        case IndenterKind::Brinell: return {};
+        case IndenterKind::Quadratic:
+            prefix = QStringLiteral("Hq ");
+            break;
+        case IndenterKind::Triangular:
+            prefix = QStringLiteral("Ht ");
+            break;
+        case IndenterKind::Rhombic:
+            prefix = QStringLiteral("Hr ");
+            break;
+        case IndenterKind::BiCylindric:
+            prefix = QStringLiteral("Hb ");
+            break;
+        case IndenterKind::Brinell:
+            return {};
     }
     return prefix + QStringLiteral("%1-%2-%3 (%4)")
                         .arg(date.year())
@@ -89,7 +98,8 @@ QString ArchiveTitle(IndenterKind kind) {
         case IndenterKind::Quadratic:
             return QStringLiteral("Четырёхгранная пирамида с квадратным основанием");
         case IndenterKind::Triangular:
-            return QStringLiteral("Трёхгранная пирамида с основанием в виде правильного треугольника");
+            return QStringLiteral(
+                "Трёхгранная пирамида с основанием в виде правильного треугольника");
         case IndenterKind::Rhombic:
             return QStringLiteral("Четырёхгранная пирамида с ромбическим основанием");
         case IndenterKind::BiCylindric:
@@ -128,7 +138,8 @@ ArchiveResult SaveArchive(const ArchiveSession& session, int toolMode, const QDa
     QString why;
     const std::optional<QByteArray> database = ReadWhole(databasePath, why);
     if (!database)
-        return Failure(path, QStringLiteral("Не удалось прочитать файл %1\n%2").arg(Shown(databasePath), why));
+        return Failure(
+            path, QStringLiteral("Не удалось прочитать файл %1\n%2").arg(Shown(databasePath), why));
     if (!WriteWholeFile(path, EncodeArchive(kind, *database)))
         return Failure(path, QStringLiteral("Не удалось записать архив %1").arg(Shown(path)));
     result.outcome = ArchiveOutcome::Done;
@@ -150,7 +161,8 @@ ArchiveResult LoadArchive(const ArchiveSession& session) {
     QString why;
     const std::optional<QByteArray> bytes = ReadWhole(path, why);
     if (!bytes)
-        return Failure(path, QStringLiteral("Не удалось открыть архив %1\n%2").arg(Shown(path), why));
+        return Failure(path,
+                       QStringLiteral("Не удалось открыть архив %1\n%2").arg(Shown(path), why));
     const std::optional<ArchiveContents> contents = DecodeArchive(*bytes);
     if (!contents) {
         result.outcome = ArchiveOutcome::NotArchive;
@@ -159,7 +171,8 @@ ArchiveResult LoadArchive(const ArchiveSession& session) {
     const QString databasePath = AppFile(session.appFolder, DatabaseName(contents->kind));
     QDir().mkpath(QFileInfo(databasePath).absolutePath());
     if (!WriteWholeFile(databasePath, contents->records))
-        return Failure(path, QStringLiteral("Не удалось записать файл %1").arg(Shown(databasePath)));
+        return Failure(path,
+                       QStringLiteral("Не удалось записать файл %1").arg(Shown(databasePath)));
     result.outcome = ArchiveOutcome::Done;
     result.kind = contents->kind;
     result.title = ArchiveTitle(contents->kind);

@@ -58,12 +58,12 @@ struct ArchiveSession {
 };
 
 enum class ArchiveOutcome {
-    NoMethod,      // save: the pointer, the line or the Brinell tool is selected; nothing happened
-    Cancelled,     // the dialog was cancelled
-    NoDatabase,    // save: the method has no database file; no archive written
-    NotArchive,    // open: not an archive of a diamond method; ignored without a message
-    Done,          // saved, or opened: the method's database now holds the archive's records
-    Failed,        // a file could not be read or written: show `message` in an "Ошибка" box
+    NoMethod,    // save: the pointer, the line or the Brinell tool is selected; nothing happened
+    Cancelled,   // the dialog was cancelled
+    NoDatabase,  // save: the method has no database file; no archive written
+    NotArchive,  // open: not an archive of a diamond method; ignored without a message
+    Done,        // saved, or opened: the method's database now holds the archive's records
+    Failed,      // a file could not be read or written: show `message` in an "Ошибка" box
 };
 
 struct ArchiveResult {

@@ -69,7 +69,8 @@ HistogramChart DescribeHistogram(std::span<const HistogramBin> bins, const QStri
     chart.countTitle = percent ? QStringLiteral("%") : countCaption;
     chart.bars.reserve(bins.size());
     for (size_t i = 0; i < bins.size(); ++i)
-        chart.bars.push_back({static_cast<int>(i), bins[i].count, FormatNumber(bins[i].centre, -1)});
+        chart.bars.push_back(
+            {static_cast<int>(i), bins[i].count, FormatNumber(bins[i].centre, -1)});
     return chart;
 }
 
@@ -163,8 +164,8 @@ GraphPlot ComputeGraph(std::span<const float> values, const GraphControls& contr
         std::vector<float> positions(n);
         for (size_t i = 0; i < n; ++i) {
             positions[i] = float(double(i) * double(step));
-            plot.points.push_back({double(i) * double(step), double(values[i]),
-                                   FormatFixed(double(i), 2)});
+            plot.points.push_back(
+                {double(i) * double(step), double(values[i]), FormatFixed(double(i), 2)});
         }
         const std::vector<float> xs = SplineResample(positions, kSubSteps);
         const std::vector<float> ys = SplineResample(values, kSubSteps);
@@ -178,7 +179,8 @@ GraphPlot ComputeGraph(std::span<const float> values, const GraphControls& contr
         plot.curve = GraphCurve::LeastSquares;
         const int64_t lastX = TruncatedPosition(double(n - 1), step);
         plot.line.push_back({0.0, fit->intercept, QStringLiteral("0")});
-        plot.line.push_back({double(lastX), fit->slope * double(n - 1) * double(step) + fit->intercept,
+        plot.line.push_back({double(lastX),
+                             fit->slope * double(n - 1) * double(step) + fit->intercept,
                              QString::number(lastX)});
         plot.points = MeasuredPoints(values, step);
         return plot;

@@ -21,7 +21,7 @@ struct HistogramBin {
 };
 
 struct HistogramResult {
-    bool chartsVisible = false;  // both the histogram and the graph are shown
+    bool chartsVisible = false;                     // both the histogram and the graph are shown
     std::optional<std::vector<HistogramBin>> bins;  // nothing when it cannot be built
 };
 
@@ -38,9 +38,9 @@ struct HistogramBar {
 };
 
 struct HistogramChart {
-    int pointsPerPage = 0;  // bin count + 1
-    QString positionTitle;  // the hardness caption
-    QString countTitle;     // "%" with percentages, else the count caption
+    int pointsPerPage = 0;           // bin count + 1
+    QString positionTitle;           // the hardness caption
+    QString countTitle;              // "%" with percentages, else the count caption
     std::vector<HistogramBar> bars;  // in bin order, all kChartGrey
 };
 
@@ -76,7 +76,7 @@ QString GraphStepErrorText(const QString& text);
 struct GraphControls {
     bool approximation = true;  // "Аппроксимация"
     bool smooth = true;         // "Гладкая" chosen, else "Линейная"
-    bool byStep = true;         // "Шаг" chosen, else "Растояние" with the step and unit below
+    bool byStep = true;  // "Шаг" chosen, else "Растояние" with the step and unit below
     QString stepText = QStringLiteral("100");  // EditMastSt
     QString unit = QStringLiteral("мкм");      // the text of ComboBoxMst; only labels the axis
 };

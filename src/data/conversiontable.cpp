@@ -15,8 +15,8 @@ float ConversionTable::Convert(float x, bool& inTable) const {
     const int c = UsableRows();
     for (int i = 0; i + 1 < c; ++i) {
         if (hv[i] <= x && x < hv[i + 1]) {
-            const double slope = (double(value[i + 1]) - double(value[i])) /
-                                 (double(hv[i + 1]) - double(hv[i]));
+            const double slope =
+                (double(value[i + 1]) - double(value[i])) / (double(hv[i + 1]) - double(hv[i]));
             inTable = true;
             return static_cast<float>(double(value[i]) + (double(x) - double(hv[i])) * slope);
         }
@@ -55,7 +55,8 @@ std::optional<float> ParseField(QByteArray field) {
     float v = 0;
     const char* end = field.constData() + field.size();
     const auto [ptr, ec] = std::from_chars(field.constData(), end, v);
-    if (field.isEmpty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+    if (field.isEmpty() || ec != std::errc() || ptr != end || !std::isfinite(v))
+        return std::nullopt;
     return v;
 }
 
@@ -74,7 +75,8 @@ std::optional<ConversionTable> ParseConversionCsv(const QByteArray& text, QStrin
         const int lineNumber = n + 1;
         if (line.isEmpty()) continue;
         if (!header) {
-            if (line != "HV,value") return fail(lineNumber, QStringLiteral("expected the header HV,value"));
+            if (line != "HV,value")
+                return fail(lineNumber, QStringLiteral("expected the header HV,value"));
             header = true;
             continue;
         }
@@ -84,7 +86,8 @@ std::optional<ConversionTable> ParseConversionCsv(const QByteArray& text, QStrin
         const std::optional<float> value = ParseField(fields[1]);
         if (!hv || !value) return fail(lineNumber, QStringLiteral("not a number"));
         if (t.rows == ConversionTable::kMaxRows)
-            return fail(lineNumber, QStringLiteral("more than %1 rows").arg(ConversionTable::kMaxRows));
+            return fail(lineNumber,
+                        QStringLiteral("more than %1 rows").arg(ConversionTable::kMaxRows));
         if (t.rows > 0 && !(*hv > t.hv[t.rows - 1]))
             return fail(lineNumber, QStringLiteral("HV not ascending"));
         t.hv[t.rows] = *hv;
@@ -92,6 +95,7 @@ std::optional<ConversionTable> ParseConversionCsv(const QByteArray& text, QStrin
         ++t.rows;
     }
     if (!header) return fail(1, QStringLiteral("expected the header HV,value"));
-    if (t.rows < 2) return fail(static_cast<int>(lines.size()), QStringLiteral("fewer than two rows"));
+    if (t.rows < 2)
+        return fail(static_cast<int>(lines.size()), QStringLiteral("fewer than two rows"));
     return t;
 }

@@ -10,8 +10,8 @@ void HardConverter::ScanTables(const QString& folder) {
     if (folder.isEmpty() || !dir.exists()) return;
     // Without QDir::Hidden and QDir::System: ordinary files only. Sorted by name, as an NTFS
     // listing comes, so the scale list does not depend on the file system.
-    const QStringList names = dir.entryList({QStringLiteral("*.cvh")}, QDir::Files,
-                                            QDir::Name | QDir::IgnoreCase);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.cvh")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names) tableList_ << dir.filePath(name);
 }
 

@@ -8,7 +8,7 @@
 // The conversion tables of HardBase/ and the one in use. Item indices are those of the scale list:
 // item 0 is "HV" (no conversion), item i >= 1 the table of TableList()[i - 1].
 class HardConverter {
-public:
+  public:
     // Empties the table list, then lists the ordinary, not hidden files matching "*.cvh" (any case)
     // in the folder, by name. A missing folder gives an empty list.
     void ScanTables(const QString& folder);
@@ -35,7 +35,7 @@ public:
     const QStringList& TableList() const { return tableList_; }
     const ConversionTable& Table() const { return table_; }
 
-private:
+  private:
     QStringList tableList_;  // full paths
     ConversionTable table_;  // the table image
 };

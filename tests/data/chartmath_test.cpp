@@ -1,17 +1,11 @@
+#include "chartmath.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "chartmath.h"
-
 namespace {
-
-std::vector<float> Counts(const HistogramResult& h) {
-    std::vector<float> counts;
-    for (const HistogramBin& b : *h.bins) counts.push_back(b.count);
-    return counts;
-}
 
 std::vector<double> Xs(const std::vector<GraphPoint>& points) {
     std::vector<double> xs;
@@ -39,7 +33,12 @@ TEST(Histogram, BinsOfWorkedExamples) {
         {"the maximum goes to the last bin", {1, 2, 3, 4, 5}, 2, false, {2, 4}, {2, 3}},
         {"as percentages", {1, 2, 3, 4, 5}, 2, true, {2, 4}, {40, 60}},
         {"unsorted, an empty bin", {5, 1, 3}, 4, false, {1.5f, 2.5f, 3.5f, 4.5f}, {1, 0, 1, 1}},
-        {"a value on a bin edge opens the next bin", {0, 10, 20, 30}, 3, false, {5, 15, 25}, {1, 1, 2}},
+        {"a value on a bin edge opens the next bin",
+         {0, 10, 20, 30},
+         3,
+         false,
+         {5, 15, 25},
+         {1, 1, 2}},
         {"not-a-number counts nowhere but in n", {2, nan, 4, 6}, 2, true, {3, 5}, {25, 50}},
     };
     for (const auto& c : cases) {
@@ -132,8 +131,8 @@ TEST(Spline, FollowsTheClampedCubicSpline) {
         int index;
         double value;
     } expected[] = {
-        {1, 0.11269642857}, {5, 0.67633928571}, {7, 0.907375},      {11, 0.93294642857},
-        {15, 0.36830357143}, {17, 0.095625},     {21, 0.10051785714}, {25, 0.97544642857},
+        {1, 0.11269642857},  {5, 0.67633928571},  {7, 0.907375},       {11, 0.93294642857},
+        {15, 0.36830357143}, {17, 0.095625},      {21, 0.10051785714}, {25, 0.97544642857},
         {27, 1.485125},      {31, 2.04898214286}, {35, 1.72991071429}, {37, 1.415875},
     };
     for (const auto& e : expected) EXPECT_NEAR(out[e.index], e.value, 2e-6) << e.index;
@@ -162,13 +161,24 @@ TEST(GraphStep, OnlyWholeNumbersAreSteps) {
         const char* text;
         std::optional<int> step;
     } cases[] = {
-        {"100", 100},         {" 25 ", 25},     {"-5", -5},      {"+7", 7},
-        {"0", 0},             {"2147483647", 2147483647},       {"2147483648", std::nullopt},
-        {"12.5", std::nullopt}, {"12,5", std::nullopt}, {"", std::nullopt}, {" ", std::nullopt},
-        {"1e3", std::nullopt},  {"abc", std::nullopt},  {"25 мм", std::nullopt},
+        {"100", 100},
+        {" 25 ", 25},
+        {"-5", -5},
+        {"+7", 7},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"12.5", std::nullopt},
+        {"12,5", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"1e3", std::nullopt},
+        {"abc", std::nullopt},
+        {"25 мм", std::nullopt},
         {"٢٥", std::nullopt},  // digits of another script
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseGraphStep(QString::fromUtf8(c.text)), c.step) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseGraphStep(QString::fromUtf8(c.text)), c.step) << c.text;
 }
 
 TEST(Graph, PlainLineForTwoValuesEvenWithApproximation) {

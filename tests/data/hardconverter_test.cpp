@@ -1,3 +1,5 @@
+#include "hardconverter.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,7 +12,6 @@
 
 #include "binaryio.h"
 #include "conversiontable.h"
-#include "hardconverter.h"
 #include "numberformat.h"
 #include "tempappfolder.h"
 
@@ -59,9 +60,9 @@ TEST(HardConverter, InterpolatesBetweenRowsAndGivesZeroOutside) {
         float hv, converted;
         bool inTable;
     } cases[] = {
-        {150, 15, true}, {250, 30, true}, {200, 20, true}, {100, 10, true},
+        {150, 15, true},       {250, 30, true}, {200, 20, true},  {100, 10, true},
         {299.5f, 39.9f, true},  // 20 + 99.5 * 0.2
-        {300, 0, false},  {99, 0, false},   {1000, 0, false}, {nan, 0, false},
+        {300, 0, false},       {99, 0, false},  {1000, 0, false}, {nan, 0, false},
     };
     for (const auto& c : cases) {
         bool inTable = !c.inTable;
@@ -114,8 +115,8 @@ TEST(HardConverter, ListsOrdinaryTableFilesByNameAndDropsUnreadableOnes) {
     HardConverter converter;
     converter.ScanTables(app.File("HardBase"));
     const QString dir = app.File("HardBase") + "/";
-    EXPECT_EQ(converter.TableList(), (QStringList{dir + "A.CVH", dir + "b.cvh", dir + "long.cvh",
-                                                  dir + "short.cvh"}));
+    EXPECT_EQ(converter.TableList(),
+              (QStringList{dir + "A.CVH", dir + "b.cvh", dir + "long.cvh", dir + "short.cvh"}));
     EXPECT_EQ(converter.FillScaleList(), (QStringList{"HV", "Rm, МПа", "B", "Long"}));
     EXPECT_EQ(converter.TableList(), (QStringList{dir + "A.CVH", dir + "b.cvh", dir + "long.cvh"}));
     EXPECT_EQ(converter.Table().name, "Long") << "the last table read stays loaded";
@@ -137,7 +138,8 @@ TEST(HardConverter, ATableThatCannotBeReadNeverStandsInForAnother) {
     EXPECT_EQ(converter.Table().name, "Good");
     EXPECT_FLOAT_EQ(converter.ConvertValue(150, 1), 15.0f);
 
-    // Removed after the start: choosing it empties the table rather than keep "Good" under its name.
+    // Removed after the start: choosing it empties the table rather than keep "Good" under its
+    // name.
     converter.ScanTables(app.File("HardBase"));
     ASSERT_EQ(converter.FillScaleList(), (QStringList{"HV", "Good"}));
     QFile::remove(app.File("HardBase/good.cvh"));
@@ -204,7 +206,7 @@ TEST(ConversionTable, ReadsTablesWrittenAsText) {
 
 // The tables built into the program's folder, read as the program reads them at start.
 class ShippedTables : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         converter.ScanTables(QStringLiteral(HARDNESS_OUTPUT_DIR "/HardBase"));
         scales = converter.FillScaleList();
@@ -222,7 +224,8 @@ protected:
 TEST_F(ShippedTables, OfferEveryScale) {
     EXPECT_EQ(scales, (QStringList{"HV", "HB", "HK", "HR15N", "HR30N", "HR45N", "HRA", "HRB", "HRC",
                                    "Rm, МПа"}));
-    for (const QString& path : converter.TableList()) EXPECT_EQ(QFileInfo(path).size(), 852) << path.toStdString();
+    for (const QString& path : converter.TableList())
+        EXPECT_EQ(QFileInfo(path).size(), 852) << path.toStdString();
 }
 
 TEST_F(ShippedTables, ConvertSteelHardness) {
@@ -232,13 +235,10 @@ TEST_F(ShippedTables, ConvertSteelHardness) {
         const char* shown;  // with one decimal, as the results table shows it
         bool inTable;
     } cases[] = {
-        {"HRC", 500, "49,1", true},
-        {"HRC", 503, "49,3", true},  // 49.1 + 3 * (49.8 - 49.1) / 10
-        {"HRC", 239, "0,0", false},  // below the first row, HV 240
-        {"HRC", 940, "0,0", false},  // the last row
-        {"HB", 500, "475,0", true},
-        {"Rm, МПа", 500, "1630,0", true},
-        {"HK", 238, "251,0", true},
+        {"HRC", 500, "49,1", true}, {"HRC", 503, "49,3", true},  // 49.1 + 3 * (49.8 - 49.1) / 10
+        {"HRC", 239, "0,0", false},                              // below the first row, HV 240
+        {"HRC", 940, "0,0", false},                              // the last row
+        {"HB", 500, "475,0", true}, {"Rm, МПа", 500, "1630,0", true}, {"HK", 238, "251,0", true},
     };
     for (const auto& c : cases) {
         bool inTable = !c.inTable;

@@ -26,10 +26,12 @@ int main(int argc, char** argv) {
     const QString output = QString::fromLocal8Bit(argv[3]);
 
     const QByteArray encoded = EncodeCp1251(scale);
-    if (scale.isEmpty() || encoded.size() >= ConversionTable::kNameSize || DecodeCp1251(encoded) != scale)
-        return Fail(QStringLiteral("the scale name \"%1\" must be 1 to %2 characters of Windows-1251")
-                        .arg(scale)
-                        .arg(ConversionTable::kNameSize - 1));
+    if (scale.isEmpty() || encoded.size() >= ConversionTable::kNameSize ||
+        DecodeCp1251(encoded) != scale)
+        return Fail(
+            QStringLiteral("the scale name \"%1\" must be 1 to %2 characters of Windows-1251")
+                .arg(scale)
+                .arg(ConversionTable::kNameSize - 1));
 
     QFile file(input);
     if (!file.open(QIODevice::ReadOnly)) return Fail(input + ": " + file.errorString());
