@@ -11,6 +11,7 @@
 
 #include "benchutil.h"
 #include "datapage.h"
+#include "filechooser.h"
 #include "records.h"
 #include "statistics.h"
 
@@ -56,6 +57,13 @@ double Baseline(const QString& path) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The benchmark opens no file dialog.
+class NoFileChooser : public FileChooser {
+public:
+    FileDialogResult OpenFiles(const FileDialogRequest&, bool) override { return {}; }
+    FileDialogResult SaveFile(const FileDialogRequest&) override { return {}; }
+};
+
 double Refresh(DataPage& page, const QString& path) {
     QElapsedTimer timer;
     timer.start();
@@ -72,7 +80,8 @@ int main(int argc, char** argv) {
     const int runs = bench::RunsFromArgs(argc, argv, 7);
     QTemporaryDir dir;
     bench::StderrPrompter prompter;
-    DataPage page(dir.path() + "/", prompter);
+    NoFileChooser chooser;
+    DataPage page(dir.path() + "/", prompter, chooser);
     page.resize(1400, 800);
     page.show();
 

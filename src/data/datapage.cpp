@@ -53,8 +53,9 @@ QChartView* MakeChartView(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-DataPage::DataPage(const QString& appFolder, Prompter& prompter, QWidget* parent)
-    : QWidget(parent), appFolder_(appFolder), prompter_(prompter) {
+DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fileChooser,
+                   QWidget* parent)
+    : QWidget(parent), appFolder_(appFolder), prompter_(prompter), fileChooser_(fileChooser) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -247,6 +248,8 @@ void DataPage::ShowStatistics(const ResultsView& view) {
 }
 
 bool DataPage::DrawCharts(const ResultsView&) { return false; }
+
+void DataPage::LoadConversionTables(const QString&) {}
 
 void DataPage::RefreshCurrent() {
     IndenterKind kind;

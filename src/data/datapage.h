@@ -17,6 +17,7 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class QStandardItemModel;
+class FileChooser;
 class Prompter;
 class ResultsTableModel;
 class QChartView;
@@ -28,7 +29,11 @@ class QValueAxis;
 class DataPage : public QWidget {
     Q_OBJECT
 public:
-    DataPage(const QString& appFolder, Prompter& prompter, QWidget* parent = nullptr);
+    DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fileChooser,
+             QWidget* parent = nullptr);
+
+    // Reads the conversion tables of the folder and fills the scale list of the conversion bar.
+    void LoadConversionTables(const QString& folder);
 
     // Rebuilds the page for one method from its database file; a missing file hides the panel.
     void RefreshResults(IndenterKind kind, const QString& databasePath);
@@ -91,5 +96,6 @@ private:
     QByteArray readBuffer_;  // kept between refreshes: a large database is read into the same memory
     QString appFolder_;
     Prompter& prompter_;
+    FileChooser& fileChooser_;
     int toolMode_ = -1;
 };

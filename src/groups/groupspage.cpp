@@ -1,14 +1,86 @@
 #include "groupspage.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
-GroupsPage::GroupsPage(QWidget* parent) : QWidget(parent) {
+#include "filechooser.h"
+#include "groopcompare.h"
+#include "groupdialogs.h"
+#include "groupsview.h"
+#include "prompter.h"
+
+namespace {
+
+// A point symbol of the given shape, for the series' marker.
+QImage PointSymbol(PointShape shape, const QColor& colour) {
+    constexpr int kSize = 11;
+    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour.darker(150), 1));
+    p.setBrush(colour);
+    const QRectF r(1, 1, kSize - 2, kSize - 2);
+    const QPointF c = r.center();
+    switch (shape) {
+        case PointShape::Rectangle: p.drawRect(r); break;
+        case PointShape::Circle: p.drawEllipse(r); break;
+        case PointShape::Triangle:
+            p.drawPolygon(QPolygonF({QPointF(c.x(), r.top()), r.bottomRight(), r.bottomLeft()}));
+            break;
+        case PointShape::DownTriangle:
+            p.drawPolygon(QPolygonF({r.topLeft(), r.topRight(), QPointF(c.x(), r.bottom())}));
+            break;
+        case PointShape::Diamond:
+            p.drawPolygon(QPolygonF({QPointF(c.x(), r.top()), QPointF(r.right(), c.y()),
+                                     QPointF(c.x(), r.bottom()), QPointF(r.left(), c.y())}));
+            break;
+        case PointShape::Cross:
+            p.setPen(QPen(colour, 2));
+            p.drawLine(QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom()));
+            p.drawLine(QPointF(r.left(), c.y()), QPointF(r.right(), c.y()));
+            break;
+        case PointShape::DiagonalCross:
+            p.setPen(QPen(colour, 2));
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomLeft());
+            break;
+        case PointShape::Star: {
+            QPolygonF star;
+            for (int i = 0; i < 10; ++i) {
+                const double radius = i % 2 ? r.width() / 4.5 : r.width() / 2;
+                const double angle = -M_PI / 2 + i * M_PI / 5;
+                star << c + QPointF(std::cos(angle) * radius, std::sin(angle) * radius);
+            }
+            p.drawPolygon(star);
+            break;
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+GroupsPage::GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter& prompter,
+                       FileChooser& fileChooser, QWidget* parent)
+    : QWidget(parent),
+      groups_(groups),
+      appFolder_(appFolder),
+      prompter_(prompter),
+      fileChooser_(fileChooser) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     GroupSplitter = new QSplitter(Qt::Horizontal, this);
@@ -20,6 +92,23 @@ GroupsPage::GroupsPage(QWidget* parent) : QWidget(parent) {
     auto* chartLayout = new QVBoxLayout(Panel2);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     auto* chart = new QChart();
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    auto* axisX = new QValueAxis(chart);
+    auto* axisY = new QValueAxis(chart);
+    axisX->setTitleText(kGroupChartDistanceTitle);
+    axisY->setTitleText(kGroupChartHardnessTitle);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    const auto& styles = GroupSeriesStyles();
+    for (int k = 0; k < kGroupSeriesCount; ++k) {
+        auto* series = new QLineSeries(chart);
+        series->setObjectName(QStringLiteral("Series%1").arg(k + 3));
+        series->setColor(styles[k].colour);
+        series->setPointsVisible(true);
+        chart->addSeries(series);
+        series->attachAxis(axisX);
+        series->attachAxis(axisY);
+    }
     ChartGroop = new QChartView(chart, Panel2);
     ChartGroop->setObjectName("ChartGroop");
     ChartGroop->setRenderHint(QPainter::Antialiasing);
@@ -30,6 +119,9 @@ GroupsPage::GroupsPage(QWidget* parent) : QWidget(parent) {
     rightLayout->setContentsMargins(0, 0, 0, 0);
     StringGridGroop = new QTableWidget(right);
     StringGridGroop->setObjectName("StringGridGroop");
+    StringGridGroop->verticalHeader()->hide();
+    StringGridGroop->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGridGroop->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     rightLayout->addWidget(StringGridGroop, 1);
     auto* buttons = new QHBoxLayout();
     ButtonLoad = new QPushButton(QStringLiteral("Загрузить группу"), right);
@@ -39,9 +131,118 @@ GroupsPage::GroupsPage(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(ButtonDel);
     buttons->addWidget(ButtonClear);
     rightLayout->addLayout(buttons);
+    LabelTit = new QLabel(right);
+    LabelTit->hide();
     GroupSplitter->setStretchFactor(0, 1);
+
+    connect(ButtonLoad, &QPushButton::clicked, this, &GroupsPage::ButtonLoadClick);
+    connect(ButtonDel, &QPushButton::clicked, this, &GroupsPage::ButtonDelClick);
+    connect(ButtonClear, &QPushButton::clicked, this, &GroupsPage::ButtonClearClick);
 }
 
 void GroupsPage::ApplyWidthLimits(int windowWidth) {
     Panel2->setMaximumWidth(std::max(Panel2->minimumWidth(), windowWidth - 320));
+}
+
+void GroupsPage::FillGroupGrid() {
+    if (groups_.GroupCount() == 0) return;
+    const GroupTableView view = BuildGroupTable(groups_);
+    StringGridGroop->clear();
+    StringGridGroop->setColumnCount(static_cast<int>(view.headers.size()));
+    StringGridGroop->setRowCount(static_cast<int>(view.rows.size()));
+    StringGridGroop->setHorizontalHeaderLabels(view.headers);
+    for (int r = 0; r < static_cast<int>(view.rows.size()); ++r)
+        for (int c = 0; c < view.rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(view.rows[r][c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 0) item->setBackground(palette().button());
+            StringGridGroop->setItem(r, c, item);
+        }
+}
+
+void GroupsPage::FitGroupColumns() {
+    for (int c = 1; c < StringGridGroop->columnCount(); ++c) {
+        const QTableWidgetItem* header = StringGridGroop->horizontalHeaderItem(c);
+        LabelTit->setText(header ? header->text() : QString());
+        LabelTit->adjustSize();
+        StringGridGroop->setColumnWidth(c, LabelTit->sizeHint().width() + 10);
+    }
+}
+
+void GroupsPage::FillGroupChart() {
+    if (groups_.GroupCount() == 0) return;
+    const auto views = BuildGroupSeries(groups_);
+    const QList<QAbstractSeries*> all = ChartGroop->chart()->series();
+    double minX = 0, maxX = 1, minY = 0, maxY = 1;
+    bool first = true;
+    for (int k = 0; k < kGroupSeriesCount && k < all.size(); ++k) {
+        auto* series = static_cast<QLineSeries*>(all[k]);
+        const GroupSeriesView& view = views[k];
+        series->clear();
+        QList<QPointF> points;
+        for (const ChartPoint& p : view.points) {
+            points << QPointF(p.x, p.y);
+            if (first) {
+                minX = maxX = p.x;
+                minY = maxY = p.y;
+                first = false;
+            }
+            minX = std::min<double>(minX, p.x);
+            maxX = std::max<double>(maxX, p.x);
+            minY = std::min<double>(minY, p.y);
+            maxY = std::max<double>(maxY, p.y);
+        }
+        series->replace(points);
+        series->setName(view.title);
+        QPen pen(view.style.colour);
+        pen.setWidth(view.lineWidth);
+        series->setPen(pen);
+        series->setLightMarker(PointSymbol(view.style.shape, view.style.colour));
+        for (QLegendMarker* marker : ChartGroop->chart()->legend()->markers(series))
+            marker->setVisible(view.inLegend);
+    }
+    const double padX = std::max(1.0, (maxX - minX) * 0.05), padY = std::max(1.0, (maxY - minY) * 0.1);
+    for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Horizontal))
+        axis->setRange(minX - padX, maxX + padX);
+    for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Vertical))
+        axis->setRange(minY - padY, maxY + padY);
+}
+
+void GroupsPage::UpdateGroupControls() {
+    const GroupControls controls = GroupControlsFor(groups_);
+    ButtonLoad->setEnabled(controls.loadEnabled);
+    ChartGroop->setVisible(controls.contentVisible);
+    StringGridGroop->setVisible(controls.contentVisible);
+    ButtonDel->setEnabled(controls.deleteEnabled);
+    ButtonClear->setEnabled(controls.clearEnabled);
+}
+
+void GroupsPage::ShowGroups() {
+    FillGroupGrid();
+    FitGroupColumns();
+    FillGroupChart();
+    UpdateGroupControls();
+}
+
+void GroupsPage::ButtonLoadClick() {
+    const FileDialogResult chosen = fileChooser_.OpenFiles(GroupLoadRequest(appFolder_), true);
+    if (!chosen.accepted) return;
+    for (const QString& file : chosen.files) {
+        if (!QFileInfo::exists(file)) continue;
+        const GroupFileResult result = groups_.LoadGroupFile(file);
+        if (!result.message.isEmpty()) prompter_.Error(result.message);
+        ShowGroups();
+    }
+}
+
+void GroupsPage::ButtonDelClick() {
+    groups_.DeleteGroup(StringGridGroop->currentColumn() - 1);
+    FillGroupGrid();
+    FillGroupChart();
+    UpdateGroupControls();
+}
+
+void GroupsPage::ButtonClearClick() {
+    groups_.ClearGroups();
+    UpdateGroupControls();
 }

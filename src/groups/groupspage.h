@@ -3,18 +3,34 @@
 #include <QWidget>
 
 class QChartView;
+class QLabel;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
+class FileChooser;
+class GroopCompare;
+class Prompter;
 
-// The "Группы" page: the hardness profiles as a chart and a table.
+// The "Группы" page: the hardness profiles of the collection as a chart and a table.
 class GroupsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit GroupsPage(QWidget* parent = nullptr);
+    GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter& prompter,
+               FileChooser& fileChooser, QWidget* parent = nullptr);
 
     // Maximum width that keeps the groups table visible in a window of this width.
     void ApplyWidthLimits(int windowWidth);
+
+    void FillGroupGrid();
+    void FitGroupColumns();
+    void FillGroupChart();
+    void UpdateGroupControls();
+    // All four, after a group was added.
+    void ShowGroups();
+
+    void ButtonLoadClick();
+    void ButtonDelClick();
+    void ButtonClearClick();
 
     QWidget* Panel2;
     QChartView* ChartGroop;
@@ -23,4 +39,11 @@ public:
     QPushButton* ButtonLoad;
     QPushButton* ButtonDel;
     QPushButton* ButtonClear;
+    QLabel* LabelTit;
+
+private:
+    GroopCompare& groups_;
+    QString appFolder_;
+    Prompter& prompter_;
+    FileChooser& fileChooser_;
 };

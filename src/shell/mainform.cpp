@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "aboutdlg.h"
+#include "formgroop.h"
 #include "addstrdialog.h"
 #include "mstdialog.h"
 #include "records.h"
@@ -124,9 +126,10 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
     BuildMeasurePage();
-    DataPage = new ::DataPage(AppFolder, services_.prompter, PageControl);
+    DataPage = new ::DataPage(AppFolder, services_.prompter, services_.fileChooser, PageControl);
     PageControl->addTab(DataPage, QStringLiteral("Данные"));
-    GroupsPage = new ::GroupsPage(PageControl);
+    GroupsPage = new ::GroupsPage(Groops, AppFolder, services_.prompter, services_.fileChooser,
+                                  PageControl);
     PageControl->addTab(GroupsPage, QStringLiteral("Группы"));
     PageControl->setCurrentIndex(0);
     setCentralWidget(PageControl);
@@ -139,6 +142,8 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     MstDialog = new TMstDialog(services_.prompter, services_.fileChooser, *KalibWin, this);
     SetDialog = new TSetDialog(*AddStrDialog, *MstDialog, this);
     AboutDlg = new TAboutDlgH(this);
+    FormGroop = new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
+    connect(DataPage->ButtonGroop, &QPushButton::clicked, this, &TMainForm::ButtonGroopClick);
 }
 
 TMainForm::~TMainForm() = default;
@@ -291,7 +296,9 @@ void TMainForm::FormCreate() {
     DataPage->DataTable->setColumnWidth(0, 30);
 
     Stage.LoadStanda(AppFolder, static_cast<uint32_t>(winId()));
+    DataPage->LoadConversionTables(AppFile(AppFolder, "HardBase"));
     SetProgress(40);
+    GroupsPage->UpdateGroupControls();
 }
 
 void TMainForm::WriteTables() {
@@ -456,6 +463,11 @@ void TMainForm::RefreshMethod(int toolMode) {
     IndenterKind kind;
     if (IndenterOfToolMode(toolMode, kind))
         DataPage->RefreshResults(kind, AppFile(AppFolder, DatabaseName(kind)));
+}
+
+void TMainForm::ButtonGroopClick() {
+    FormGroop->GroopName->setText(Groops.DefaultGroupName());
+    if (FormGroop->exec() == QDialog::Accepted) GroupsPage->ShowGroups();
 }
 
 void TMainForm::SetLoadingClick() {

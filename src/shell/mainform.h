@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "groopcompare.h"
 #include "loadtables.h"
 #include "rulersettings.h"
 #include "stagebinding.h"
@@ -27,6 +28,7 @@ class ImageCanvas;
 class Prompter;
 class TAboutDlgH;
 class TAddStrDialog;
+class TFormGroop;
 class TKalibWin;
 class TKalkMastDialog;
 class TMstDialog;
@@ -84,6 +86,7 @@ public:
     QStringList ImagePathList;
     QImage WorkBitmap;
     StageBinding Stage;
+    GroopCompare Groops;
 
     // Main toolbar.
     QToolBar* MainToolBar;
@@ -133,6 +136,7 @@ public:
     TMstDialog* MstDialog;
     TKalibWin* KalibWin;
     TKalkMastDialog* KalkMastDialog;
+    TFormGroop* FormGroop;
     TSetDialog* SetDialog;
 
 protected:
@@ -163,6 +167,7 @@ private:
     void AutoNumberClick();
     void AboutClick();
     void SetLoadingClick();
+    void ButtonGroopClick();
     // Refreshes the data page for the method of a tool mode (1..5).
     void RefreshMethod(int toolMode);
 
