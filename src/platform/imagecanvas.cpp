@@ -85,6 +85,15 @@ void ImageCanvas::DrawText(QPoint baselineLeft, const QString& text, const QFont
     Touch(metrics.boundingRect(text).translated(baselineLeft));
 }
 
+void ImageCanvas::FillRect(const QRect& rect, const QColor& colour) {
+    if (picture_.isNull()) return;
+    {
+        QPainter painter(&picture_);
+        painter.fillRect(rect, colour);
+    }
+    Touch(rect);
+}
+
 void ImageCanvas::DrawImage(QPoint topLeft, const QImage& image) {
     if (picture_.isNull() || image.isNull()) return;
     {

@@ -33,6 +33,8 @@ public:
     void DrawEllipse(const QRect& bounds);
     void DrawPolygon(const QPolygon& polygon);
     void DrawText(QPoint baselineLeft, const QString& text, const QFont& font);
+    // Fills a rectangle with a solid colour (copy mode, whatever the pen mode).
+    void FillRect(const QRect& rect, const QColor& colour);
     // Copies an image in at the given place (copy mode, whatever the pen mode).
     void DrawImage(QPoint topLeft, const QImage& image);
 

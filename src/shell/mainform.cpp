@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,10 @@
 
 #include "aboutdlg.h"
 #include "formgroop.h"
+#include "hardness.h"
+#include "overlayreplay.h"
+#include "ruler.h"
+#include "setscaleform.h"
 #include "addstrdialog.h"
 #include "mstdialog.h"
 #include "records.h"
@@ -142,6 +147,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     MstDialog = new TMstDialog(services_.prompter, services_.fileChooser, *KalibWin, this);
     SetDialog = new TSetDialog(*AddStrDialog, *MstDialog, this);
     AboutDlg = new TAboutDlgH(this);
+    SetScaleForm = new TSetScaleFormH(services_.prompter, this);
     FormGroop = new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
     connect(DataPage->ButtonGroop, &QPushButton::clicked, this, &TMainForm::ButtonGroopClick);
 }
@@ -264,6 +270,16 @@ void TMainForm::BuildMeasurePage() {
     Image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Image, &QWidget::customContextMenuRequested, this,
             [this](QPoint at) { ScaleMenu->popup(Image->mapToGlobal(at)); });
+    const QList<QAction*> modeItems = {NoRulerItem, SegmentItem, CrossItem, GridItem};
+    for (int mode = 0; mode < modeItems.size(); ++mode)
+        connect(modeItems[mode], &QAction::triggered, this, [this, mode] { RulerModeClick(mode); });
+    connect(RulerColorItem, &QAction::triggered, this, &TMainForm::RulerColorClick);
+    connect(DivisionItem, &QAction::triggered, this, &TMainForm::DivisionClick);
+    connect(Image, &ImageCanvas::MouseDown, this,
+            [this](QPoint at, Qt::MouseButton button) { ImageMouseDown(at, button); });
+    connect(Image, &ImageCanvas::MouseMove, this, [this](QPoint at) { ImageMouseMove(at); });
+    connect(Image, &ImageCanvas::MouseUp, this,
+            [this](QPoint at, Qt::MouseButton button) { ImageMouseUp(at, button); });
 }
 
 void TMainForm::SetProgress(int value) {
@@ -335,6 +351,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::SelectTool(int toolMode) {
     ToolMode = toolMode;
+    ApplyToolStep(Tools.SetToolMode(toolMode));
     DataPage->SetToolMode(toolMode);
     DataPage->DataMode->setVisible(toolMode >= 1 && toolMode <= 5);
     RefreshMethod(toolMode);
@@ -361,8 +378,10 @@ void TMainForm::ShowImageFile(const QString& path) {
     ScrollBox->verticalScrollBar()->setValue(0);
     if (!QFileInfo::exists(path)) {
         WorkBitmap = QImage();
+        Tools.PictureReplaced();
         return;
     }
+    Tools.PictureReplaced();
     if (!LoadImageFileInto(path, WorkBitmap)) {
         services_.prompter.Error(QStringLiteral("Не удалось прочитать изображение:\n") +
                                  QDir::toNativeSeparators(path));
@@ -373,7 +392,107 @@ void TMainForm::ShowImageFile(const QString& path) {
     if (RulerSettings.mode != 0) DrawRulerOverlay();
 }
 
-void TMainForm::DrawRulerOverlay() {}
+void TMainForm::DrawRulerOverlay() {
+    RulerRequest request;
+    request.mode = RulerSettings.mode;
+    request.metric = RulerMetricOf(RulerSettings.division, RulerSettings.unitIndex, ScaleTable);
+    request.colour = QColor(RulerSettings.color & 0xFF, (RulerSettings.color >> 8) & 0xFF,
+                            (RulerSettings.color >> 16) & 0xFF);
+    request.image = Image->Picture().size();
+    request.label = RulerLabel(RulerSettings.division, RulerSettings.unitIndex);
+    const QFontMetrics metrics(Image->font());
+    ReplayOverlay(*Image, DrawRuler(request, [&metrics](const QString& text) {
+                      return metrics.horizontalAdvance(text);
+                  }));
+}
+
+void TMainForm::ShowSelectedImage() {
+    const int row = ListImage->currentRow();
+    if (row >= 0 && row < ImagePathList.size()) ShowImageFile(ImagePathList.at(row));
+}
+
+void TMainForm::WriteRulerSettings() {
+    if (!::WriteRulerSettings(RulerSettingsPath, RulerSettings))
+        services_.prompter.Error(QStringLiteral("Не удалось записать файл настроек:\n") +
+                                 QDir::toNativeSeparators(RulerSettingsPath));
+}
+
+void TMainForm::RulerModeClick(int mode) {
+    RulerSettings.mode = static_cast<uint8_t>(mode);
+    TickRulerMode();
+    WriteRulerSettings();
+    ShowSelectedImage();
+}
+
+void TMainForm::RulerColorClick() {
+    const QColor initial(RulerSettings.color & 0xFF, (RulerSettings.color >> 8) & 0xFF,
+                         (RulerSettings.color >> 16) & 0xFF);
+    std::optional<QColor> chosen;
+    if (services_.chooseColour) {
+        chosen = services_.chooseColour(initial);
+    } else {
+        const QColor colour = QColorDialog::getColor(initial, this, QStringLiteral("Цвет шкалы"));
+        if (colour.isValid()) chosen = colour;
+    }
+    if (!chosen) return;
+    RulerSettings.color = uint32_t(chosen->red()) + 256u * uint32_t(chosen->green()) +
+                          65536u * uint32_t(chosen->blue());
+    WriteRulerSettings();
+    ShowSelectedImage();
+}
+
+void TMainForm::DivisionClick() {
+    if (!SetScaleForm->Edit(RulerSettings.division, RulerSettings.unitIndex)) return;
+    WriteRulerSettings();
+    ShowSelectedImage();
+}
+
+void TMainForm::ImageMouseDown(QPoint at, Qt::MouseButton button) {
+    ApplyToolStep(Tools.Press(at, button));
+}
+
+void TMainForm::ImageMouseMove(QPoint at) { ApplyToolStep(Tools.Move(at)); }
+
+void TMainForm::ImageMouseUp(QPoint at, Qt::MouseButton button) {
+    ApplyToolStep(Tools.Release(at, button));
+}
+
+void TMainForm::ApplyToolStep(const ToolStep& step) {
+    if (!step.drawing.empty()) ReplayOverlay(*Image, step.drawing);
+    if (!step.scrollBy.isNull()) {
+        ScrollBox->horizontalScrollBar()->setValue(ScrollBox->horizontalScrollBar()->value() +
+                                                   step.scrollBy.x());
+        ScrollBox->verticalScrollBar()->setValue(ScrollBox->verticalScrollBar()->value() +
+                                                 step.scrollBy.y());
+    }
+    if (step.measurement) RunMeasurement(*step.measurement);
+    if (step.restorePicture && !WorkBitmap.isNull()) {
+        Image->SetPicture(WorkBitmap);
+        Tools.PictureReplaced();
+    }
+}
+
+void TMainForm::RunMeasurement(const Measurement& measurement) {
+    const MeasureSettings settings{LoadTable, ScaleTable, TestProc->isChecked(),
+                                   InformBtn->isChecked(), ComboBoxBr->currentIndex()};
+    const MeasureResult result = ComputeMeasurement(measurement, settings);
+    if (result.currentLoad) CurrentLoad = *result.currentLoad;
+    if (result.scaleFactor) ScaleFactor = *result.scaleFactor;
+    bool keep = true;
+    if (result.box) {
+        const Prompter::Button answer = services_.prompter.Show(
+            result.box->caption, result.box->text, result.box->icon, result.box->buttons);
+        keep = !(result.box->buttons & Prompter::Yes) || answer == Prompter::Yes;
+    }
+    if (!result.measured || !keep) return;
+    const AppendResult appended = AppendMeasurement(AppFolder, *result.measured);
+    if (!appended.ok) {
+        services_.prompter.Error(appended.error);
+        return;
+    }
+    DataPage->RefreshResults(result.measured->kind,
+                             AppFile(AppFolder, DatabaseName(result.measured->kind)));
+}
 
 void TMainForm::AddImageFile(const QString& path) {
     if (!QFileInfo::exists(path)) return;
@@ -423,6 +542,7 @@ void TMainForm::RemButtonClick() {
         RemAllButton->setEnabled(false);
         Image->ClearPicture();
         WorkBitmap = QImage();
+        Tools.PictureReplaced();
         return;
     }
     const int next = k > 0 ? k - 1 : 0;
@@ -438,6 +558,7 @@ void TMainForm::RemAllButtonClick() {
     ListImage->clear();
     Image->ClearPicture();
     WorkBitmap = QImage();
+    Tools.PictureReplaced();
     RemButton->setEnabled(false);
     RemAllButton->setEnabled(false);
 }

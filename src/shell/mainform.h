@@ -3,10 +3,13 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QStringList>
+#include <QColor>
 #include <functional>
+#include <optional>
 
 #include "groopcompare.h"
 #include "loadtables.h"
+#include "mousetools.h"
 #include "rulersettings.h"
 #include "stagebinding.h"
 
@@ -33,6 +36,7 @@ class TKalibWin;
 class TKalkMastDialog;
 class TMstDialog;
 class TSetDialog;
+class TSetScaleFormH;
 
 // Where image placement in the scroll box comes out: the image's top-left inside the client area
 // and the scroll positions.
@@ -53,6 +57,8 @@ public:
         Prompter& prompter;
         FileChooser& fileChooser;
         std::function<void(int)> progress;  // the splash progress bar; may be empty
+        // The colour dialog: the chosen colour, or nothing when cancelled. Empty: QColorDialog.
+        std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
     };
 
     // Builds the window and runs FormCreate. appFolder ends with '/'.
@@ -79,7 +85,10 @@ public:
     int ScanCounter = 0;
     int ScanFileType = 2;
     int ToolMode = -1;
+    double CurrentLoad = 0.0;
     float ScaleFactor = 1.0f;
+    // The mouse tools of the image; their mode follows ToolMode.
+    MouseTools Tools;
     ::LoadTable LoadTable;
     ::ScaleTable ScaleTable;
     ::RulerSettings RulerSettings;
@@ -137,6 +146,7 @@ public:
     TKalibWin* KalibWin;
     TKalkMastDialog* KalkMastDialog;
     TFormGroop* FormGroop;
+    TSetScaleFormH* SetScaleForm;
     TSetDialog* SetDialog;
 
 protected:
@@ -154,8 +164,21 @@ private:
     void SetProgress(int value);
     void FormResize();
     void CentreImage();
-    // Where the scale ruler is drawn over a freshly shown image.
+    // Draws the scale ruler over the freshly shown image.
     void DrawRulerOverlay();
+    // Shows the image selected in the list again (a ruler or scale change).
+    void ShowSelectedImage();
+    void WriteRulerSettings();
+    void RulerModeClick(int mode);
+    void RulerColorClick();
+    void DivisionClick();
+
+    void ImageMouseDown(QPoint at, Qt::MouseButton button);
+    void ImageMouseMove(QPoint at);
+    void ImageMouseUp(QPoint at, Qt::MouseButton button);
+    // Carries out what a mouse tool asks: drawing, the measurement, restoring the picture.
+    void ApplyToolStep(const ToolStep& step);
+    void RunMeasurement(const Measurement& measurement);
 
     void AddButtonClick();
     void RemButtonClick();

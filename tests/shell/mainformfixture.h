@@ -14,10 +14,15 @@ struct MainFormFixture {
     QList<int> progress;
     std::unique_ptr<TMainForm> form;
 
+    TMainForm::Services services{prompter, chooser, [this](int v) { progress << v; }, {}};
+
     TMainForm& Start() {
-        form = std::make_unique<TMainForm>(
-            folder.Path(),
-            TMainForm::Services{prompter, chooser, [this](int v) { progress << v; }});
+        // The colour dialog goes through the fixture's services, so a test may script it later.
+        services.chooseColour = [this](const QColor& initial) -> std::optional<QColor> {
+            return chooseColour ? chooseColour(initial) : std::nullopt;
+        };
+        form = std::make_unique<TMainForm>(folder.Path(), services);
         return *form;
     }
+    std::function<std::optional<QColor>(const QColor&)> chooseColour;
 };
