@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+
+#include "datapage.h"
+#include "formgroop.h"
+#include "groupspage.h"
+#include "mainformfixture.h"
+#include "modal.h"
+#include "records.h"
+
+namespace {
+
+QByteArray Database(int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        QuadraticRecord r;
+        r.hardness = 200.0f + 10.0f * i;
+        bytes += Encode(r);
+    }
+    return bytes;
+}
+
+class Groups : public ::testing::Test {
+protected:
+    TMainForm& Start(int records) {
+        f.folder.Write("Data/Quadratic.dat", Database(records));
+        TMainForm& form = f.Start();
+        form.show();
+        QTest::mouseClick(form.HVButton, Qt::LeftButton);
+        return form;
+    }
+    // Opens the editor with "Группа", lets `steps` work in it, then confirms with "Применить".
+    void Editor(TMainForm& form, std::function<void(TFormGroop&)> steps) {
+        WhenModal([&form, steps](QWidget*) {
+            steps(*form.FormGroop);
+            if (form.FormGroop->isVisible()) QTest::mouseClick(form.FormGroop->Button3, Qt::LeftButton);
+            if (form.FormGroop->isVisible()) form.FormGroop->reject();
+        });
+        QTest::mouseClick(form.DataPage->ButtonGroop, Qt::LeftButton);
+    }
+    static void MarkUp(TFormGroop& editor, const char* start, const char* step) {
+        editor.EditStart->setText(start);
+        editor.EditStep->setText(step);
+        editor.RadioButtonAll->setChecked(true);
+        QTest::mouseClick(editor.ButtonSetMetric, Qt::LeftButton);
+    }
+    static QStringList Column(QTableWidget* grid, int column) {
+        QStringList cells;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            cells << (grid->item(r, column) ? grid->item(r, column)->text() : QString());
+        return cells;
+    }
+    static QLineSeries* Series(TMainForm& form, int k) {
+        return static_cast<QLineSeries*>(form.GroupsPage->ChartGroop->chart()->series().at(k));
+    }
+
+    MainFormFixture f;
+};
+
+}  // namespace
+
+TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
+    TMainForm& form = Start(3);
+    EXPECT_TRUE(form.GroupsPage->StringGridGroop->isHidden());
+    EXPECT_FALSE(form.GroupsPage->ButtonDel->isEnabled());
+    Editor(form, [](TFormGroop& editor) {
+        EXPECT_EQ(editor.GroopName->text(), "Группа 1");
+        EXPECT_EQ(Column(editor.StringGridGroop, 1), (QStringList{"200,0", "210,0", "220,0"}));
+        MarkUp(editor, "0", "100");
+        EXPECT_EQ(Column(editor.StringGridGroop, 0), (QStringList{"0", "100", "200"}));
+    });
+    Editor(form, [](TFormGroop& editor) {
+        EXPECT_EQ(editor.GroopName->text(), "Группа 2");
+        EXPECT_EQ(Column(editor.StringGridGroop, 0), (QStringList{"0", "100", "200"}))
+            << "the remembered template";
+        editor.StringGridGroop->item(1, 0)->setText("300");
+        editor.StringGridGroop->item(0, 0)->setText("100");
+        editor.StringGridGroop->item(2, 0)->setText("300");
+        editor.CheckBoxSample->setChecked(true);
+    });
+    ASSERT_EQ(form.Groops.GroupCount(), 2);
+    QTableWidget* page = form.GroupsPage->StringGridGroop;
+    EXPECT_FALSE(page->isHidden());
+    EXPECT_EQ(Column(page, 0), (QStringList{"0", "100", "200", "300"}));
+    EXPECT_EQ(Column(page, 1), (QStringList{"200,0", "210,0", "220,0", ""}));
+    EXPECT_EQ(Column(page, 2), (QStringList{"", "200,0", "", "220,0"}));
+    EXPECT_EQ(page->horizontalHeaderItem(2)->text(), "Группа 2");
+    EXPECT_EQ(Series(form, 0)->count(), 3);
+    EXPECT_EQ(Series(form, 0)->name(), "Группа 1");
+    EXPECT_EQ(Series(form, 1)->pen().width(), 3) << "a reference group is drawn three times as wide";
+    EXPECT_EQ(Series(form, 0)->pen().width(), 1);
+    EXPECT_EQ(Series(form, 1)->color(), QColor(0, 128, 0));
+    EXPECT_EQ(Series(form, 2)->count(), 0);
+
+    page->setCurrentCell(0, 1);
+    QTest::mouseClick(form.GroupsPage->ButtonDel, Qt::LeftButton);
+    EXPECT_EQ(form.Groops.GroupCount(), 1);
+    EXPECT_EQ(page->horizontalHeaderItem(1)->text(), "Группа 2");
+    QTest::mouseClick(form.GroupsPage->ButtonClear, Qt::LeftButton);
+    EXPECT_EQ(form.Groops.GroupCount(), 0);
+    EXPECT_TRUE(page->isHidden());
+    EXPECT_TRUE(form.GroupsPage->ChartGroop->isHidden());
+}
+
+TEST_F(Groups, ASavedGroupLoadsAgainAfterARestart) {
+    const QString file = f.folder.File("Groop/Data/профиль.phg");
+    {
+        TMainForm& form = Start(3);
+        f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/профиль")}));
+        Editor(form, [](TFormGroop& editor) {
+            MarkUp(editor, "50", "25");
+            editor.GroopName->setText("Сталь 45, закалка");
+            editor.CheckBoxSaveGroop->setChecked(true);
+        });
+        ASSERT_EQ(f.chooser.requests.size(), 1);
+        EXPECT_EQ(f.chooser.requests[0].title, "Сохранение файла группы");
+        ASSERT_TRUE(QFile::exists(file)) << "the default extension is added";
+    }
+    MainFormFixture again;
+    QDir().mkpath(again.folder.File("Groop/Data"));
+    QFile::copy(file, again.folder.File("Groop/Data/профиль.phg"));
+    TMainForm& form = again.Start();
+    again.chooser.answers.push_back(Chosen({again.folder.File("Groop/Data/профиль.phg")}));
+    QTest::mouseClick(form.GroupsPage->ButtonLoad, Qt::LeftButton);
+    EXPECT_EQ(again.chooser.requests[0].title, "Загрузка группы");
+    ASSERT_EQ(form.Groops.GroupCount(), 1);
+    EXPECT_EQ(form.Groops.Group(0).Name, "Сталь 45, закалка");
+    EXPECT_EQ(Column(form.GroupsPage->StringGridGroop, 0), (QStringList{"50", "75", "100"}));
+    EXPECT_TRUE(again.prompter.boxes.isEmpty());
+}
+
+TEST_F(Groups, ATemplateSavedFromTwelveRowsReloadsIntoFive) {
+    TMainForm& form = Start(12);
+    const QString mask = f.folder.File("Groop/Template/шаг 10.msk");
+    f.chooser.answers.push_back(Chosen({mask}));
+    Editor(form, [](TFormGroop& editor) {
+        MarkUp(editor, "10", "10");
+        QTest::mouseClick(editor.ButtonSaveMask, Qt::LeftButton);
+        editor.reject();
+    });
+    ASSERT_TRUE(QFile::exists(mask));
+    EXPECT_EQ(QFile(mask).size(), 12 + 12 * 2);
+
+    f.folder.Write("Data/Quadratic.dat", Database(5));
+    f.chooser.answers.push_back(Chosen({mask}));
+    Editor(form, [](TFormGroop& editor) {
+        for (int r = 0; r < 5; ++r) editor.StringGridGroop->item(r, 0)->setText("");
+        QTest::mouseClick(editor.ButtonLoadMask, Qt::LeftButton);
+        EXPECT_EQ(Column(editor.StringGridGroop, 0), (QStringList{"10", "20", "30", "40", "50"}));
+        editor.reject();
+    });
+    EXPECT_EQ(form.Groops.GroupCount(), 0);
+}
+
+TEST_F(Groups, CellRulesAndEmptyDistancesKeepTheEditorOpen) {
+    TMainForm& form = Start(2);
+    Editor(form, [&](TFormGroop& editor) {
+        QTableWidget* grid = editor.StringGridGroop;
+        grid->item(0, 0)->setText("");
+        grid->item(1, 0)->setText("");
+        QTest::mouseClick(editor.Button3, Qt::LeftButton);
+        EXPECT_TRUE(editor.isVisible());
+        ASSERT_FALSE(f.prompter.boxes.isEmpty());
+        EXPECT_EQ(f.prompter.boxes.back().caption, "ВНИМАНИЕ");
+        EXPECT_EQ(f.prompter.boxes.back().text, "Шаблон не заполнен и группа не может быть сохранена!");
+
+        // Typing 5, a full stop and 5 gives 5,5, which is not a whole distance.
+        QApplication::setActiveWindow(&editor);
+        grid->setFocus();
+        grid->setCurrentCell(0, 0);
+        grid->editItem(grid->item(0, 0));
+        QWidget* cellEditor = grid->indexWidget(grid->model()->index(0, 0));
+        ASSERT_NE(cellEditor, nullptr);
+        QTest::keyClicks(cellEditor, "5.5a,");
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();  // the view commits the edit from its event queue
+        EXPECT_EQ(grid->item(0, 0)->text(), "5,5");
+        grid->item(1, 0)->setText("10");
+        QTest::mouseClick(editor.Button3, Qt::LeftButton);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(f.prompter.boxes.back().caption, "Ошибка");
+        EXPECT_TRUE(f.prompter.boxes.back().text.contains("«5,5»"));
+        EXPECT_TRUE(f.prompter.boxes.back().text.contains("строке 1"));
+
+        // Measured values are edited only for a reference group.
+        grid->setCurrentCell(0, 1);
+        grid->editItem(grid->item(0, 1));
+        EXPECT_EQ(grid->indexWidget(grid->model()->index(0, 1)), nullptr);
+        editor.reject();
+    });
+    EXPECT_EQ(form.Groops.GroupCount(), 0);
+}
+
+TEST_F(Groups, EightGroupsAreTheLimit) {
+    TMainForm& form = Start(1);
+    for (int i = 0; i < 8; ++i) Editor(form, [](TFormGroop& editor) { MarkUp(editor, "0", "1"); });
+    ASSERT_EQ(form.Groops.GroupCount(), 8);
+    EXPECT_FALSE(form.GroupsPage->ButtonLoad->isEnabled());
+    const int boxes = f.prompter.boxes.size();
+    Editor(form, [](TFormGroop&) {});
+    EXPECT_EQ(form.Groops.GroupCount(), 8);
+    ASSERT_EQ(f.prompter.boxes.size(), boxes + 1);
+    EXPECT_TRUE(f.prompter.boxes.back().text.contains("восьми"));
+}
