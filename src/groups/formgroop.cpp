@@ -65,7 +65,9 @@ TFormGroop::TFormGroop(GroopCompare& groups, const QString& appFolder, Prompter&
     StringGridGroop->verticalHeader()->hide();
     StringGridGroop->horizontalHeader()->setDefaultSectionSize(80);
     StringGridGroop->verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 4));
-    StringGridGroop->setColumnWidth(0, 100);
+    // At least the stated width, and never narrower than the header in the font in use.
+    StringGridGroop->setColumnWidth(
+        0, std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("Дистанция, мкм")) + 14));
     StringGridGroop->setColumnWidth(1, 70);
     StringGridGroop->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGridGroop->setItemDelegate(new CellDelegate(CheckBoxSample, StringGridGroop));

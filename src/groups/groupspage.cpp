@@ -105,6 +105,7 @@ GroupsPage::GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter&
         series->setObjectName(QStringLiteral("Series%1").arg(k + 3));
         series->setColor(styles[k].colour);
         series->setPointsVisible(true);
+        series->setMarkerSize(9);
         chart->addSeries(series);
         series->attachAxis(axisX);
         series->attachAxis(axisY);
@@ -202,10 +203,14 @@ void GroupsPage::FillGroupChart() {
             marker->setVisible(view.inLegend);
     }
     const double padX = std::max(1.0, (maxX - minX) * 0.05), padY = std::max(1.0, (maxY - minY) * 0.1);
-    for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Horizontal))
+    for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Horizontal)) {
         axis->setRange(minX - padX, maxX + padX);
-    for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Vertical))
+        static_cast<QValueAxis*>(axis)->applyNiceNumbers();
+    }
+    for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Vertical)) {
         axis->setRange(minY - padY, maxY + padY);
+        static_cast<QValueAxis*>(axis)->applyNiceNumbers();
+    }
 }
 
 void GroupsPage::UpdateGroupControls() {
