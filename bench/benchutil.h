@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "filechooser.h"
 #include "prompter.h"
 
 namespace bench {
@@ -42,6 +43,13 @@ public:
         return buttons.testFlag(Yes) ? Yes : Ok;
     }
     int shown = 0;
+};
+
+// A benchmark opens no file dialog: every dialog is cancelled.
+class NoFileChooser : public FileChooser {
+public:
+    FileDialogResult OpenFiles(const FileDialogRequest&, bool) override { return {}; }
+    FileDialogResult SaveFile(const FileDialogRequest&) override { return {}; }
 };
 
 // "--runs N" anywhere on the command line; the default otherwise.

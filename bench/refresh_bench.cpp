@@ -57,13 +57,6 @@ double Baseline(const QString& path) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// The benchmark opens no file dialog.
-class NoFileChooser : public FileChooser {
-public:
-    FileDialogResult OpenFiles(const FileDialogRequest&, bool) override { return {}; }
-    FileDialogResult SaveFile(const FileDialogRequest&) override { return {}; }
-};
-
 double Refresh(DataPage& page, const QString& path) {
     QElapsedTimer timer;
     timer.start();
@@ -80,7 +73,7 @@ int main(int argc, char** argv) {
     const int runs = bench::RunsFromArgs(argc, argv, 7);
     QTemporaryDir dir;
     bench::StderrPrompter prompter;
-    NoFileChooser chooser;
+    bench::NoFileChooser chooser;
     DataPage page(dir.path() + "/", prompter, chooser);
     page.resize(1400, 800);
     page.show();

@@ -17,12 +17,6 @@
 
 namespace {
 
-class NoFileChooser : public FileChooser {
-public:
-    FileDialogResult OpenFiles(const FileDialogRequest&, bool) override { return {}; }
-    FileDialogResult SaveFile(const FileDialogRequest&) override { return {}; }
-};
-
 // Median time of one mouse move (drawing, repaint of the changed area) while dragging a line.
 double MoveCost(TMainForm& form, const QString& image, int moves) {
     form.AddImageFile(image);
@@ -53,7 +47,7 @@ int main(int argc, char** argv) {
     const int moves = bench::RunsFromArgs(argc, argv, 300);
     QTemporaryDir dir;
     bench::StderrPrompter prompter;
-    NoFileChooser chooser;
+    bench::NoFileChooser chooser;
     TMainForm form(dir.path() + "/", {prompter, chooser, {}, {}});
     form.resize(1400, 900);
     form.show();

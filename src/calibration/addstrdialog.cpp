@@ -22,16 +22,8 @@ TAddStrDialog::TAddStrDialog(Prompter& prompter, QWidget* parent)
     row->addWidget(EditStr);
     row->addWidget(BoldLabel(QStringLiteral("кгс"), this));
     layout->addLayout(row);
-    auto* buttons = new QHBoxLayout();
-    ApplyButton = new QPushButton(QStringLiteral("Применить"), this);
-    ApplyButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(ApplyCancelRow(this, ApplyButton, CancelButton));
     connect(ApplyButton, &QPushButton::clicked, this, &TAddStrDialog::ApplyButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint());
 }
 

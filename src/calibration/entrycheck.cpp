@@ -1,6 +1,9 @@
 #include "entrycheck.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 
 #include "numberformat.h"
@@ -22,4 +25,16 @@ QLabel* BoldLabel(const QString& text, QWidget* parent) {
     font.setBold(true);
     label->setFont(font);
     return label;
+}
+
+QHBoxLayout* ApplyCancelRow(QDialog* dialog, QPushButton*& apply, QPushButton*& cancel) {
+    auto* row = new QHBoxLayout();
+    apply = new QPushButton(QStringLiteral("Применить"), dialog);
+    apply->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    row->addStretch(1);
+    row->addWidget(apply);
+    row->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
 }

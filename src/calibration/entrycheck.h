@@ -3,7 +3,10 @@
 #include <QString>
 #include <optional>
 
+class QDialog;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QWidget;
 class Prompter;
@@ -15,3 +18,7 @@ inline constexpr int kNumberEntryLength = 19;
 std::optional<float> ReadNumberEntry(QLineEdit* field, Prompter& prompter);
 
 QLabel* BoldLabel(const QString& text, QWidget* parent);
+
+// The row of "Применить" (the default button) and "Отмена" at the right of a dialog; "Отмена"
+// rejects the dialog.
+QHBoxLayout* ApplyCancelRow(QDialog* dialog, QPushButton*& apply, QPushButton*& cancel);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "addstrdialog.h"
+#include "entrycheck.h"
 #include "mstdialog.h"
 #include "numberformat.h"
 
@@ -44,18 +45,10 @@ TSetDialog::TSetDialog(TAddStrDialog& addStrDialog, TMstDialog& mstDialog, QWidg
     groups->addWidget(
         ListGroup(QStringLiteral("Нагрузка (кгс)"), PList, AddStrengh, DelStrengh, EditStrengh, this), 2);
     layout->addLayout(groups, 1);
-    auto* buttons = new QHBoxLayout();
-    ApplyButton = new QPushButton(QStringLiteral("Применить"), this);
-    ApplyButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(ApplyCancelRow(this, ApplyButton, CancelButton));
     setFixedSize(481, 349);
 
     connect(ApplyButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(AddStrengh, &QPushButton::clicked, this, &TSetDialog::AddStrenghClick);
     connect(EditStrengh, &QPushButton::clicked, this, &TSetDialog::EditStrenghClick);
     connect(DelStrengh, &QPushButton::clicked, this, &TSetDialog::DelStrenghClick);

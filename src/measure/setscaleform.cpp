@@ -29,17 +29,9 @@ TSetScaleForm::TSetScaleForm(Prompter& prompter, QWidget* parent)
     for (int i = 0; i < kRulerUnitCount; ++i) ComboRaz->addItem(RulerUnitName(i));
     row->addWidget(ComboRaz);
     layout->addLayout(row);
-    auto* buttons = new QHBoxLayout();
-    ApplyButton = new QPushButton(QStringLiteral("Применить"), this);
-    ApplyButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(ApplyButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(ApplyCancelRow(this, ApplyButton, CancelButton));
     setFixedSize(sizeHint());
     connect(ApplyButton, &QPushButton::clicked, this, &TSetScaleForm::ApplyButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TSetScaleForm::Edit(double& division, int32_t& unitIndex) {
