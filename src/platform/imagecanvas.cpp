@@ -1,6 +1,7 @@
 #include "imagecanvas.h"
 
 #include <QFontMetrics>
+#include <cstring>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -12,14 +13,29 @@ ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void ImageCanvas::SetPicture(const QImage& picture) {
-    picture_ = picture.format() == QImage::Format_RGB32 ? picture
-                                                         : picture.convertToFormat(QImage::Format_RGB32);
-    setFixedSize(picture_.isNull() ? QSize(1, 1) : picture_.size());
+    if (picture.isNull()) {
+        ClearPicture();
+        return;
+    }
+    if (picture_.size() != picture.size()) {
+        std::swap(picture_, spare_);
+        if (picture_.size() != picture.size()) picture_ = QImage(picture.size(), QImage::Format_RGB32);
+        spare_ = QImage();
+    }
+    if (picture.format() == QImage::Format_RGB32 && picture.bytesPerLine() == picture_.bytesPerLine()) {
+        std::memcpy(picture_.bits(), picture.constBits(), static_cast<size_t>(picture.sizeInBytes()));
+    } else {
+        QPainter painter(&picture_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, picture);
+    }
+    setFixedSize(picture_.size());
     lastDirty_ = picture_.rect();
     update();
 }
 
 void ImageCanvas::ClearPicture() {
+    if (!picture_.isNull()) spare_ = std::move(picture_);
     picture_ = QImage();
     setFixedSize(1, 1);
     lastDirty_ = QRect(0, 0, 1, 1);

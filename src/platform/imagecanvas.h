@@ -14,9 +14,11 @@ public:
 
     explicit ImageCanvas(QWidget* parent = nullptr);
 
-    // Takes the picture (converted to 32-bit RGB for drawing) and sizes the control to it.
+    // Copies the picture (as 32-bit RGB for drawing) and sizes the control to it. The control keeps
+    // its own pixels: drawing never touches the caller's image, and a picture of the size shown
+    // before is copied into the memory it already holds.
     void SetPicture(const QImage& picture);
-    // Removes the picture; the control shrinks to 1 x 1 pixels.
+    // Removes the picture; the control shrinks to 1 x 1 pixels (its memory is kept for the next).
     void ClearPicture();
     bool HasPicture() const { return !picture_.isNull(); }
     const QImage& Picture() const { return picture_; }
@@ -57,6 +59,7 @@ private:
     void Touch(const QRect& rect);
 
     QImage picture_;
+    QImage spare_;  // the memory of a removed picture, reused by the next of the same size
     QColor penColor_ = Qt::red;
     int penWidth_ = 1;
     PenMode penMode_ = PenMode::Copy;

@@ -371,8 +371,8 @@ void TMainForm::MastListChange(int index) {
 }
 
 void TMainForm::ShowImageFile(const QString& path) {
-    // The canvas lets go of its share first, so that an image of the same size is decoded into
-    // the buffer WorkBitmap already holds.
+    // An image of the size shown before is decoded into the memory WorkBitmap already holds, and
+    // copied into the canvas's own.
     Image->ClearPicture();
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
