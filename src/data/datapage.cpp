@@ -1,12 +1,16 @@
 #include "datapage.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -15,17 +19,14 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
-#include <QtCharts/QValueAxis>
 
 #include "appfolder.h"
+#include "chartmath.h"
 #include "database.h"
 #include "numberformat.h"
 #include "prompter.h"
 #include "resultsmodel.h"
+#include "serieschart.h"
 
 namespace {
 
@@ -42,13 +43,28 @@ QToolButton* MakeToolButton(QToolBar* bar, const QString& name, const QString& i
     return button;
 }
 
-QChartView* MakeChartView(QWidget* parent, const QString& name) {
-    auto* chart = new QChart();
-    chart->legend()->hide();
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(name);
-    view->setRenderHint(QPainter::Antialiasing);
-    return view;
+// Series of the charts.
+constexpr int kBars = 0;
+constexpr int kGraphLine = 0;
+constexpr int kGraphPoints = 1;
+
+// Axis texts of both charts: Arial 16 pt, titles in bold.
+void StyleAxes(SeriesChart& chart) { chart.SetAxisFonts(QFont(QStringLiteral("Arial"), 16), true); }
+
+void FillSeries(SeriesChart& chart, int series, const std::vector<GraphPoint>& points, QRgb color) {
+    QList<QPointF> positions;
+    positions.reserve(static_cast<qsizetype>(points.size()));
+    QStringList labels;
+    bool labelled = false;
+    for (const GraphPoint& p : points) {
+        positions.append(QPointF(p.x, p.y));
+        labelled = labelled || !p.label.isEmpty();
+    }
+    if (labelled) {
+        labels.reserve(static_cast<qsizetype>(points.size()));
+        for (const GraphPoint& p : points) labels.append(p.label);
+    }
+    chart.SetPoints(series, positions, labels, QColor(color));
 }
 
 }  // namespace
@@ -88,64 +104,16 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     PageControl1->setMinimumWidth(620);
 
     auto* histogramPage = new QWidget();
-    auto* histogramLayout = new QVBoxLayout(histogramPage);
-    Gistogram = MakeChartView(histogramPage, "Gistogram");
-    histogramLayout->addWidget(Gistogram, 1);
-    auto* histogramControls = new QHBoxLayout();
-    histogramControls->addWidget(new QLabel(QStringLiteral("Количество"), histogramPage));
-    GCount = new QSpinBox(histogramPage);
-    GCount->setRange(2, 20);
-    GCount->setValue(5);
-    histogramControls->addWidget(GCount);
-    Procent = new QCheckBox(QStringLiteral("Проценты"), histogramPage);
-    Markers = new QCheckBox(QStringLiteral("Маркеры"), histogramPage);
-    histogramControls->addWidget(Procent);
-    histogramControls->addWidget(Markers);
-    histogramControls->addStretch(1);
-    histogramLayout->addLayout(histogramControls);
+    BuildHistogramPage(histogramPage);
     PageControl1->addTab(histogramPage, QStringLiteral("Гистограмма"));
-
     auto* graphPage = new QWidget();
-    auto* graphLayout = new QVBoxLayout(graphPage);
-    Hist = MakeChartView(graphPage, "Hist");
-    HistLine = new QLineSeries(Hist->chart());
-    HistLine->setColor(Qt::red);
-    HistPoints = new QScatterSeries(Hist->chart());
-    HistPoints->setColor(Qt::green);
-    Hist->chart()->addSeries(HistLine);
-    Hist->chart()->addSeries(HistPoints);
-    HistAxisX = new QValueAxis(Hist->chart());
-    HistAxisY = new QValueAxis(Hist->chart());
-    HistAxisY->setMinorTickCount(4);
-    Hist->chart()->addAxis(HistAxisX, Qt::AlignBottom);
-    Hist->chart()->addAxis(HistAxisY, Qt::AlignLeft);
-    for (QAbstractSeries* series : Hist->chart()->series()) {
-        series->attachAxis(HistAxisX);
-        series->attachAxis(HistAxisY);
-    }
-    graphLayout->addWidget(Hist, 1);
-    auto* graphControls = new QHBoxLayout();
-    HMarkers = new QCheckBox(QStringLiteral("Маркеры"), graphPage);
-    graphControls->addWidget(HMarkers);
-    graphControls->addStretch(1);
-    graphLayout->addLayout(graphControls);
+    BuildGraphPage(graphPage);
     PageControl1->addTab(graphPage, QStringLiteral("График"));
-    connect(HMarkers, &QCheckBox::toggled, this, &DataPage::HMarkersClick);
 
     auto* results = new QWidget(DataSplitter);
     auto* resultsLayout = new QVBoxLayout(results);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
-    PanelConvert = new QWidget(results);
-    PanelConvert->setObjectName("PanelConvert");
-    auto* convertBar = new QHBoxLayout(PanelConvert);
-    convertBar->setContentsMargins(0, 0, 0, 0);
-    CheckBoxConvert = new QCheckBox(QStringLiteral("Конвертация"), PanelConvert);
-    ComboBoxHard = new QComboBox(PanelConvert);
-    ComboBoxHard->setObjectName("ComboBoxHard");
-    CheckBoxHVsrc = new QCheckBox(QStringLiteral("Исходные значения"), PanelConvert);
-    convertBar->addWidget(CheckBoxConvert);
-    convertBar->addWidget(ComboBoxHard, 1);
-    convertBar->addWidget(CheckBoxHVsrc);
+    BuildConvertBar(results);
     resultsLayout->addWidget(PanelConvert);
 
     DataTable = new QTableView(results);
@@ -192,8 +160,133 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     layout->addWidget(DataMode, 1);
     layout->addStretch(0);
 
+    ArchiveFolder = AppFile(appFolder_, "Archives");
+    ConversionSource = [this] { return CurrentConversion(); };
+
     connect(DelData, &QPushButton::clicked, this, &DataPage::DelDataClick);
     connect(ClearButton, &QToolButton::clicked, this, &DataPage::ClearButtonClick);
+    connect(SaveButton, &QToolButton::clicked, this, &DataPage::SaveButtonClick);
+    connect(LoadButton, &QToolButton::clicked, this, &DataPage::LoadButtonClick);
+}
+
+void DataPage::BuildHistogramPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    Gistogram = new SeriesChart(SeriesChart::PositionLabels::PointLabels, page);
+    Gistogram->setObjectName("Gistogram");
+    Gistogram->AddSeries(SeriesChart::SeriesKind::Bar, QColor(kChartGrey));
+    StyleAxes(*Gistogram);
+    layout->addWidget(Gistogram, 1);
+    layout->addStretch(0);  // keeps the controls at the bottom while the chart is hidden
+
+    auto* controls = new QHBoxLayout();
+    controls->addWidget(new QLabel(QStringLiteral("Количество"), page));
+    GCount = new QSpinBox(page);
+    GCount->setObjectName("GCount");
+    GCount->setRange(2, 20);
+    GCount->setValue(5);
+    controls->addWidget(GCount);
+    Procent = new QCheckBox(QStringLiteral("Проценты"), page);
+    Procent->setObjectName("Procent");
+    Markers = new QCheckBox(QStringLiteral("Маркеры"), page);
+    Markers->setObjectName("Markers");
+    controls->addWidget(Procent);
+    controls->addWidget(Markers);
+    controls->addStretch(1);
+    layout->addLayout(controls);
+
+    connect(GCount, &QSpinBox::valueChanged, this, &DataPage::RefreshCurrent);
+    connect(Procent, &QCheckBox::clicked, this, &DataPage::RefreshCurrent);
+    connect(Markers, &QCheckBox::toggled, this, &DataPage::MarkersClick);
+}
+
+void DataPage::BuildGraphPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    Hist = new SeriesChart(SeriesChart::PositionLabels::Numbers, page);
+    Hist->setObjectName("Hist");
+    Hist->AddSeries(SeriesChart::SeriesKind::Line, Qt::red, 2);
+    Hist->AddSeries(SeriesChart::SeriesKind::Point, Qt::green);
+    StyleAxes(*Hist);
+    Hist->SetMinorTicks(4);
+    layout->addWidget(Hist, 1);
+    layout->addStretch(0);
+
+    auto* approximation = new QHBoxLayout();
+    HMarkers = new QCheckBox(QStringLiteral("Маркеры"), page);
+    HMarkers->setObjectName("HMarkers");
+    AproCheck = new QCheckBox(QStringLiteral("Аппроксимация"), page);
+    AproCheck->setObjectName("AproCheck");
+    AproCheck->setChecked(true);
+    RadioButtonFine = new QRadioButton(QStringLiteral("Гладкая"), page);
+    RadioButtonFine->setObjectName("RadioButtonFine");
+    RadioButtonFine->setChecked(true);
+    RadioButtonLine = new QRadioButton(QStringLiteral("Линейная"), page);
+    RadioButtonLine->setObjectName("RadioButtonLine");
+    auto* curveGroup = new QButtonGroup(page);
+    curveGroup->addButton(RadioButtonFine);
+    curveGroup->addButton(RadioButtonLine);
+    approximation->addWidget(HMarkers);
+    approximation->addSpacing(16);
+    approximation->addWidget(AproCheck);
+    approximation->addWidget(RadioButtonFine);
+    approximation->addWidget(RadioButtonLine);
+    approximation->addStretch(1);
+    layout->addLayout(approximation);
+
+    auto* position = new QHBoxLayout();
+    RadioButtonSt = new QRadioButton(QStringLiteral("Шаг"), page);
+    RadioButtonSt->setObjectName("RadioButtonSt");
+    RadioButtonSt->setChecked(true);
+    RadioButtonSz = new QRadioButton(QStringLiteral("Растояние"), page);
+    RadioButtonSz->setObjectName("RadioButtonSz");
+    auto* positionGroup = new QButtonGroup(page);
+    positionGroup->addButton(RadioButtonSt);
+    positionGroup->addButton(RadioButtonSz);
+    EditMastSt = new QLineEdit(QStringLiteral("100"), page);
+    EditMastSt->setObjectName("EditMastSt");
+    EditMastSt->setMaximumWidth(80);
+    ComboBoxMst = new QComboBox(page);
+    ComboBoxMst->setObjectName("ComboBoxMst");
+    ComboBoxMst->addItems({QStringLiteral("мкм"), QStringLiteral("мм")});
+    ComboBoxMst->setCurrentIndex(0);
+    position->addWidget(RadioButtonSt);
+    position->addWidget(RadioButtonSz);
+    position->addWidget(EditMastSt);
+    position->addWidget(ComboBoxMst);
+    position->addStretch(1);
+    layout->addLayout(position);
+
+    connect(HMarkers, &QCheckBox::toggled, this, &DataPage::HMarkersClick);
+    connect(AproCheck, &QCheckBox::clicked, this, &DataPage::AproCheckClick);
+    for (QRadioButton* choice : {RadioButtonFine, RadioButtonLine, RadioButtonSt, RadioButtonSz})
+        connect(choice, &QRadioButton::clicked, this, &DataPage::RedrawGraph);
+    // Enter confirms the step; every other edit redraws as it is typed.
+    connect(EditMastSt, &QLineEdit::returnPressed, this, &DataPage::RedrawGraph);
+    connect(EditMastSt, &QLineEdit::textChanged, this, &DataPage::EditMastStChange);
+    connect(ComboBoxMst, &QComboBox::currentIndexChanged, this, &DataPage::RedrawGraph);
+}
+
+void DataPage::BuildConvertBar(QWidget* results) {
+    PanelConvert = new QWidget(results);
+    PanelConvert->setObjectName("PanelConvert");
+    auto* bar = new QHBoxLayout(PanelConvert);
+    bar->setContentsMargins(0, 0, 0, 0);
+    CheckBoxConvert = new QCheckBox(QStringLiteral("Конвертация"), PanelConvert);
+    CheckBoxConvert->setObjectName("CheckBoxConvert");
+    ComboBoxHard = new QComboBox(PanelConvert);
+    ComboBoxHard->setObjectName("ComboBoxHard");
+    ComboBoxHard->setMaxVisibleItems(20);
+    ComboBoxHard->setEnabled(false);
+    CheckBoxHVsrc = new QCheckBox(QStringLiteral("Исходные значения"), PanelConvert);
+    CheckBoxHVsrc->setObjectName("CheckBoxHVsrc");
+    CheckBoxHVsrc->setChecked(true);
+    CheckBoxHVsrc->setEnabled(false);
+    bar->addWidget(CheckBoxConvert);
+    bar->addWidget(ComboBoxHard, 1);
+    bar->addWidget(CheckBoxHVsrc);
+
+    connect(CheckBoxConvert, &QCheckBox::clicked, this, &DataPage::CheckBoxConvertClick);
+    connect(ComboBoxHard, &QComboBox::currentIndexChanged, this, &DataPage::ComboBoxHardChange);
+    connect(CheckBoxHVsrc, &QCheckBox::clicked, this, &DataPage::RefreshQuadratic);
 }
 
 void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
@@ -216,18 +309,16 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     const QFontMetrics metrics(DataTable->font());
     const int numberWidth = metrics.horizontalAdvance(QStringLiteral("0000,0")) + 12;
     for (int c = 0; c < widths.size(); ++c) {
-        const int headerWidth = metrics.horizontalAdvance(DataModel->headerData(c, Qt::Horizontal,
-                                                                                Qt::DisplayRole)
-                                                               .toString()) + 14;
+        const int headerWidth =
+            metrics.horizontalAdvance(
+                DataModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+            14;
         DataTable->setColumnWidth(c, std::max({widths[c], headerWidth, c > 0 ? numberWidth : 0}));
     }
     ShowStatistics(view);
     MeanHardness = view.meanHardness;
     GraphValues = std::move(view.graphValues);
-    if (DrawCharts(view)) {
-        HardnessCaption = view.hardnessCaption;
-        GraphCount = static_cast<uint32_t>(view.count);
-    }
+    DrawCharts(view);
     DataMode->show();
 }
 
@@ -247,9 +338,88 @@ void DataPage::ShowStatistics(const ResultsView& view) {
     }
 }
 
-bool DataPage::DrawCharts(const ResultsView&) { return false; }
+bool DataPage::DrawCharts(const ResultsView& view) {
+    const HistogramResult histogram =
+        BuildHistogram(view.hardness, GCount->value(), Procent->isChecked());
+    // Charts of values that give no histogram (all equal) are hidden rather than left showing an
+    // earlier drawing, for every method.
+    const bool shown = histogram.chartsVisible && histogram.bins.has_value();
+    Gistogram->setVisible(shown);
+    Hist->setVisible(shown);
+    if (!histogram.bins) return false;
+    HardnessCaption = view.hardnessCaption;
+    DrawHistogram(*histogram.bins, HardnessCaption, QStringLiteral("Количество"));
+    GraphCount = static_cast<uint32_t>(view.count);
+    DrawGraph(GraphCount, GraphValues);
+    Hist->SetAxisTitle(Qt::Vertical, HardnessCaption);
+    return true;
+}
 
-void DataPage::LoadConversionTables(const QString&) {}
+void DataPage::DrawHistogram(const std::vector<HistogramBin>& bins, const QString& hardnessCaption,
+                             const QString& countCaption) {
+    const HistogramChart chart =
+        DescribeHistogram(bins, hardnessCaption, countCaption, Procent->isChecked());
+    Gistogram->SetAxisTitle(Qt::Horizontal, chart.positionTitle);
+    Gistogram->SetAxisVisible(Qt::Horizontal, true);
+    Gistogram->SetAxisTitle(Qt::Vertical, chart.countTitle);
+    QList<QPointF> bars;
+    QStringList labels;
+    bars.reserve(static_cast<qsizetype>(chart.bars.size()));
+    labels.reserve(static_cast<qsizetype>(chart.bars.size()));
+    for (const HistogramBar& bar : chart.bars) {
+        bars.append(QPointF(bar.x, bar.y));
+        labels.append(bar.label);
+    }
+    Gistogram->SetPoints(kBars, bars, labels, QColor(kChartGrey));
+}
+
+void DataPage::DrawGraph(uint32_t count, const std::vector<float>& values) {
+    GraphControls controls;
+    controls.approximation = AproCheck->isChecked();
+    controls.smooth = RadioButtonFine->isChecked();
+    controls.byStep = RadioButtonSt->isChecked();
+    controls.stepText = EditMastSt->text();
+    controls.unit = ComboBoxMst->currentText();
+    const size_t n = std::min<size_t>(count, values.size());
+    const GraphPlot plot = ComputeGraph(std::span(values.data(), n), controls);
+    if (!plot.stepAccepted) {
+        prompter_.Error(plot.error);
+        return;
+    }
+    GraphStep = plot.graphStep;
+    Hist->SetAxisTitle(Qt::Horizontal, plot.positionTitle);
+    if (plot.curve == GraphCurve::Unchanged) return;
+    // Both series are cleared, then the curve, whose range holds the points, is drawn first:
+    // the axes are fitted while the chart is empty and every point is drawn once.
+    Hist->Clear(kGraphLine);
+    Hist->Clear(kGraphPoints);
+    FillSeries(*Hist, kGraphLine, plot.line, kChartGrey);
+    FillSeries(*Hist, kGraphPoints, plot.points, kChartRed);
+}
+
+void DataPage::RedrawGraph() {
+    if (!GraphValues.empty()) DrawGraph(GraphCount, GraphValues);
+}
+
+void DataPage::LoadConversionTables(const QString& folder) {
+    Converter.ScanTables(folder);
+    const QSignalBlocker quiet(ComboBoxHard);
+    ComboBoxHard->clear();
+    ComboBoxHard->addItems(Converter.FillScaleList());
+    ComboBoxHard->setCurrentIndex(0);
+}
+
+Conversion DataPage::CurrentConversion() const {
+    Conversion conversion;
+    conversion.enabled = CheckBoxConvert->isChecked();
+    conversion.showSource = CheckBoxHVsrc->isChecked();
+    conversion.scaleName = ComboBoxHard->currentText();
+    const int item = ComboBoxHard->currentIndex();
+    conversion.convert = [this, item](float hv, bool& inTable) {
+        return Converter.ConvertValue(hv, item, inTable);
+    };
+    return conversion;
+}
 
 void DataPage::RefreshCurrent() {
     IndenterKind kind;
@@ -299,12 +469,56 @@ void DataPage::ApplyWidthLimits(int windowWidth) {
 }
 
 void DataPage::SetGraphAxisTitles(const QString& bottom, const QString& left) {
-    QFont font = HistAxisX->titleFont();
-    font.setBold(true);
-    HistAxisX->setTitleFont(font);
-    HistAxisY->setTitleFont(font);
-    HistAxisX->setTitleText(bottom);
-    HistAxisY->setTitleText(left);
+    Hist->SetAxisTitle(Qt::Horizontal, bottom);
+    Hist->SetAxisTitle(Qt::Vertical, left);
 }
 
-void DataPage::HMarkersClick() { HistPoints->setPointLabelsVisible(HMarkers->isChecked()); }
+void DataPage::MarkersClick() { Gistogram->SetMarksVisible(kBars, Markers->isChecked()); }
+
+void DataPage::HMarkersClick() { Hist->SetMarksVisible(kGraphPoints, HMarkers->isChecked()); }
+
+void DataPage::AproCheckClick() {
+    RadioButtonFine->setEnabled(AproCheck->isChecked());
+    RadioButtonLine->setEnabled(AproCheck->isChecked());
+    RedrawGraph();
+}
+
+void DataPage::EditMastStChange(const QString& text) {
+    if (!text.isEmpty()) RedrawGraph();
+}
+
+void DataPage::CheckBoxConvertClick() {
+    ComboBoxHard->setEnabled(CheckBoxConvert->isChecked());
+    CheckBoxHVsrc->setEnabled(CheckBoxConvert->isChecked());
+    RefreshQuadratic();
+}
+
+void DataPage::ComboBoxHardChange(int index) {
+    if (!Converter.SelectScale(index) && index - 1 < Converter.TableList().size())
+        prompter_.Error(QStringLiteral("Не удалось прочитать таблицу конвертации:\n") +
+                        QDir::toNativeSeparators(Converter.TableList().at(index - 1)));
+    RefreshQuadratic();
+}
+
+void DataPage::RefreshQuadratic() {
+    RefreshResults(IndenterKind::Quadratic,
+                   AppFile(appFolder_, DatabaseName(IndenterKind::Quadratic)));
+}
+
+void DataPage::SaveButtonClick() {
+    const ArchiveSession session{appFolder_, ArchiveFolder, ArchiveCounter, fileChooser_};
+    const ArchiveResult result = ::SaveArchive(session, toolMode_, QDate::currentDate());
+    if (result.outcome == ArchiveOutcome::Failed) prompter_.Error(result.message);
+}
+
+void DataPage::LoadButtonClick() {
+    const ArchiveSession session{appFolder_, ArchiveFolder, ArchiveCounter, fileChooser_};
+    const ArchiveResult result = ::LoadArchive(session);
+    if (result.outcome == ArchiveOutcome::Failed) prompter_.Error(result.message);
+    if (result.outcome != ArchiveOutcome::Done) return;
+    toolMode_ = static_cast<int>(result.kind);
+    emit ArchiveToolSelected(toolMode_);
+    DataMode->show();
+    RefreshResults(result.kind, AppFile(appFolder_, DatabaseName(result.kind)));
+    TitleData->setText(result.title);
+}

@@ -4,13 +4,17 @@
 #include <functional>
 #include <vector>
 
+#include "archive.h"
+#include "hardconverter.h"
 #include "records.h"
 #include "results.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
@@ -20,19 +24,18 @@ class QStandardItemModel;
 class FileChooser;
 class Prompter;
 class ResultsTableModel;
-class QChartView;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
+class SeriesChart;
+struct HistogramBin;
 
 // The "Данные" page: results, statistics, histogram and graph of the current method.
 class DataPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fileChooser,
              QWidget* parent = nullptr);
 
-    // Reads the conversion tables of the folder and fills the scale list of the conversion bar.
+    // Reads the conversion tables of the folder and fills the scale list of the conversion bar
+    // ("HV" first, item 0 selected).
     void LoadConversionTables(const QString& folder);
 
     // Rebuilds the page for one method from its database file; a missing file hides the panel.
@@ -42,16 +45,31 @@ public:
     // The tool selected in the main window: -1..5.
     void SetToolMode(int toolMode) { toolMode_ = toolMode; }
 
+    // The graph drawn again from GraphValues with the graph's controls; nothing without values.
+    void RedrawGraph();
+
     void DelDataClick();
     void ClearButtonClick();
+    void SaveButtonClick();
+    void LoadButtonClick();
 
-    // Where the conversion settings come from; none means no conversion.
+    // Where the conversion settings come from: by default the conversion bar and Converter.
     std::function<Conversion()> ConversionSource;
+    // The conversion of the conversion bar's state.
+    Conversion CurrentConversion() const;
 
     std::vector<float> GraphValues;
     uint32_t GraphCount = 0;
+    float GraphStep = 1;  // the position step of the last graph drawn
     float MeanHardness = 0;
     QString HardnessCaption;
+
+    // The conversion tables; lives as long as the page.
+    HardConverter Converter;
+    // Where both archive dialogs start (the folder of the last archive chosen in either), and the
+    // numbers of the next default archive names; neither is kept between runs.
+    QString ArchiveFolder;
+    ArchiveCounters ArchiveCounter;
 
     // Maximum widths that keep the results panel visible in a window of this width.
     void ApplyWidthLimits(int windowWidth);
@@ -66,16 +84,21 @@ public:
     QWidget* DataMode;
     QSplitter* DataSplitter;
     QTabWidget* PageControl1;
-    QChartView* Gistogram;
+    // The histogram: one bar series (0).
+    SeriesChart* Gistogram;
     QSpinBox* GCount;
     QCheckBox* Procent;
     QCheckBox* Markers;
-    QChartView* Hist;
-    QLineSeries* HistLine;
-    QScatterSeries* HistPoints;
-    QValueAxis* HistAxisX;
-    QValueAxis* HistAxisY;
+    // The graph: series 0 the connecting line or the approximation, series 1 the measured points.
+    SeriesChart* Hist;
     QCheckBox* HMarkers;
+    QCheckBox* AproCheck;
+    QRadioButton* RadioButtonFine;
+    QRadioButton* RadioButtonLine;
+    QRadioButton* RadioButtonSt;
+    QRadioButton* RadioButtonSz;
+    QLineEdit* EditMastSt;
+    QComboBox* ComboBoxMst;
     QWidget* PanelConvert;
     QCheckBox* CheckBoxConvert;
     QComboBox* ComboBoxHard;
@@ -88,12 +111,32 @@ public:
     QTableView* StatTable;
     QStandardItemModel* StatModel;
 
-private:
-    // The histogram and graph of a refresh; true when the histogram could be built.
-    bool DrawCharts(const ResultsView& view);
-    void ShowStatistics(const ResultsView& view);
+  signals:
+    // An archive of the method of this tool mode (1..4) was opened: the main window sets its tool
+    // button down and its ToolMode. Emitted before the page shows the method's results and the
+    // archive title, so a refresh it makes is replaced by the page's own.
+    void ArchiveToolSelected(int toolMode);
 
-    QByteArray readBuffer_;  // kept between refreshes: a large database is read into the same memory
+  private:
+    // The charts of a refresh: the histogram and, when it could be built, the graph; true then.
+    bool DrawCharts(const ResultsView& view);
+    void DrawHistogram(const std::vector<HistogramBin>& bins, const QString& hardnessCaption,
+                       const QString& countCaption);
+    void DrawGraph(uint32_t count, const std::vector<float>& values);
+    void ShowStatistics(const ResultsView& view);
+    void BuildHistogramPage(QWidget* page);
+    void BuildGraphPage(QWidget* page);
+    void BuildConvertBar(QWidget* results);
+
+    void MarkersClick();
+    void AproCheckClick();
+    void EditMastStChange(const QString& text);
+    void CheckBoxConvertClick();
+    void ComboBoxHardChange(int index);
+    void RefreshQuadratic();
+
+    // Kept between refreshes: a large database is read into the same memory.
+    QByteArray readBuffer_;
     QString appFolder_;
     Prompter& prompter_;
     FileChooser& fileChooser_;

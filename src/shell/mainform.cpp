@@ -119,7 +119,6 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     : QMainWindow(parent), services_(std::move(services)) {
     AppFolder = NormalizeAppFolder(appFolder);
     ImageFolder = AppFile(AppFolder, "Image");
-    ArchiveFolder = AppFile(AppFolder, "Archives");
     CaptureFilePath = AppFile(AppFolder, QStringLiteral("Image/Кадр.jpg"));
     ScanFilePath = AppFile(AppFolder, "Image/NewImage.jpg");
 
@@ -150,6 +149,8 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     SetScaleForm = new TSetScaleFormH(services_.prompter, this);
     FormGroop = new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
     connect(DataPage->ButtonGroop, &QPushButton::clicked, this, &TMainForm::ButtonGroopClick);
+    // An opened archive switches the tool to its method.
+    connect(DataPage, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
 }
 
 TMainForm::~TMainForm() = default;

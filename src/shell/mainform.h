@@ -78,7 +78,6 @@ public:
     QString RulerSettingsPath;
     QString SettingsPath;
     QString ImageFolder;
-    QString ArchiveFolder;
     QString CaptureFilePath;
     int CaptureFileType = 2;
     QString ScanFilePath;

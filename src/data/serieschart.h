@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QStringList>
+#include <QtCharts/QChartView>
+#include <optional>
+#include <vector>
+
+class QAbstractAxis;
+class QAbstractSeries;
+class QValueAxis;
+
+// A chart with the operations the program performs on its charts: series of points with labels
+// and a colour, value marks, axis titles and their visibility, and a picture of the chart for the
+// report. No legend, no title. The series share one horizontal (position) and one vertical
+// (value) axis; both axes follow the points put on the chart.
+class SeriesChart : public QChartView {
+    Q_OBJECT
+  public:
+    enum class SeriesKind {
+        Bar,    // one bar per point, side by side at the positions 0, 1, ... in point order
+        Line,   // the points joined by straight segments, no symbols
+        Point,  // a circle at each point
+    };
+    // What the position axis shows: the numbers of the positions, or the labels of the points of
+    // the first series (a bar chart, one category per bar).
+    enum class PositionLabels { Numbers, PointLabels };
+
+    explicit SeriesChart(PositionLabels positionLabels, QWidget* parent = nullptr);
+
+    // Adds a series drawn in `color` until points bring their own; a line is `penWidth` pixels
+    // wide. Returns its index, the number of series added before it.
+    int AddSeries(SeriesKind kind, const QColor& color, int penWidth = 1);
+    int SeriesCount() const { return static_cast<int>(series_.size()); }
+
+    void Clear(int series);
+    // Replaces the points of a series in one go, all in `color`: a line takes the colour of its
+    // points. `labels` is empty (no labels) or holds one label per point. A bar's height is the
+    // point's y; its x is not used. The axes are fitted before the points are drawn, so clearing
+    // every series first and filling the one with the widest range first draws each point once.
+    void SetPoints(int series, const QList<QPointF>& points, const QStringList& labels,
+                   const QColor& color);
+
+    QList<QPointF> Points(int series) const;
+    QStringList Labels(int series) const;  // empty when the points came without labels
+    QColor PointColor(int series) const;
+
+    // Value marks: each point's value written at the point (above a bar).
+    void SetMarksVisible(int series, bool visible);
+    bool MarksVisible(int series) const;
+
+    void SetAxisTitle(Qt::Orientation axis, const QString& title);
+    QString AxisTitle(Qt::Orientation axis) const;
+    void SetAxisVisible(Qt::Orientation axis, bool visible);
+    bool AxisVisible(Qt::Orientation axis) const;
+    // Fonts of the axis texts; the titles are written in bold when `boldTitles`.
+    void SetAxisFonts(const QFont& labels, bool boldTitles);
+    // Unlabelled ticks between two labelled ones of the value axis.
+    void SetMinorTicks(int count);
+
+    // The chart drawn on a white background into an image of `size` pixels, as the report takes
+    // it; the chart on the screen keeps its size and colours.
+    QImage Render(const QSize& size);
+
+    // How many points of a series the chart draws: a line of many points is drawn through those
+    // that shape it at the chart's resolution (of each run of consecutive points within one of
+    // 2048 equal slices of its positions, the first, lowest, highest and last point).
+    qsizetype DrawnPointCount(int series) const;
+
+  private:
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
+    struct Series {
+        SeriesKind kind;
+        QAbstractSeries* series;
+        QList<QPointF> points;
+        QStringList labels;
+        QColor color;
+        std::optional<Extent> extent;  // of the finite points
+    };
+    QAbstractAxis* Axis(Qt::Orientation axis) const;
+    void FitAxes();
+
+    std::vector<Series> series_;
+    QAbstractAxis* positionAxis_;
+    QValueAxis* valueAxis_;
+    PositionLabels positionLabels_;
+};

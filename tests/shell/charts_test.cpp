@@ -1,0 +1,583 @@
+// The histogram, the hardness graph, the conversion bar and the archive buttons of the "Данные"
+// page, driven through the main window.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QXYSeries>
+#include <algorithm>
+
+#include "datapage.h"
+#include "mainformfixture.h"
+#include "records.h"
+#include "serieschart.h"
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(HARDNESS_FIXTURES_DIR "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// A square-pyramid database with these hardness values.
+QByteArray QuadraticDatabase(std::initializer_list<float> hardness) {
+    QByteArray bytes;
+    for (float hv : hardness) {
+        QuadraticRecord r;
+        r.d1 = 31;
+        r.d2 = 29;
+        r.dm = 30;
+        r.hardness = hv;
+        bytes += Encode(r);
+    }
+    return bytes;
+}
+
+QList<QPointF> Positions(std::initializer_list<double> xs, std::initializer_list<double> ys) {
+    QList<QPointF> points;
+    auto y = ys.begin();
+    for (double x : xs) points << QPointF(x, *y++);
+    return points;
+}
+
+QString Cell(QAbstractItemModel* model, int row, int column, int role = Qt::DisplayRole) {
+    return model->data(model->index(row, column), role).toString();
+}
+
+QStringList Headers(QAbstractItemModel* model) {
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers << model->headerData(c, Qt::Horizontal).toString();
+    return headers;
+}
+
+// The main window on its "Данные" page with one database in its AppFolder.
+class DataCharts : public ::testing::Test {
+  protected:
+    DataPage& Open(const QString& database, const QByteArray& bytes,
+                   QToolButton* TMainForm::*tool) {
+        if (!database.isEmpty()) f.folder.Write(database, bytes);
+        TMainForm& form = f.Start();
+        form.resize(1300, 760);
+        form.show();
+        form.PageControl->setCurrentIndex(1);
+        QTest::mouseClick(form.*tool, Qt::LeftButton);
+        return *form.DataPage;
+    }
+
+    // A click on a control of the page, with its chart page in front.
+    void Click(QWidget* control) {
+        DataPage& page = *f.form->DataPage;
+        for (int i = 0; i < page.PageControl1->count(); ++i)
+            if (page.PageControl1->widget(i)->isAncestorOf(control))
+                page.PageControl1->setCurrentIndex(i);
+        QTest::mouseClick(control, Qt::LeftButton);
+    }
+
+    void Type(QLineEdit* edit, const QString& text) {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, text);
+    }
+
+    MainFormFixture f;
+};
+
+}  // namespace
+
+TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    // HV 200, 210 and 220; 220 is the maximum and lands in the last bin.
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QStringList labels;
+        std::vector<float> heights;
+        QString countTitle;
+    } steps[] = {
+        {"five bins at start",
+         [] {},
+         {"202,0", "206,0", "210,0", "214,0", "218,0"},
+         {1, 0, 1, 0, 1},
+         "Количество"},
+        {"percentages",
+         [&] { Click(page.Procent); },
+         {"202,0", "206,0", "210,0", "214,0", "218,0"},
+         {100.f / 3, 0, 100.f / 3, 0, 100.f / 3},
+         "%"},
+        {"two bins",
+         [&] {
+             for (int i = 0; i < 3; ++i) QTest::keyClick(page.GCount, Qt::Key_Down);
+         },
+         {"205,0", "215,0"},
+         {100.f / 3, 200.f / 3},
+         "%"},
+        {"counts again", [&] { Click(page.Procent); }, {"205,0", "215,0"}, {1, 2}, "Количество"},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        SeriesChart& chart = *page.Gistogram;
+        EXPECT_EQ(chart.Labels(0), s.labels) << s.step;
+        const QList<QPointF> bars = chart.Points(0);
+        ASSERT_EQ(bars.size(), qsizetype(s.heights.size())) << s.step;
+        for (size_t i = 0; i < s.heights.size(); ++i) {
+            EXPECT_NEAR(bars[i].y(), s.heights[i], 1e-4) << s.step << " bin " << i;
+            EXPECT_EQ(bars[i].x(), double(i)) << s.step;
+        }
+        EXPECT_EQ(chart.PointColor(0), QColor(128, 128, 128)) << s.step;
+        EXPECT_EQ(chart.AxisTitle(Qt::Horizontal), "HV") << s.step;
+        EXPECT_EQ(chart.AxisTitle(Qt::Vertical), s.countTitle) << s.step;
+    }
+    EXPECT_EQ(page.GCount->value(), 2);
+}
+
+TEST(DataChartsOfARefresh, AppearOnlyForValuesThatGiveAHistogram) {
+    const struct {
+        const char* what;
+        std::initializer_list<float> hardness;
+        bool shown;
+        QList<QPointF> line;  // series 0 when shown
+    } cases[] = {
+        {"one value", {200}, false, {}},
+        {"all equal", {200, 200, 200}, false, {}},
+        {"two values: a plain line despite the approximation",
+         {200, 220},
+         true,
+         Positions({0, 1}, {200, 220})},
+    };
+    for (const auto& c : cases) {
+        MainFormFixture f;
+        f.folder.Write("Data/Quadratic.dat", QuadraticDatabase(c.hardness));
+        TMainForm& form = f.Start();
+        QTest::mouseClick(form.HVButton, Qt::LeftButton);
+        DataPage& page = *form.DataPage;
+        EXPECT_EQ(!page.Gistogram->isHidden(), c.shown) << c.what;
+        EXPECT_EQ(!page.Hist->isHidden(), c.shown) << c.what;
+        EXPECT_EQ(page.GraphCount, c.shown ? c.hardness.size() : 0u) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(page.Hist->Points(0), c.line) << c.what;
+            EXPECT_EQ(page.Hist->Points(1), c.line) << c.what;
+            EXPECT_EQ(page.Hist->PointColor(0), QColor(128, 128, 128)) << c.what;
+            EXPECT_EQ(page.Hist->PointColor(1), QColor(255, 0, 0)) << c.what;
+        }
+    }
+}
+
+TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    SeriesChart& graph = *page.Hist;
+    EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "Шаг");
+    EXPECT_EQ(graph.AxisTitle(Qt::Vertical), "HV");
+    EXPECT_EQ(graph.Points(1), Positions({0, 1, 2}, {200, 210, 220}));
+
+    // The smooth curve at start: ten sub-steps per interval, through every value.
+    const QList<QPointF> curve = graph.Points(0);
+    ASSERT_EQ(curve.size(), 21);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(curve[i * 10].x(), i, 1e-5);
+        EXPECT_NEAR(curve[i * 10].y(), 200 + 10 * i, 1e-3);
+    }
+    EXPECT_NEAR(curve[5].x(), 0.5, 1e-5);
+    EXPECT_TRUE(graph.Labels(0).isEmpty());
+    EXPECT_EQ(graph.Labels(1), (QStringList{"0,00", "1,00", "2,00"}));
+
+    const struct {
+        const char* step;
+        QWidget* control;
+        QList<QPointF> line;
+        QStringList lineLabels;
+        QStringList pointLabels;
+        bool choiceEnabled;
+    } steps[] = {
+        {"linear",
+         page.RadioButtonLine,
+         Positions({0, 2}, {200, 220}),
+         {"0", "2"},
+         {"0", "1", "2"},
+         true},
+        {"no approximation",
+         page.AproCheck,
+         Positions({0, 1, 2}, {200, 210, 220}),
+         {"0", "1", "2"},
+         {"0", "1", "2"},
+         false},
+        {"approximation again",
+         page.AproCheck,
+         Positions({0, 2}, {200, 220}),
+         {"0", "2"},
+         {"0", "1", "2"},
+         true},
+    };
+    for (const auto& s : steps) {
+        Click(s.control);
+        const QList<QPointF> line = graph.Points(0);
+        ASSERT_EQ(line.size(), s.line.size()) << s.step;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            EXPECT_NEAR(line[i].x(), s.line[i].x(), 1e-9) << s.step;
+            EXPECT_NEAR(line[i].y(), s.line[i].y(), 1e-4) << s.step;
+        }
+        EXPECT_EQ(graph.Labels(0), s.lineLabels) << s.step;
+        EXPECT_EQ(graph.Labels(1), s.pointLabels) << s.step;
+        EXPECT_EQ(graph.Points(1), Positions({0, 1, 2}, {200, 210, 220})) << s.step;
+        EXPECT_EQ(page.RadioButtonFine->isEnabled(), s.choiceEnabled) << s.step;
+        EXPECT_EQ(page.RadioButtonLine->isEnabled(), s.choiceEnabled) << s.step;
+    }
+}
+
+TEST_F(DataCharts, DistanceStepPlacesThePointsAndABadStepKeepsThem) {
+    // Five rhombic measurements with hardness 10 .. 50.
+    DataPage& page = Open("Data/Rhombic.dat", Fixture("rhombic5.dat"), &TMainForm::HromButton);
+    SeriesChart& graph = *page.Hist;
+    auto xs = [&] {
+        QList<double> positions;
+        for (const QPointF& p : graph.Points(1)) positions << p.x();
+        return positions;
+    };
+    EXPECT_EQ(xs(), (QList<double>{0, 1, 2, 3, 4}));
+
+    Click(page.RadioButtonSz);
+    EXPECT_EQ(xs(), (QList<double>{0, 100, 200, 300, 400})) << "the step edit holds 100";
+    EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "мкм");
+    Type(page.EditMastSt, "25");
+    QTest::keyClick(page.ComboBoxMst, Qt::Key_Down);
+    ASSERT_EQ(page.ComboBoxMst->currentText(), "мм");
+    EXPECT_EQ(xs(), (QList<double>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "мм");
+    EXPECT_EQ(graph.Points(0).size(), 41);
+    EXPECT_NEAR(graph.Points(0).last().x(), 100, 1e-3);
+    EXPECT_EQ(page.GraphStep, 25.0f);
+    ASSERT_TRUE(f.prompter.boxes.isEmpty());
+
+    const QList<QPointF> before = graph.Points(0);
+    QTest::keyClick(page.EditMastSt, Qt::Key_Comma);
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
+    EXPECT_EQ(f.prompter.boxes[0].icon, Prompter::Icon::Error);
+    EXPECT_EQ(f.prompter.boxes[0].text, "'25,' не является целым числом");
+    EXPECT_EQ(xs(), (QList<double>{0, 25, 50, 75, 100})) << "the graph keeps its points";
+    EXPECT_EQ(graph.Points(0), before);
+    EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "мм");
+    EXPECT_EQ(page.GraphStep, 25.0f);
+    QTest::keyClick(page.EditMastSt, Qt::Key_Return);
+    EXPECT_EQ(f.prompter.boxes.size(), 2) << "Enter redraws, and fails again";
+
+    Type(page.EditMastSt, "");
+    EXPECT_EQ(f.prompter.boxes.size(), 2) << "an empty step draws nothing";
+    EXPECT_EQ(xs(), (QList<double>{0, 25, 50, 75, 100}));
+    Click(page.RadioButtonSt);
+    EXPECT_EQ(xs(), (QList<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "Шаг");
+    EXPECT_EQ(graph.AxisTitle(Qt::Vertical), "Твердость");
+}
+
+TEST_F(DataCharts, MarkerBoxesShowTheValueMarksOfTheirSeries) {
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    const struct {
+        const char* what;
+        QCheckBox* box;
+        SeriesChart* chart;
+        int series;
+    } boxes[] = {
+        {"histogram", page.Markers, page.Gistogram, 0},
+        {"graph points", page.HMarkers, page.Hist, 1},
+    };
+    for (const auto& b : boxes) {
+        EXPECT_FALSE(b.chart->MarksVisible(b.series)) << b.what;
+        const QImage plain = b.chart->Render(QSize(500, 300));
+        Click(b.box);
+        EXPECT_TRUE(b.chart->MarksVisible(b.series)) << b.what;
+        EXPECT_NE(b.chart->Render(QSize(500, 300)), plain) << b.what << ": marks are drawn";
+        Click(b.box);
+        EXPECT_FALSE(b.chart->MarksVisible(b.series)) << b.what;
+    }
+    EXPECT_FALSE(page.Hist->MarksVisible(0)) << "the graph's line has no marks";
+}
+
+TEST_F(DataCharts, ChartsRenderIntoAnImageOfTheAskedSize) {
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    auto grey = [](QColor c) {
+        return c.red() == c.green() && c.green() == c.blue() && c.red() >= 110 && c.red() <= 140;
+    };
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const struct {
+        SeriesChart* chart;
+        std::function<bool(QColor)> drawn;  // the colour of what the chart shows
+        int atLeast;                        // pixels of it
+    } cases[] = {
+        {page.Gistogram, grey, 5000},  // three bars
+        {page.Hist, grey, 200},        // the curve
+        {page.Hist, red, 3 * 40},      // three points
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.chart->objectName().toStdString();
+        page.PageControl1->setCurrentWidget(c.chart->parentWidget());
+        const QSize shown = c.chart->chart()->size().toSize();
+        const QImage image = c.chart->Render(QSize(640, 420));
+        ASSERT_EQ(image.size(), QSize(640, 420)) << name;
+        EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white)) << name;
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) pixels += c.drawn(image.pixelColor(x, y));
+        EXPECT_GE(pixels, c.atLeast) << name;
+        EXPECT_EQ(c.chart->chart()->size().toSize(), shown)
+            << name << ": the shown chart keeps its size";
+    }
+}
+
+// Conversion into HRC with the tables built beside the program.
+TEST_F(DataCharts, ConversionShowsTheScaleAndMarksValuesOutsideTheTable) {
+    const QDir shipped(QStringLiteral(HARDNESS_OUTPUT_DIR "/HardBase"));
+    for (const QString& name : shipped.entryList({"*.cvh"}, QDir::Files)) {
+        QFile table(shipped.filePath(name));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        f.folder.Write("HardBase/" + name, table.readAll());
+    }
+    // 230 HV is below the table's first row (240 HV).
+    DataPage& page =
+        Open("Data/Quadratic.dat", QuadraticDatabase({500, 230, 600}), &TMainForm::HVButton);
+    ASSERT_GT(page.ComboBoxHard->count(), 1);
+    EXPECT_EQ(page.ComboBoxHard->itemText(0), "HV");
+    EXPECT_FALSE(page.ComboBoxHard->isEnabled());
+    EXPECT_FALSE(page.CheckBoxHVsrc->isEnabled());
+
+    Click(page.CheckBoxConvert);
+    EXPECT_TRUE(page.ComboBoxHard->isEnabled());
+    EXPECT_TRUE(page.CheckBoxHVsrc->isEnabled());
+    EXPECT_EQ(page.TitleData->text(), "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HV");
+    QTest::keyClicks(page.ComboBoxHard, "HRC");
+    ASSERT_EQ(page.ComboBoxHard->currentText(), "HRC");
+
+    QAbstractItemModel* grid = page.DataTable->model();
+    EXPECT_EQ(Headers(grid),
+              (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HV", "HRC"}));
+    EXPECT_EQ(Cell(grid, 0, 4), "500,0");
+    EXPECT_EQ(Cell(grid, 0, 5), "49,1");
+    EXPECT_EQ(Cell(grid, 2, 5), "55,2");
+    EXPECT_EQ(Cell(grid, 1, 5), "0,0");
+    EXPECT_EQ(Cell(grid, 1, 5, Qt::ToolTipRole), "вне таблицы");
+    EXPECT_TRUE(grid->data(grid->index(1, 5), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(Cell(grid, 0, 5, Qt::ToolTipRole), "");
+    EXPECT_FALSE(grid->data(grid->index(0, 5), Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(grid->data(grid->index(1, 4), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(page.TitleData->text(), "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HRC");
+    EXPECT_EQ(Cell(page.StatModel, 3, 0), "HRC");
+    EXPECT_EQ(Cell(page.StatModel, 3, 3), "0,0");
+    EXPECT_EQ(Cell(page.StatModel, 3, 4), "55,2");
+    EXPECT_FLOAT_EQ(page.MeanHardness, (49.1f + 0.0f + 55.2f) / 3);
+    // The graph takes the values cut to tenths: 49.1f lies just below 49.1.
+    EXPECT_EQ(page.GraphValues, (std::vector<float>{49.0f, 0.0f, 55.2f}));
+    EXPECT_EQ(page.Gistogram->AxisTitle(Qt::Horizontal), "HRC");
+    EXPECT_EQ(page.Hist->AxisTitle(Qt::Vertical), "HRC");
+    EXPECT_NEAR(page.Hist->Points(1)[0].y(), 49.0, 1e-4);
+
+    Click(page.CheckBoxHVsrc);
+    EXPECT_EQ(Headers(grid), (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HRC"}));
+    EXPECT_EQ(Cell(grid, 0, 4), "49,1");
+    EXPECT_EQ(Cell(grid, 1, 4, Qt::ToolTipRole), "вне таблицы");
+
+    Click(page.CheckBoxConvert);
+    EXPECT_FALSE(page.ComboBoxHard->isEnabled());
+    EXPECT_EQ(Headers(grid), (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HV"}));
+    EXPECT_EQ(page.TitleData->text(), "Твердость по Виккерсу (HV)");
+    EXPECT_EQ(page.MeanHardness, (500.0f + 230.0f + 600.0f) / 3);
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+}
+
+TEST_F(DataCharts, WithoutConversionTablesTheScaleListHoldsOnlyHv) {
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    EXPECT_EQ(page.ComboBoxHard->count(), 1);
+    EXPECT_EQ(page.ComboBoxHard->itemText(0), "HV");
+    Click(page.CheckBoxConvert);
+    EXPECT_EQ(Cell(page.DataTable->model(), 1, 5), "210,0");
+}
+
+TEST_F(DataCharts, ArchiveSavedAndReopenedRestoresTheDatabase) {
+    const QByteArray three = Fixture("quadratic3.dat");
+    DataPage& page = Open("Data/Quadratic.dat", three, &TMainForm::HVButton);
+    EXPECT_EQ(page.ArchiveFolder, f.folder.File("Archives"));
+    const QString archive = f.folder.File("Archives/Серия");
+    f.chooser.answers.push_back(Chosen({archive}));
+    Click(page.SaveButton);
+    ASSERT_EQ(f.chooser.requests.size(), 1);
+    const FileDialogRequest& save = f.chooser.requests[0];
+    EXPECT_EQ(save.title, "Сохранить архив");
+    EXPECT_EQ(save.filter, "Микротвёрдость (*.pvq)|*.pvq");
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(save.startFolder, QDir(f.folder.File("Archives"))
+                                    .filePath(QStringLiteral("Hq %1-%2-%3 (1)")
+                                                  .arg(today.year())
+                                                  .arg(today.month())
+                                                  .arg(today.day())));
+    EXPECT_EQ(f.folder.Read("Archives/Серия.pvq"), QByteArray("HRD\0\1\0\0\0", 8) + three);
+
+    // Later measurements replace the database; the archive brings the three back.
+    f.folder.Write("Data/Quadratic.dat", QuadraticDatabase({300}));
+    QTest::mouseClick(f.form->HVButton, Qt::LeftButton);
+    ASSERT_EQ(page.DCount->text(), "1");
+    f.chooser.answers.push_back(Chosen({archive + ".pvq"}));
+    Click(page.LoadButton);
+    ASSERT_EQ(f.chooser.requests.size(), 2);
+    EXPECT_EQ(f.chooser.requests[1].title, "Открыть архив");
+    EXPECT_EQ(f.chooser.requests[1].startFolder, f.folder.File("Archives"));
+    EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three);
+    EXPECT_EQ(page.DCount->text(), "3");
+    EXPECT_EQ(page.GraphValues, (std::vector<float>{200, 210, 220}));
+    EXPECT_EQ(page.Hist->Points(1).size(), 3);
+    EXPECT_EQ(page.TitleData->text(), "Четырёхгранная пирамида с квадратным основанием");
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+
+    f.chooser.answers.push_back({});
+    Click(page.SaveButton);
+    EXPECT_TRUE(f.chooser.requests[2].startFolder.endsWith(" (2)")) << "counted per run";
+}
+
+TEST_F(DataCharts, OpeningAnArchiveSwitchesToItsMethod) {
+    f.folder.Write("Archives/tri.pvq", QByteArray("HRD\0\1\0\0\0", 8) + Fixture("quadratic3.dat"));
+    DataPage& page = Open("Data/Brinell.dat", Fixture("brinell2.dat"), &TMainForm::HBButton);
+    ASSERT_TRUE(page.PanelConvert->isHidden());
+    QSignalSpy selected(&page, &DataPage::ArchiveToolSelected);
+    f.chooser.answers.push_back(Chosen({f.folder.File("Archives/tri.pvq")}));
+    Click(page.LoadButton);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0][0].toInt(), 1);
+    EXPECT_FALSE(page.PanelConvert->isHidden());
+    EXPECT_EQ(page.DCount->text(), "3");
+    EXPECT_EQ(page.TitleData->text(), "Четырёхгранная пирамида с квадратным основанием");
+
+    // The page now works on the square pyramid: its archive is proposed next.
+    f.chooser.answers.push_back({});
+    Click(page.SaveButton);
+    ASSERT_EQ(f.chooser.requests.size(), 2);
+    EXPECT_TRUE(QFileInfo(f.chooser.requests[1].startFolder).fileName().startsWith("Hq "));
+}
+
+TEST_F(DataCharts, SavingWithTheBrinellToolDoesNothing) {
+    DataPage& page = Open("Data/Brinell.dat", Fixture("brinell2.dat"), &TMainForm::HBButton);
+    const ArchiveCounters before = page.ArchiveCounter;
+    Click(page.SaveButton);
+    EXPECT_TRUE(f.chooser.requests.isEmpty());
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+    EXPECT_EQ(page.ArchiveCounter.next, before.next);
+    EXPECT_TRUE(QDir(f.folder.File("Archives")).isEmpty());
+}
+
+TEST_F(DataCharts, ArchiveFailuresAreShownAndForeignFilesIgnored) {
+    const QByteArray three = Fixture("quadratic3.dat");
+    DataPage& page = Open("Data/Quadratic.dat", three, &TMainForm::HVButton);
+    f.folder.Write("Archives/other.pvq", QByteArray("HRDX\1\0\0\0", 8) + three);
+    const struct {
+        const char* what;
+        QToolButton* button;
+        QString chosen;
+        QString error;  // the start of the "Ошибка" text, or none
+    } cases[] = {
+        {"save into a missing folder", page.SaveButton, f.folder.File("Нет/a.pvq"),
+         "Не удалось записать архив"},
+        {"open a missing file", page.LoadButton, f.folder.File("Archives/нет.pvq"),
+         "Не удалось открыть архив"},
+        {"open a file that is no archive",
+         page.LoadButton,
+         f.folder.File("Archives/other.pvq"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        f.prompter.boxes.clear();
+        f.chooser.answers.push_back(Chosen({c.chosen}));
+        Click(c.button);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(f.prompter.boxes.isEmpty()) << c.what;
+        } else {
+            ASSERT_EQ(f.prompter.boxes.size(), 1) << c.what;
+            EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка") << c.what;
+            EXPECT_TRUE(f.prompter.boxes[0].text.startsWith(c.error)) << c.what;
+        }
+        EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three) << c.what;
+        EXPECT_EQ(page.DCount->text(), "3") << c.what;
+    }
+}
+
+TEST(SeriesChartOfManyPoints, DrawsALongLineThroughItsShapingPoints) {
+    // A noisy curve: its lowest and highest points sit inside it.
+    QList<QPointF> curve;
+    for (int i = 0; i < 100000; ++i) curve << QPointF(i * 0.01, (i * 7919) % 1000);
+    curve[50001].setY(-500);
+    curve[70001].setY(2500);
+    // Positions out of order: a jump back and forth, and a run that is not a number.
+    QList<QPointF> unordered = curve;
+    std::swap(unordered[10], unordered[20000]);
+    unordered[30000].setX(qQNaN());
+    const QList<QPointF> shortLine = curve.mid(0, 8192);
+
+    const struct {
+        const char* what;
+        SeriesChart::SeriesKind kind;
+        QList<QPointF> points;
+        QList<qsizetype> kept;  // indices the drawing keeps; empty: every point is drawn
+    } cases[] = {
+        {"long ascending line", SeriesChart::SeriesKind::Line, curve, {0, 50001, 70001, 99999}},
+        {"long line out of order",
+         SeriesChart::SeriesKind::Line,
+         unordered,
+         {0, 10, 20000, 29999, 30000, 30001, 50001, 70001, 99999}},
+        {"short line", SeriesChart::SeriesKind::Line, shortLine, {}},
+        {"points", SeriesChart::SeriesKind::Point, curve, {}},
+    };
+    for (const auto& c : cases) {
+        SeriesChart chart(SeriesChart::PositionLabels::Numbers);
+        chart.AddSeries(c.kind, Qt::gray);
+        chart.SetPoints(0, c.points, {}, Qt::gray);
+        EXPECT_EQ(chart.Points(0).size(), c.points.size())
+            << c.what << ": the series keeps every point";
+        if (c.kept.isEmpty()) {
+            EXPECT_EQ(chart.DrawnPointCount(0), c.points.size()) << c.what;
+            continue;
+        }
+        EXPECT_LE(chart.DrawnPointCount(0), 4 * 2048 + 16) << c.what;
+        const QList<QPointF> drawn =
+            static_cast<QXYSeries*>(chart.chart()->series().constFirst())->points();
+        // The drawn points are a selection of the points in their order.
+        qsizetype from = 0;
+        for (qsizetype k : c.kept) {
+            const QPointF p = c.points[k];
+            auto same = [p](QPointF q) {
+                return (q.x() == p.x() || (qIsNaN(q.x()) && qIsNaN(p.x()))) && q.y() == p.y();
+            };
+            const auto at = std::find_if(drawn.begin() + from, drawn.end(), same);
+            ASSERT_NE(at, drawn.end()) << c.what << ": point " << k;
+            from = at - drawn.begin();
+        }
+        EXPECT_TRUE(drawn.first() == c.points.first()) << c.what;
+        EXPECT_TRUE(drawn.last() == c.points.last()) << c.what;
+    }
+}
+
+TEST(SeriesChartOfBars, ShowsEveryBarUnderItsLabelAlsoWhenLabelsRepeat) {
+    // Narrow bins: three centres written alike with one decimal.
+    SeriesChart chart(SeriesChart::PositionLabels::PointLabels);
+    chart.AddSeries(SeriesChart::SeriesKind::Bar, Qt::gray);
+    const QStringList labels{"200,0", "200,0", "200,0", "200,1"};
+    chart.SetPoints(0, Positions({0, 1, 2, 3}, {1, 0, 2, 1}), labels, Qt::gray);
+    EXPECT_EQ(chart.Labels(0), labels);
+    EXPECT_EQ(chart.DrawnPointCount(0), 4);
+    auto* axis = static_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).constFirst());
+    ASSERT_EQ(axis->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(axis->at(i).remove(QChar(0x200B)), labels[i]) << "bar " << i;
+}
