@@ -4,6 +4,7 @@
 // offscreen platform default.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +52,15 @@ public:
     FileDialogResult OpenFiles(const FileDialogRequest&, bool) override { return {}; }
     FileDialogResult SaveFile(const FileDialogRequest&) override { return {}; }
 };
+
+// Wall time of one call, in milliseconds.
+template <typename Work>
+double TimeMs(Work work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 // "--runs N" anywhere on the command line; the default otherwise.
 inline int RunsFromArgs(int argc, char** argv, int fallback) {

@@ -15,17 +15,6 @@
 #include "datapage.h"
 #include "serieschart.h"
 
-namespace {
-
-template <typename Work>
-double TimeMs(Work work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     bench::DefaultToOffscreen();
@@ -57,16 +46,16 @@ int main(int argc, char** argv) {
     GraphControls controls;  // "Аппроксимация" with "Гладкая", by "Шаг"
     std::vector<double> spline, maths, redraw, painted;
     for (int i = 0; i <= runs; ++i) {
-        const double s = TimeMs([&] {
+        const double s = bench::TimeMs([&] {
             volatile size_t keep = SplineResample(values, 10).size();
             (void)keep;
         });
-        const double m = TimeMs([&] {
+        const double m = bench::TimeMs([&] {
             volatile size_t keep = ComputeGraph(values, controls).line.size();
             (void)keep;
         });
-        const double r = TimeMs([&] { page.RedrawGraph(); });
-        const double p = TimeMs([&] {
+        const double r = bench::TimeMs([&] { page.RedrawGraph(); });
+        const double p = bench::TimeMs([&] {
             page.RedrawGraph();
             page.Hist->viewport()->repaint();
         });

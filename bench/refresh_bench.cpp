@@ -58,11 +58,10 @@ double Baseline(const QString& path) {
 }
 
 double Refresh(DataPage& page, const QString& path) {
-    QElapsedTimer timer;
-    timer.start();
-    page.RefreshResults(IndenterKind::Quadratic, path);
-    QApplication::processEvents();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return bench::TimeMs([&] {
+        page.RefreshResults(IndenterKind::Quadratic, path);
+        QApplication::processEvents();
+    });
 }
 
 }  // namespace

@@ -228,7 +228,8 @@ void TMainForm::BuildToolBar() {
 
     // The ball selector is a toolbar widget: hiding it needs its toolbar action.
     for (QAction* action : MainToolBar->actions())
-        if (MainToolBar->widgetForAction(action) == ComboBoxBr) action->setVisible(false);
+        if (MainToolBar->widgetForAction(action) == ComboBoxBr) ballAction_ = action;
+    ballAction_->setVisible(false);
 }
 
 void TMainForm::BuildMeasurePage() {
@@ -359,8 +360,7 @@ void TMainForm::SelectTool(int toolMode) {
     if (toolMode != 1) DataPage->TitleData->setText(TitleForTool(toolMode));
     if (QAbstractButton* button = toolGroup_->button(toolMode)) button->setChecked(true);
     DataPage->ButtonGroop->setVisible(toolMode == 1);
-    for (QAction* action : MainToolBar->actions())
-        if (MainToolBar->widgetForAction(action) == ComboBoxBr) action->setVisible(toolMode == 5);
+    ballAction_->setVisible(toolMode == 5);
 }
 
 void TMainForm::PListChange(int index) { LoadTable.selectedIndex = index; }
@@ -397,8 +397,7 @@ void TMainForm::DrawRulerOverlay() {
     RulerRequest request;
     request.mode = RulerSettings.mode;
     request.metric = RulerMetricOf(RulerSettings.division, RulerSettings.unitIndex, ScaleTable);
-    request.colour = QColor(RulerSettings.color & 0xFF, (RulerSettings.color >> 8) & 0xFF,
-                            (RulerSettings.color >> 16) & 0xFF);
+    request.colour = RulerColour(RulerSettings);
     request.image = Image->Picture().size();
     request.label = RulerLabel(RulerSettings.division, RulerSettings.unitIndex);
     const QFontMetrics metrics(Image->font());
@@ -426,8 +425,7 @@ void TMainForm::RulerModeClick(int mode) {
 }
 
 void TMainForm::RulerColorClick() {
-    const QColor initial(RulerSettings.color & 0xFF, (RulerSettings.color >> 8) & 0xFF,
-                         (RulerSettings.color >> 16) & 0xFF);
+    const QColor initial = RulerColour(RulerSettings);
     std::optional<QColor> chosen;
     if (services_.chooseColour) {
         chosen = services_.chooseColour(initial);
@@ -436,8 +434,7 @@ void TMainForm::RulerColorClick() {
         if (colour.isValid()) chosen = colour;
     }
     if (!chosen) return;
-    RulerSettings.color = uint32_t(chosen->red()) + 256u * uint32_t(chosen->green()) +
-                          65536u * uint32_t(chosen->blue());
+    RulerSettings.color = ColourValue(*chosen);
     WriteRulerSettings();
     ShowSelectedImage();
 }

@@ -195,4 +195,5 @@ private:
 
     Services services_;
     QButtonGroup* toolGroup_ = nullptr;
+    QAction* ballAction_ = nullptr;  // the toolbar's action holding ComboBoxBr
 };

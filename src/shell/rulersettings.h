@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 #include <cstdint>
 
@@ -15,6 +16,14 @@ struct RulerSettings {
     // The same colour as red + 256 * green + 65536 * blue; written back into the bytes before a write.
     uint32_t color = 0;
 };
+
+// The colour value as red, green and blue, and back.
+inline QColor RulerColour(const RulerSettings& s) {
+    return QColor(s.color & 0xFF, (s.color >> 8) & 0xFF, (s.color >> 16) & 0xFF);
+}
+inline uint32_t ColourValue(const QColor& c) {
+    return uint32_t(c.red()) + 256u * uint32_t(c.green()) + 65536u * uint32_t(c.blue());
+}
 
 // Fields wholly present in the bytes are taken, the others keep their defaults; the colour value is
 // built from the colour bytes.
