@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "binaryio.h"
@@ -19,10 +20,20 @@ QByteArray Padded(const QByteArray& bytes, int size) {
     return padded;
 }
 
-int32_t SoundCount(int32_t stored, qsizetype bytesPresent, int entrySize) {
-    const auto whole = static_cast<int32_t>(std::max<qsizetype>(0, bytesPresent - 8) / entrySize);
-    return std::clamp(stored, 0, std::min(whole, kMaxTableEntries));
+// How many entries to look at: the stored count as far as the file holds whole entries. A count
+// out of range or past the end of the file marks the file damaged; then every entry the file can
+// hold is looked at, and only the sound ones are kept.
+int32_t EntriesToRead(int32_t stored, qsizetype bytesPresent, int entrySize, bool& damaged) {
+    const auto whole = static_cast<int32_t>(std::min<qsizetype>(
+        std::max<qsizetype>(0, bytesPresent - 8) / entrySize, kMaxTableEntries));
+    if (bytesPresent < 8 || stored < 0 || stored > whole) {
+        damaged = true;
+        return whole;
+    }
+    return stored;
 }
+
+bool SoundValue(float value) { return std::isfinite(value) && value > 0; }
 
 int32_t SoundSelection(int32_t stored, int32_t count) {
     return count == 0 ? 0 : std::clamp(stored, 0, count - 1);
@@ -44,13 +55,24 @@ void BubbleSort(T* items, int count, auto key) {
 
 }  // namespace
 
-LoadTable DecodeLoadTable(const QByteArray& bytes) {
+LoadTable DecodeLoadTable(const QByteArray& bytes, bool* damaged) {
     const QByteArray data = Padded(bytes, LoadTable::kFileSize);
     const char* p = data.constData();
     LoadTable table;
-    table.count = SoundCount(binio::GetI32(p + 4), bytes.size(), 4);
-    table.selectedIndex = SoundSelection(binio::GetI32(p), table.count);
-    for (int i = 0; i < kMaxTableEntries; ++i) table.loads[i] = binio::GetF32(p + 8 + 4 * i);
+    bool unsound = false;
+    const int32_t entries = EntriesToRead(binio::GetI32(p + 4), bytes.size(), 4, unsound);
+    int32_t selected = binio::GetI32(p);
+    for (int i = 0; i < entries; ++i) {
+        const float load = binio::GetF32(p + 8 + 4 * i);
+        if (!SoundValue(load)) {
+            unsound = true;
+            if (i < selected) --selected;
+            continue;
+        }
+        table.loads[table.count++] = load;
+    }
+    table.selectedIndex = SoundSelection(selected, table.count);
+    if (damaged) *damaged = unsound;
     return table;
 }
 
@@ -63,17 +85,26 @@ QByteArray EncodeLoadTable(const LoadTable& table) {
     return data;
 }
 
-ScaleTable DecodeScaleTable(const QByteArray& bytes) {
+ScaleTable DecodeScaleTable(const QByteArray& bytes, bool* damaged) {
     const QByteArray data = Padded(bytes, ScaleTable::kFileSize);
     const char* p = data.constData();
     ScaleTable table;
-    table.count = SoundCount(binio::GetI32(p + 4), bytes.size(), ScaleEntry::kRecordSize);
-    table.selectedIndex = SoundSelection(binio::GetI32(p), table.count);
-    for (int i = 0; i < kMaxTableEntries; ++i) {
+    bool unsound = false;
+    const int32_t entries =
+        EntriesToRead(binio::GetI32(p + 4), bytes.size(), ScaleEntry::kRecordSize, unsound);
+    int32_t selected = binio::GetI32(p);
+    for (int i = 0; i < entries; ++i) {
         const char* entry = p + 8 + ScaleEntry::kRecordSize * i;
-        table.entries[i].name = ReadCp1251Field(entry, kScaleNameBytes);
-        table.entries[i].micrometresPerPixel = binio::GetF32(entry + kScaleNameBytes);
+        const float value = binio::GetF32(entry + kScaleNameBytes);
+        if (!SoundValue(value)) {
+            unsound = true;
+            if (i < selected) --selected;
+            continue;
+        }
+        table.entries[table.count++] = {ReadCp1251Field(entry, kScaleNameBytes), value};
     }
+    table.selectedIndex = SoundSelection(selected, table.count);
+    if (damaged) *damaged = unsound;
     return table;
 }
 
@@ -90,21 +121,41 @@ QByteArray EncodeScaleTable(const ScaleTable& table) {
     return data;
 }
 
-LoadTable ReadLoadTable(const QString& path) {
-    const auto bytes = ReadFileHead(path, LoadTable::kFileSize);
-    return bytes ? DecodeLoadTable(*bytes) : LoadTable{};
+namespace {
+
+template <typename Table>
+Table ReadTable(const QString& path, int fileSize, TableFileRead* read,
+                Table (*decode)(const QByteArray&, bool*)) {
+    TableFileRead outcome;
+    Table table;
+    outcome.presence = ProbeFile(path, &outcome.status);
+    if (outcome.presence == FilePresence::Readable) {
+        if (const auto bytes = ReadFileHead(path, fileSize)) {
+            table = decode(*bytes, &outcome.damaged);
+        } else {
+            outcome.presence = FilePresence::Unreadable;
+            outcome.status = FileStatus::Failure(QStringLiteral("Ошибка чтения"));
+        }
+    }
+    if (read) *read = outcome;
+    return table;
 }
 
-ScaleTable ReadScaleTable(const QString& path) {
-    const auto bytes = ReadFileHead(path, ScaleTable::kFileSize);
-    return bytes ? DecodeScaleTable(*bytes) : ScaleTable{};
+}  // namespace
+
+LoadTable ReadLoadTable(const QString& path, TableFileRead* read) {
+    return ReadTable<LoadTable>(path, LoadTable::kFileSize, read, DecodeLoadTable);
 }
 
-bool WriteLoadTable(const QString& path, const LoadTable& table) {
+ScaleTable ReadScaleTable(const QString& path, TableFileRead* read) {
+    return ReadTable<ScaleTable>(path, ScaleTable::kFileSize, read, DecodeScaleTable);
+}
+
+FileStatus WriteLoadTable(const QString& path, const LoadTable& table) {
     return WriteWholeFile(path, EncodeLoadTable(table));
 }
 
-bool WriteScaleTable(const QString& path, const ScaleTable& table) {
+FileStatus WriteScaleTable(const QString& path, const ScaleTable& table) {
     return WriteWholeFile(path, EncodeScaleTable(table));
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "filestore.h"
+
 class QComboBox;
 
 inline constexpr int kMaxTableEntries = 100;
@@ -39,18 +41,27 @@ struct ScaleTable {
 };
 static_assert(ScaleTable::kFileSize == 5608);
 
-// Decoding takes only what the bytes hold soundly: the count is clamped to 0..100 and to the whole
-// entries present, the selected index into the list (0 when it is empty); missing bytes read as zero.
-LoadTable DecodeLoadTable(const QByteArray& bytes);
+// Decoding takes only what the bytes hold soundly: the entries up to the stored count, or, when the
+// count is out of range or past the end of the file, every whole entry the file holds; of those
+// only the loads and scales that are positive finite numbers, in their order. The selected index
+// follows its entry into the list (0 when it is empty). `damaged` (when given) tells whether
+// anything was out of range, cut short or dropped.
+LoadTable DecodeLoadTable(const QByteArray& bytes, bool* damaged = nullptr);
 QByteArray EncodeLoadTable(const LoadTable& table);
-ScaleTable DecodeScaleTable(const QByteArray& bytes);
+ScaleTable DecodeScaleTable(const QByteArray& bytes, bool* damaged = nullptr);
 QByteArray EncodeScaleTable(const ScaleTable& table);
 
-// A missing or unreadable file gives the empty table.
-LoadTable ReadLoadTable(const QString& path);
-ScaleTable ReadScaleTable(const QString& path);
-bool WriteLoadTable(const QString& path, const LoadTable& table);
-bool WriteScaleTable(const QString& path, const ScaleTable& table);
+// How reading a table file went: a missing file gives the empty table silently; an unreadable one
+// (a folder, no access) gives the empty table with the reason; a damaged one what was sound in it.
+struct TableFileRead {
+    FilePresence presence = FilePresence::NotFound;
+    FileStatus status;
+    bool damaged = false;
+};
+LoadTable ReadLoadTable(const QString& path, TableFileRead* read = nullptr);
+ScaleTable ReadScaleTable(const QString& path, TableFileRead* read = nullptr);
+FileStatus WriteLoadTable(const QString& path, const LoadTable& table);
+FileStatus WriteScaleTable(const QString& path, const ScaleTable& table);
 
 // Stable bubble sorts, ascending by value; selected indexes stay as they are.
 void SortTables(LoadTable& loads, ScaleTable& scales);

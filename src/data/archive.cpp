@@ -140,8 +140,8 @@ ArchiveResult SaveArchive(const ArchiveSession& session, int toolMode, const QDa
     if (!database)
         return Failure(
             path, QStringLiteral("Не удалось прочитать файл %1\n%2").arg(Shown(databasePath), why));
-    if (!WriteWholeFile(path, EncodeArchive(kind, *database)))
-        return Failure(path, QStringLiteral("Не удалось записать архив %1").arg(Shown(path)));
+    if (const FileStatus st = WriteWholeFile(path, EncodeArchive(kind, *database)); !st)
+        return Failure(path, FileFailureText(QStringLiteral("Не удалось записать архив"), path, st));
     result.outcome = ArchiveOutcome::Done;
     return result;
 }
@@ -170,9 +170,9 @@ ArchiveResult LoadArchive(const ArchiveSession& session) {
     }
     const QString databasePath = AppFile(session.appFolder, DatabaseName(contents->kind));
     QDir().mkpath(QFileInfo(databasePath).absolutePath());
-    if (!WriteWholeFile(databasePath, contents->records))
+    if (const FileStatus st = WriteWholeFile(databasePath, contents->records); !st)
         return Failure(path,
-                       QStringLiteral("Не удалось записать файл %1").arg(Shown(databasePath)));
+                       FileFailureText(QStringLiteral("Не удалось записать файл"), databasePath, st));
     result.outcome = ArchiveOutcome::Done;
     result.kind = contents->kind;
     result.title = ArchiveTitle(contents->kind);

@@ -4,6 +4,10 @@
 #include <QFile>
 
 #include "appfolder.h"
+#include "filestore.h"
+
+#include <cerrno>
+#include <cstdio>
 
 std::optional<QByteArray> ReadDatabase(const QString& path) {
     QFile file(path);
@@ -24,31 +28,15 @@ bool ReadDatabaseInto(const QString& path, QByteArray& buffer) {
 }
 
 bool AppendRecord(const QString& path, const QByteArray& record, int recordSize, QString* error) {
-    const auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) return fail(file.errorString());
-    const qint64 size = file.size();
-    const qint64 whole = size - size % recordSize;
-    if (whole != size && !file.resize(whole)) return fail(file.errorString());
-    if (!file.seek(whole)) return fail(file.errorString());
-    if (file.write(record) != record.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.resize(whole);  // leave no partial record behind
-        return fail(why);
-    }
-    return true;
+    const FileStatus status = AppendToFile(path, record, recordSize);
+    if (!status && error) *error = status.reason;
+    return status;
 }
 
 bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-        file.flush())
-        return true;
-    if (error) *error = file.errorString();
-    return false;
+    const FileStatus status = WriteWholeFile(path, bytes);
+    if (!status && error) *error = status.reason;
+    return status;
 }
 
 DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int first, int last,
@@ -56,9 +44,18 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
     const QString dataPath = AppFile(appFolder, DatabaseName(kind));
     const QString tempPath = AppFile(appFolder, TemporaryName(kind));
     if (!QFile::exists(dataPath)) return {DeleteOutcome::NoDatabase, {}};
-    if (QFile::exists(tempPath)) QFile::remove(tempPath);
-    QDir().mkpath(QFileInfo(tempPath).absolutePath());
-    if (!QFile::rename(dataPath, tempPath)) return {DeleteOutcome::MoveFailed, {}};
+    const auto moveFailed = [&](int code) -> DeleteResult {
+        return {DeleteOutcome::MoveFailed,
+                QStringLiteral("Не удалось перенести файл %1 в %2\n%3")
+                    .arg(QDir::toNativeSeparators(dataPath), QDir::toNativeSeparators(tempPath),
+                         FileErrorText(code))};
+    };
+    const QString tempFolder = QFileInfo(tempPath).absolutePath();
+    if (!QFileInfo(tempFolder).isDir() && !QDir().mkpath(tempFolder))
+        return moveFailed(QFileInfo::exists(tempFolder) ? ENOTDIR : EACCES);
+    if (QFileInfo::exists(tempPath) && !QFile::remove(tempPath)) return moveFailed(EACCES);
+    if (::rename(QFile::encodeName(dataPath).constData(), QFile::encodeName(tempPath).constData()) != 0)
+        return moveFailed(errno);
 
     const auto restore = [&](const QString& why) -> DeleteResult {
         QFile::remove(dataPath);

@@ -23,7 +23,7 @@ bool AppendRecord(const QString& path, const QByteArray& record, int recordSize,
 
 enum class DeleteOutcome {
     NoDatabase,   // nothing to delete from
-    MoveFailed,   // the database could not be set aside: nothing changed
+    MoveFailed,   // the database could not be set aside: nothing changed (`error` says why)
     Deleted,      // done; the database is gone when no record remained
     Failed,       // the rewrite failed; the database was restored as it was
     FailedKept,   // the rewrite failed and the records are only in the temporary file
@@ -31,7 +31,7 @@ enum class DeleteOutcome {
 
 struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::NoDatabase;
-    QString error;  // for Failed and FailedKept: which file and why
+    QString error;  // for MoveFailed, Failed and FailedKept: which file and why
 };
 
 // Creates or replaces a file with these bytes; false with the reason on failure.

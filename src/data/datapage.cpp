@@ -19,10 +19,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "appfolder.h"
 #include "chartmath.h"
 #include "database.h"
+#include "filestore.h"
 #include "numberformat.h"
 #include "prompter.h"
 #include "resultsmodel.h"
@@ -294,6 +296,11 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     GraphCount = 0;
     if (!ReadDatabaseInto(databasePath, readBuffer_)) {
         DataMode->hide();
+        // A method without measurements has no file; one that is there but cannot be read is told.
+        FileStatus why;
+        if (ProbeFile(databasePath, &why) != FilePresence::NotFound)
+            prompter_.Error(FileFailureText(QStringLiteral("Не удалось прочитать базу измерений"),
+                                            databasePath, why.ok ? FileStatus::Failure(EIO) : why));
         return;
     }
     const Conversion conversion =
@@ -444,7 +451,9 @@ void DataPage::DelDataClick() {
     const DeleteResult result = DeleteMeasurements(appFolder_, kind, top, bottom);
     switch (result.outcome) {
         case DeleteOutcome::NoDatabase:
+            return;
         case DeleteOutcome::MoveFailed:
+            prompter_.Error(QStringLiteral("Не удалось удалить измерения:\n") + result.error);
             return;
         case DeleteOutcome::Failed:
         case DeleteOutcome::FailedKept:

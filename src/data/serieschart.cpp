@@ -97,13 +97,31 @@ double NiceStep(double span, int parts) {
     return 10.0 * power;
 }
 
+// Sets an axis of dynamic ticks to [low, high] labelled every `step`. The chart lays the ticks out
+// at each change of the range and of the step, so the step is changed first when it grows and
+// last when it shrinks: no state in between has more ticks than the old or the new one. A range
+// that is not finite, or too narrow for its step to move a number of its size, is not applied.
+void ApplyAxisRange(QValueAxis& axis, double low, double high, double step) {
+    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(step) || !(high > low) ||
+        !(step > 0))
+        return;
+    const double magnitude = std::max(std::abs(low), std::abs(high));
+    if (step < magnitude * 1e-12 || (high - low) / step > 1000) return;
+    if (step > axis.tickInterval()) {
+        axis.setTickInterval(step);
+        axis.setRange(low, high);
+    } else {
+        axis.setRange(low, high);
+        if (axis.tickInterval() != step) axis.setTickInterval(step);
+    }
+}
+
 // The range widened to whole steps, labelled at every step from 0.
 void SetNiceRange(QValueAxis& axis, double min, double max) {
     const double step = NiceStep(max - min, 5);
     if (!std::isfinite(step) || !(step > 0)) return;
     const double low = std::floor(min / step) * step, high = std::ceil(max / step) * step;
-    axis.setRange(low, high > low ? high : low + step);
-    if (axis.tickInterval() != step) axis.setTickInterval(step);
+    ApplyAxisRange(axis, low, high > low ? high : low + step, step);
 }
 
 }  // namespace
@@ -301,9 +319,8 @@ void SeriesChart::FitAxes() {
     // A little room at both ends, so that the symbols of the first and last points show whole.
     if (auto* position = qobject_cast<QValueAxis*>(positionAxis_)) {
         const double padX = all->maxX > all->minX ? (all->maxX - all->minX) * 0.02 : 1.0;
-        position->setRange(all->minX - padX, all->maxX + padX);
-        const double step = NiceStep(all->maxX - all->minX + 2 * padX, 5);
-        if (position->tickInterval() != step) position->setTickInterval(step);
+        ApplyAxisRange(*position, all->minX - padX, all->maxX + padX,
+                       NiceStep(all->maxX - all->minX + 2 * padX, 5));
     }
 }
 

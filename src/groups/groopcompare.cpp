@@ -47,9 +47,10 @@ void GroopCompare::ClearGroups() { groups_.clear(); }
 GroupFileResult GroopCompare::SaveGroupFile(const QString& path, int slot) const {
     using Status = GroupFileResult::Status;
     if (slot < 0 || slot >= GroupCount()) return Outcome(Status::NoSuchGroup, path);
-    if (!WriteWholeFile(path, EncodeGroupFile(groups_[size_t(slot)])))
+    if (const FileStatus st = WriteWholeFile(path, EncodeGroupFile(groups_[size_t(slot)])); !st)
         return Outcome(Status::WriteFailed, path,
-                       QStringLiteral("Не удалось записать файл группы\n%1").arg(Shown(path)));
+                       QStringLiteral("Не удалось записать файл группы\n%1\n%2")
+                           .arg(Shown(path), st.reason));
     return Outcome(Status::Done, path);
 }
 
@@ -78,6 +79,16 @@ GroupFileResult GroopCompare::LoadGroupFile(const QString& path) {
 
     DecodedGroupFile decoded = *DecodeGroupFile(bytes);
     const int got = decoded.group.PointCount();
+    for (int i = 0; i < got; ++i) {
+        const GroupPoint& p = decoded.group.Points[size_t(i)];
+        if (!std::isfinite(p.HardnessValue) || !std::isfinite(p.PositionX) ||
+            !std::isfinite(p.PositionY) || !std::isfinite(p.Radius))
+            return Outcome(Status::BadValues, path,
+                           QStringLiteral("Файл группы %1 поврежден: в точке %2 записано "
+                                          "не число. Группа не загружена.")
+                               .arg(Shown(path))
+                               .arg(i + 1));
+    }
     groups_.push_back(std::move(decoded.group));
     if (got < decoded.declaredPoints)
         return Outcome(Status::Truncated, path,

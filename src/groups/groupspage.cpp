@@ -15,6 +15,8 @@
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 #include "filechooser.h"
 #include "groopcompare.h"
@@ -182,6 +184,8 @@ void GroupsPage::FillGroupChart() {
         series->clear();
         QList<QPointF> points;
         for (const ChartPoint& p : view.points) {
+            // A value that is not a number has no place on the chart.
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
             points << QPointF(p.x, p.y);
             if (first) {
                 minX = maxX = p.x;

@@ -68,7 +68,8 @@ TemplateReadResult ReadTemplateFile(const QString& path, int maxCount) {
 
 std::optional<QString> WriteTemplateFile(const QString& path,
                                          const std::vector<int32_t>& distances) {
-    if (WriteWholeFile(path, EncodeTemplateFile(distances))) return std::nullopt;
-    return QStringLiteral("Не удалось записать файл шаблона\n%1")
-        .arg(QDir::toNativeSeparators(path));
+    const FileStatus st = WriteWholeFile(path, EncodeTemplateFile(distances));
+    if (st) return std::nullopt;
+    return QStringLiteral("Не удалось записать файл шаблона\n%1\n%2")
+        .arg(QDir::toNativeSeparators(path), st.reason);
 }

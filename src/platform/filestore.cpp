@@ -1,7 +1,105 @@
 #include "filestore.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FileFaultHook& FaultHook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+int Injected(FileStep step, const QString& path) {
+    const FileFaultHook& hook = FaultHook();
+    return hook ? hook(step, path) : 0;
+}
+
+// Runs one system call step; false with errno set when it or an injected fault failed.
+template <typename Call>
+bool Step(FileStep step, const QString& path, Call call) {
+    if (const int fault = Injected(step, path)) {
+        errno = fault;
+        return false;
+    }
+    return call();
+}
+
+bool WriteAll(int fd, const QString& path, const char* data, qint64 size) {
+    while (size > 0) {
+        const size_t chunk = size_t(std::min<qint64>(size, 1 << 30));
+        ssize_t written = 0;
+        if (!Step(FileStep::Write, path, [&] {
+                written = ::write(fd, data, chunk);
+                return written > 0 || (written < 0 && errno == EINTR);
+            })) {
+            if (errno == 0) errno = EIO;
+            return false;
+        }
+        if (written < 0) continue;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+void SyncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+FileStatus FileStatus::Failure(int code) { return {false, code, FileErrorText(code)}; }
+
+FileStatus FileStatus::Failure(const QString& reason) { return {false, 0, reason}; }
+
+QString FileErrorText(int code) {
+    switch (code) {
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("Недостаточно места на диске");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("Нет доступа");
+        case EROFS:
+            return QStringLiteral("Диск защищён от записи");
+        case ENOENT:
+            return QStringLiteral("Файл или папка не найдены");
+        case ENOTDIR:
+            return QStringLiteral("Вместо папки находится файл");
+        case EISDIR:
+            return QStringLiteral("Вместо файла находится папка");
+        case EIO:
+            return QStringLiteral("Ошибка ввода-вывода");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("Открыто слишком много файлов");
+        case ENAMETOOLONG:
+            return QStringLiteral("Слишком длинное имя файла");
+        case EFBIG:
+            return QStringLiteral("Файл слишком велик");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("Файл занят другой программой");
+        default:
+            return QStringLiteral("Системная ошибка %1 (%2)")
+                .arg(code)
+                .arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+QString FileFailureText(const QString& what, const QString& path, const FileStatus& status) {
+    return QStringLiteral("%1 %2\n%3").arg(what, QDir::toNativeSeparators(path), status.reason);
+}
 
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes) {
     QFile file(path);
@@ -11,13 +109,98 @@ std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes) {
     return bytes;
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+FilePresence ProbeFile(const QString& path, FileStatus* status) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno == ENOENT) return FilePresence::NotFound;
+        if (status) *status = FileStatus::Failure(errno);
+        return FilePresence::Unreadable;
     }
-    return file.commit();
+    if (S_ISDIR(info.st_mode)) {
+        if (status) *status = FileStatus::Failure(EISDIR);
+        return FilePresence::Unreadable;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (status) *status = FileStatus::Failure(errno);
+        return FilePresence::Unreadable;
+    }
+    ::close(fd);
+    return FilePresence::Readable;
 }
+
+FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    QByteArray temp = QFile::encodeName(target.absoluteFilePath()) + ".XXXXXX";
+    int fd = -1;
+    if (!Step(FileStep::Open, path, [&] { return (fd = ::mkstemp(temp.data())) >= 0; }))
+        return FileStatus::Failure(errno);
+    const auto fail = [&](int code) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.constData());
+        return FileStatus::Failure(code);
+    };
+    // The new file keeps the permissions of the one it replaces, or gets the usual ones.
+    struct stat old {};
+    mode_t mode = 0666;
+    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) return fail(EISDIR);
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    ::fchmod(fd, mode);
+    if (!WriteAll(fd, path, bytes.constData(), bytes.size())) return fail(errno);
+    if (!Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; })) return fail(errno);
+    const int closing = fd;
+    fd = -1;
+    if (!Step(FileStep::Close, path, [&] { return ::close(closing) == 0; })) return fail(errno);
+    if (!Step(FileStep::Rename, path, [&] {
+            return ::rename(temp.constData(),
+                            QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
+        }))
+        return fail(errno);
+    SyncFolder(folder);
+    return {};
+}
+
+FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    if (!Step(FileStep::Open, path,
+              [&] { return (fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) >= 0; }))
+        return FileStatus::Failure(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return FileStatus::Failure(code);
+    }
+    const off_t size = info.st_size;
+    const off_t whole = unit > 1 ? size - size % unit : size;
+    const auto fail = [&](int code) {
+        // Leave no partial record behind.
+        if (::ftruncate(fd, whole) == 0) ::fsync(fd);
+        ::close(fd);
+        return FileStatus::Failure(code);
+    };
+    if (whole != size && ::ftruncate(fd, whole) != 0) return fail(errno);
+    if (::lseek(fd, whole, SEEK_SET) < 0) return fail(errno);
+    if (!WriteAll(fd, path, bytes.constData(), bytes.size())) return fail(errno);
+    if (!Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; })) return fail(errno);
+    const int closing = fd;
+    fd = -1;
+    if (!Step(FileStep::Close, path, [&] { return ::close(closing) == 0; })) {
+        const int code = errno;
+        // The data may not have reached the disk: cut it off again.
+        if (::truncate(name.constData(), whole) != 0) return FileStatus::Failure(code);
+        return FileStatus::Failure(code);
+    }
+    return {};
+}
+
+void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }

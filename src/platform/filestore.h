@@ -2,13 +2,49 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
-// Whole-file access for the small binary configuration and data files.
+// Whole-file access for the small binary configuration and data files. Every write checks each
+// write, flush, sync and close; a failure leaves the old file as it was and says why.
+
+// The outcome of a file operation: converts to true when it succeeded. `reason` is the cause in
+// the operator's language ("Недостаточно места на диске"), `code` the system's error number.
+struct FileStatus {
+    bool ok = true;
+    int code = 0;
+    QString reason;
+
+    operator bool() const { return ok; }
+    static FileStatus Failure(int code);
+    static FileStatus Failure(const QString& reason);
+};
+
+// The cause of a system error number in Russian.
+QString FileErrorText(int code);
+// "<what> <path>\n<reason>", the text of the "Ошибка" box for a failed file operation.
+QString FileFailureText(const QString& what, const QString& path, const FileStatus& status);
 
 // Reads at most maxBytes from the start of the file; nullopt when it does not exist or cannot be read.
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes);
 
-// Creates or replaces the file with exactly these bytes. The old content survives a failed write
-// where the folder allows a temporary file beside it.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+// Whether a file is there and readable: a missing file is NotFound, a folder or a file that cannot
+// be opened for reading is Unreadable (with the reason).
+enum class FilePresence { NotFound, Readable, Unreadable };
+FilePresence ProbeFile(const QString& path, FileStatus* status = nullptr);
+
+// Creates or replaces the file with exactly these bytes: they are written to a temporary file
+// beside it, synced, and renamed over the target only when complete. On failure the temporary
+// file is removed and the old file stays as it was.
+FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// Appends the bytes to the file (created when missing), first cutting it to a whole number of
+// `unit`-byte records. On failure the file is cut back to the length it had, so no partial
+// record stays.
+FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit = 1);
+
+// Tests inject faults into every write made through this file: the hook is asked before each
+// step and returns the error number to fail it with, or 0.
+enum class FileStep { Open, Write, Sync, Close, Rename };
+using FileFaultHook = std::function<int(FileStep step, const QString& path)>;
+void SetFileFaultHook(FileFaultHook hook);

@@ -1,8 +1,12 @@
 #include "imagefiles.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+
+#include "binaryio.h"
 
 namespace {
 
@@ -19,6 +23,38 @@ int SuffixStart(const QString& path) {
 QString Suffix(const QString& path) {
     const int dot = SuffixStart(path);
     return dot < 0 ? QString() : path.mid(dot);
+}
+
+// Whether a BMP file holds less pixel data than its header claims. Such a file would decode as a
+// picture of the claimed size filled with black, at the memory cost of that size.
+bool BitmapDataShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray h = file.read(54);
+    if (h.size() < 26 || !h.startsWith("BM")) return false;
+    const char* p = h.constData();
+    const qint64 offset = binio::GetU32(p + 10);
+    const uint32_t headerSize = binio::GetU32(p + 14);
+    qint64 width = 0, height = 0;
+    int bits = 0;
+    uint32_t compression = 0;
+    if (headerSize == 12) {
+        width = uint8_t(p[18]) | uint8_t(p[19]) << 8;
+        height = uint8_t(p[20]) | uint8_t(p[21]) << 8;
+        bits = uint8_t(p[24]) | uint8_t(p[25]) << 8;
+    } else {
+        if (h.size() < 34) return false;
+        width = binio::GetI32(p + 18);
+        height = binio::GetI32(p + 22);
+        bits = uint8_t(p[28]) | uint8_t(p[29]) << 8;
+        compression = binio::GetU32(p + 30);
+    }
+    // Run-length and embedded JPEG/PNG data have no fixed size: the decoder checks those.
+    if (compression != 0 && compression != 3) return false;
+    if (width <= 0 || bits <= 0 || bits > 32) return false;
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    const qint64 rows = height < 0 ? -height : height;
+    return offset + stride * rows > file.size();
 }
 
 }  // namespace
@@ -53,6 +89,10 @@ bool LoadImageFileInto(const QString& path, QImage& image) {
         }
         reader.setFormat(detected);
     }
+    if (kind == ImageFileKind::Bitmap && BitmapDataShort(path)) {
+        image = QImage();
+        return false;
+    }
     if (!reader.read(&image)) {
         image = QImage();
         return false;
@@ -62,15 +102,21 @@ bool LoadImageFileInto(const QString& path, QImage& image) {
     return true;
 }
 
-bool SaveImageFileQuality(const QImage& image, const QString& path, int quality) {
+FileStatus SaveImageFileQuality(const QImage& image, const QString& path, int quality) {
     const ImageFileKind kind = ImageKindOfPath(path);
-    if (kind == ImageFileKind::Other || image.isNull()) return false;
-    QImageWriter writer(path, kind == ImageFileKind::Bitmap ? "bmp" : "jpeg");
+    if (kind == ImageFileKind::Other || image.isNull())
+        return FileStatus::Failure(QStringLiteral("Неподдерживаемый формат изображения"));
+    // Encoded in memory first, so that the file is written and replaced as a whole.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, kind == ImageFileKind::Bitmap ? "bmp" : "jpeg");
     if (kind == ImageFileKind::Jpeg) writer.setQuality(quality);
-    return writer.write(image);
+    if (!writer.write(image))
+        return FileStatus::Failure(QStringLiteral("Не удалось преобразовать изображение"));
+    return WriteWholeFile(path, buffer.data());
 }
 
-bool SaveImageFile(const QImage& image, const QString& path) {
+FileStatus SaveImageFile(const QImage& image, const QString& path) {
     return SaveImageFileQuality(image, path, 90);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestore.h"
+
 #include <QImage>
 #include <QString>
 
@@ -17,8 +19,8 @@ bool LoadImageFileInto(const QString& path, QImage& target);
 
 // Writes a BMP or a JPEG (quality 90) by the extension; another extension writes nothing and
 // returns false.
-bool SaveImageFile(const QImage& image, const QString& path);
-bool SaveImageFileQuality(const QImage& image, const QString& path, int quality);
+FileStatus SaveImageFile(const QImage& image, const QString& path);
+FileStatus SaveImageFileQuality(const QImage& image, const QString& path, int quality);
 
 // The filter of every open-picture dialog.
 QString OpenPictureFilter();

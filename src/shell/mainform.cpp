@@ -303,10 +303,13 @@ void TMainForm::FormCreate() {
     DataPage->SetGraphAxisTitles(QStringLiteral("Шаг"), QStringLiteral("Твёрдость"));
     DataPage->HMarkersClick();
 
-    LoadTable = ReadLoadTable(LoadTablePath);
-    ScaleTable = ReadScaleTable(ScaleTablePath);
+    TableFileRead loadsRead, scalesRead;
+    LoadTable = ReadLoadTable(LoadTablePath, &loadsRead);
+    ScaleTable = ReadScaleTable(ScaleTablePath, &scalesRead);
     SortTables(LoadTable, ScaleTable);
     FillSelectors(*PList, *MastList, LoadTable, ScaleTable);
+    keepLoadFile_ = ReportTableRead(LoadTablePath, loadsRead, true);
+    keepScaleFile_ = ReportTableRead(ScaleTablePath, scalesRead, false);
     WriteTables();
 
     DataPage->TitleData->clear();
@@ -319,10 +322,36 @@ void TMainForm::FormCreate() {
     GroupsPage->UpdateGroupControls();
 }
 
+bool TMainForm::ReportTableRead(const QString& path, const TableFileRead& read, bool loads) {
+    if (read.presence == FilePresence::Unreadable) {
+        services_.prompter.Error(
+            FileFailureText(QStringLiteral("Не удалось прочитать файл настроек"), path, read.status));
+        return true;
+    }
+    if (!read.damaged) return false;
+    QStringList kept;
+    if (loads) {
+        for (int i = 0; i < LoadTable.count; ++i) kept << LoadItemText(LoadTable.loads[size_t(i)]);
+    } else {
+        for (int i = 0; i < ScaleTable.count; ++i) kept << ScaleLineText(ScaleTable.entries[size_t(i)]);
+    }
+    QString text = QStringLiteral("Файл настроек %1 повреждён.\n").arg(QDir::toNativeSeparators(path));
+    text += kept.isEmpty() ? QStringLiteral("Из него ничего не удалось взять.")
+                           : (loads ? QStringLiteral("Взяты нагрузки: ")
+                                    : QStringLiteral("Взяты масштабы: ")) +
+                                 kept.join(QStringLiteral("; "));
+    text += QStringLiteral("\nФайл будет перезаписан только после изменения настроек.");
+    services_.prompter.Show(QStringLiteral("ВНИМАНИЕ"), text, Prompter::Icon::Warning, Prompter::Ok);
+    return true;
+}
+
 void TMainForm::WriteTables() {
     QStringList failed;
-    if (!WriteLoadTable(LoadTablePath, LoadTable)) failed << QDir::toNativeSeparators(LoadTablePath);
-    if (!WriteScaleTable(ScaleTablePath, ScaleTable)) failed << QDir::toNativeSeparators(ScaleTablePath);
+    const auto note = [&failed](const QString& path, const FileStatus& st) {
+        if (!st) failed << QDir::toNativeSeparators(path) + QStringLiteral(": ") + st.reason;
+    };
+    if (!keepLoadFile_) note(LoadTablePath, WriteLoadTable(LoadTablePath, LoadTable));
+    if (!keepScaleFile_) note(ScaleTablePath, WriteScaleTable(ScaleTablePath, ScaleTable));
     if (!failed.isEmpty())
         services_.prompter.Error(QStringLiteral("Не удалось записать файл настроек:\n") +
                                  failed.join(QLatin1Char('\n')));
@@ -386,11 +415,24 @@ void TMainForm::ShowImageFile(const QString& path) {
     if (!LoadImageFileInto(path, WorkBitmap)) {
         services_.prompter.Error(QStringLiteral("Не удалось прочитать изображение:\n") +
                                  QDir::toNativeSeparators(path));
+        DropImageEntry(path);
         return;
     }
     Image->SetPicture(WorkBitmap);
     CentreImage();
     if (RulerSettings.mode != 0) DrawRulerOverlay();
+}
+
+void TMainForm::DropImageEntry(const QString& path) {
+    int row = ListImage->currentRow();
+    if (row < 0 || row >= ImagePathList.size() || ImagePathList.at(row) != path)
+        row = static_cast<int>(ImagePathList.lastIndexOf(path));
+    if (row < 0) return;
+    ImagePathList.removeAt(row);
+    delete ListImage->takeItem(row);
+    const bool any = !ImagePathList.isEmpty();
+    RemButton->setEnabled(any);
+    RemAllButton->setEnabled(any);
 }
 
 void TMainForm::DrawRulerOverlay() {
@@ -412,9 +454,9 @@ void TMainForm::ShowSelectedImage() {
 }
 
 void TMainForm::WriteRulerSettings() {
-    if (!::WriteRulerSettings(RulerSettingsPath, RulerSettings))
-        services_.prompter.Error(QStringLiteral("Не удалось записать файл настроек:\n") +
-                                 QDir::toNativeSeparators(RulerSettingsPath));
+    if (const FileStatus st = ::WriteRulerSettings(RulerSettingsPath, RulerSettings); !st)
+        services_.prompter.Error(
+            FileFailureText(QStringLiteral("Не удалось записать файл настроек"), RulerSettingsPath, st));
 }
 
 void TMainForm::RulerModeClick(int mode) {
@@ -593,6 +635,7 @@ void TMainForm::SetLoadingClick() {
     if (!SetDialog->Edit(LoadTable, ScaleTable)) return;
     SortTables(LoadTable, ScaleTable);
     FillSelectors(*PList, *MastList, LoadTable, ScaleTable);
+    keepLoadFile_ = keepScaleFile_ = false;
     WriteTables();
 }
 

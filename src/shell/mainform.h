@@ -160,11 +160,17 @@ private:
     void ReadRulerSettings();
     void TickRulerMode();
     void WriteTables();
+    // Tells the operator of a table file that could not be read or was damaged; true when the file
+    // is to be left as it is until the operator edits the tables, so that what it still holds is
+    // not overwritten by what could be made of it.
+    bool ReportTableRead(const QString& path, const TableFileRead& read, bool loads);
     void SetProgress(int value);
     void FormResize();
     void CentreImage();
     // Draws the scale ruler over the freshly shown image.
     void DrawRulerOverlay();
+    // Takes an image that cannot be read out of the list.
+    void DropImageEntry(const QString& path);
     // Shows the image selected in the list again (a ruler or scale change).
     void ShowSelectedImage();
     void WriteRulerSettings();
@@ -196,4 +202,6 @@ private:
     Services services_;
     QButtonGroup* toolGroup_ = nullptr;
     QAction* ballAction_ = nullptr;  // the toolbar's action holding ComboBoxBr
+    bool keepLoadFile_ = false;   // see ReportTableRead
+    bool keepScaleFile_ = false;
 };

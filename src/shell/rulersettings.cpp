@@ -34,7 +34,7 @@ RulerSettings ReadRulerSettings(const QString& path) {
     return bytes ? DecodeRulerSettings(*bytes) : RulerSettings{};
 }
 
-bool WriteRulerSettings(const QString& path, RulerSettings& s) {
+FileStatus WriteRulerSettings(const QString& path, RulerSettings& s) {
     s.red = static_cast<uint8_t>(s.color & 0xFF);
     s.green = static_cast<uint8_t>((s.color >> 8) & 0xFF);
     s.blue = static_cast<uint8_t>((s.color >> 16) & 0xFF);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "filestore.h"
+
 // The scale-ruler settings, file "Config/Grid.data" (24 bytes).
 struct RulerSettings {
     static constexpr int kFileSize = 24;
@@ -33,4 +35,4 @@ QByteArray EncodeRulerSettings(const RulerSettings& settings);
 // A missing file gives the defaults; nothing is written.
 RulerSettings ReadRulerSettings(const QString& path);
 // Copies the colour value into the colour bytes, then creates or replaces the file.
-bool WriteRulerSettings(const QString& path, RulerSettings& settings);
+FileStatus WriteRulerSettings(const QString& path, RulerSettings& settings);

@@ -60,7 +60,7 @@ TEST(LoadTables, UnsoundFilesAreReadOnlyAsFarAsTheyGo) {
         {"empty file", QByteArray(), 0, 0},
         {"header cut short", LoadFile(1, 3, {1, 2, 3}, 6), 0, 0},
         {"two whole loads of three", LoadFile(2, 3, {1, 2, 3}, 8 + 4 * 2 + 3), 2, 1},
-        {"count above 100", LoadFile(0, 250, {1}), 100, 0},
+        {"count above 100", LoadFile(0, 250, {1}), 1, 0},
         {"negative count", LoadFile(0, -5, {1}), 0, 0},
         {"selection past the end", LoadFile(7, 3, {1, 2, 3}), 3, 2},
         {"negative selection", LoadFile(-2, 3, {1, 2, 3}), 3, 0},

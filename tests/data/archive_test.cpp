@@ -209,7 +209,8 @@ TEST_F(Archives, FilesThatCannotBeWrittenOrReadAreReported) {
     const ArchiveResult load = LoadArchive(Session());
     EXPECT_EQ(load.outcome, ArchiveOutcome::Failed);
     EXPECT_EQ(load.message, "Не удалось записать файл " +
-                                QDir::toNativeSeparators(DatabasePath(IndenterKind::Rhombic)));
+                                QDir::toNativeSeparators(DatabasePath(IndenterKind::Rhombic)) +
+                                "\nВместо файла находится папка");
 
     chooser.answers.push_back(Chosen({app.File("Archives/missing.pvq")}));
     const ArchiveResult missing = LoadArchive(Session());

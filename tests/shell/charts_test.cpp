@@ -20,6 +20,8 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QXYSeries>
 #include <algorithm>
+#include <limits>
+#include <QApplication>
 
 #include "datapage.h"
 #include "mainformfixture.h"
@@ -580,4 +582,57 @@ TEST(SeriesChartOfBars, ShowsEveryBarUnderItsLabelAlsoWhenLabelsRepeat) {
     ASSERT_EQ(axis->count(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(axis->at(i).remove(QChar(0x200B)), labels[i]) << "bar " << i;
+}
+
+// Values that once made the chart axes lay out ticks without end: values close together (three
+// distinct ones inside a tenth), a far outlier after a series of ordinary values, and values that
+// are not finite or at the ends of the float range. Every refresh ends and the window paints.
+TEST(DataChartsOfAnyValues, AreDrawnAndPaintedInBoundedWork) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const struct {
+        const char* what;
+        std::vector<float> before;  // in the database at start
+        std::vector<float> after;   // appended, then refreshed
+    } cases[] = {
+        {"three values inside a tenth", {205, 210}, {200.01f, 200.02f, 200.03f}},
+        {"nine values inside a tenth", {}, {412.11f, 412.12f, 412.13f, 412.14f, 412.15f, 412.16f,
+                                              412.17f, 412.18f, 412.19f}},
+        {"an outlier after twelve ordinary values",
+         {204, 205, 206, 203, 207, 205, 204, 206, 205, 203, 207, 205},
+         {128208.0f}},
+        {"a huge value", {205, 210, 215}, {1e30f}},
+        {"tiny values", {}, {1e-30f, 2e-30f, 3e-30f}},
+        {"the ends of the float range", {205}, {big, -big, 1.0f}},
+        {"values that are not numbers", {205, 210}, {nan, inf, -inf, 207}},
+    };
+    for (const auto& c : cases) {
+        MainFormFixture f;
+        const auto database = [](const std::vector<float>& values) {
+            QByteArray bytes;
+            for (float hv : values) {
+                QuadraticRecord r;
+                r.d1 = r.d2 = r.dm = 30;
+                r.hardness = hv;
+                bytes += Encode(r);
+            }
+            return bytes;
+        };
+        f.folder.Write("Data/Quadratic.dat", database(c.before));
+        TMainForm& form = f.Start();
+        form.resize(1300, 760);
+        form.show();
+        form.PageControl->setCurrentIndex(1);
+        QTest::mouseClick(form.HVButton, Qt::LeftButton);
+        QApplication::processEvents();
+        f.folder.Write("Data/Quadratic.dat", database(c.before) + database(c.after));
+        for (int approximation = 0; approximation < 2; ++approximation) {
+            form.DataPage->AproCheck->setChecked(approximation == 1);
+            QTest::mouseClick(form.HVButton, Qt::LeftButton);
+            QApplication::processEvents();
+            (void)form.grab();  // paints every chart
+        }
+        SUCCEED() << c.what;
+    }
 }

@@ -161,7 +161,10 @@ TEST_F(Measuring, AMeasurementThatCannotBeStoredIsReported) {
     f.folder.Write("Data", "a file where the folder should be");
     QTest::mouseClick(form->HromButton, Qt::LeftButton);
     Drag({200, 300}, {600, 300});
-    ASSERT_EQ(f.prompter.boxes.size(), 2);
+    // The database that cannot be read is told when the tool is chosen, then the result, then
+    // that it cannot be stored.
+    ASSERT_EQ(f.prompter.boxes.size(), 3);
+    EXPECT_TRUE(f.prompter.boxes[0].text.startsWith("Не удалось прочитать базу измерений"));
     EXPECT_EQ(LastBox().caption, "Ошибка");
     EXPECT_TRUE(LastBox().text.contains("Rhombic.dat"));
 }

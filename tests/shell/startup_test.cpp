@@ -88,9 +88,17 @@ TEST(Startup, DamagedConfigurationFilesAreReadAsFarAsTheyAreSound) {
     EXPECT_EQ(form.ScaleTable.count, 0);
     EXPECT_TRUE(form.GridItem->isChecked());
     EXPECT_EQ(form.RulerSettings.division, 100.0);
-    EXPECT_EQ(f.folder.Read("Config/Strength.cfg").size(), 408);
-    EXPECT_EQ(f.folder.Read("Config/Scale.cfg").size(), 5608);
-    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+    // The operator is told once per file what was kept, and the files stay as they are until
+    // the tables are edited.
+    ASSERT_EQ(f.prompter.boxes.size(), 2);
+    EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("ВНИМАНИЕ"));
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("Strength.cfg")));
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("1,000 кгс; 3,000 кгс")));
+    EXPECT_TRUE(f.prompter.boxes[1].text.contains(QStringLiteral("Scale.cfg")));
+    form.close();
+    EXPECT_EQ(f.folder.Read("Config/Strength.cfg"), loads.left(8 + 4 * 2));
+    EXPECT_EQ(f.folder.Read("Config/Scale.cfg").size(), 2);
+    EXPECT_EQ(f.prompter.boxes.size(), 2);
 }
 
 TEST(Startup, RulerModeTicksItsMenuItem) {
@@ -112,18 +120,19 @@ TEST(Startup, RulerModeTicksItsMenuItem) {
     }
 }
 
-TEST(Startup, AConfigurationFileThatCannotBeWrittenIsReportedOnceByName) {
+TEST(Startup, AConfigurationFileThatCannotBeReadIsReportedOnceByName) {
     MainFormFixture f;
     QDir().mkpath(f.folder.File("Config/Strength.cfg"));  // a folder where the file should be
     TMainForm& form = f.Start();
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(f.prompter.boxes[0].icon, Prompter::Icon::Error);
+    EXPECT_TRUE(f.prompter.boxes[0].text.startsWith(QStringLiteral("Не удалось прочитать")));
     EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("Strength.cfg")));
     EXPECT_FALSE(f.prompter.boxes[0].text.contains(QStringLiteral("Scale.cfg")));
     EXPECT_EQ(f.folder.Read("Config/Scale.cfg").size(), 5608);
     form.close();
-    EXPECT_EQ(f.prompter.boxes.size(), 2);
+    EXPECT_EQ(f.prompter.boxes.size(), 1);
 }
 
 TEST(Startup, ClosingRewritesBothTablesWithTheCurrentSelection) {

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "diskfull.h"
+#include "filestore.h"
+#include "tempappfolder.h"
+
+namespace {
+
+QStringList Entries(const TempAppFolder& folder) {
+    return QDir(folder.Path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+}  // namespace
+
+TEST(FileStore, AFailedWholeWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    const struct {
+        FileStep step;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {FileStep::Open, EACCES, "Нет доступа"},
+        {FileStep::Write, ENOSPC, "Недостаточно места на диске"},
+        {FileStep::Sync, EIO, "Ошибка ввода-вывода"},
+        {FileStep::Close, EDQUOT, "Недостаточно места на диске"},
+        {FileStep::Rename, EROFS, "Диск защищён от записи"},
+    };
+    for (const auto& c : cases) {
+        TempAppFolder folder;
+        folder.Write("Config/Strength.cfg", QByteArray(408, 'o'));
+        FailingDisk disk("Strength", c.step, c.code);
+        const FileStatus status = WriteWholeFile(folder.File("Config/Strength.cfg"), QByteArray(408, 'n'));
+        EXPECT_FALSE(status) << int(c.step);
+        EXPECT_EQ(status.code, c.code) << int(c.step);
+        EXPECT_EQ(status.reason, QString::fromUtf8(c.reason)) << int(c.step);
+        EXPECT_EQ(folder.Read("Config/Strength.cfg"), QByteArray(408, 'o')) << int(c.step);
+        EXPECT_EQ(QDir(folder.File("Config")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"Strength.cfg"})
+            << int(c.step);
+    }
+}
+
+TEST(FileStore, AWholeWriteReplacesTheFileAndKeepsItsPermissions) {
+    TempAppFolder folder;
+    const QString path = folder.File("a.dat");
+    ASSERT_TRUE(WriteWholeFile(path, "first"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(WriteWholeFile(path, "second, longer"));
+    EXPECT_EQ(folder.Read("a.dat"), "second, longer");
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                      QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions());
+    ASSERT_TRUE(WriteWholeFile(path, QByteArray()));
+    EXPECT_EQ(folder.Read("a.dat"), QByteArray());
+    EXPECT_EQ(Entries(folder), QStringList{"a.dat"});
+}
+
+TEST(FileStore, WritesThatCannotBeMadeSayWhy) {
+    TempAppFolder folder;
+    QDir().mkpath(folder.File("folder.dat"));
+    folder.Write("file", "x");
+    const struct {
+        const char* path;
+        int code;
+    } cases[] = {
+        {"folder.dat", EISDIR},         // a folder where the file should be
+        {"missing/a.dat", ENOENT},      // no such folder
+        {"file/a.dat", ENOTDIR},        // a file where the folder should be
+    };
+    for (const auto& c : cases) {
+        const FileStatus status = WriteWholeFile(folder.File(c.path), "x");
+        EXPECT_FALSE(status) << c.path;
+        EXPECT_EQ(status.code, c.code) << c.path;
+        EXPECT_FALSE(status.reason.isEmpty()) << c.path;
+    }
+    EXPECT_EQ(FileFailureText("Не удалось записать файл", "/a/b.dat", FileStatus::Failure(ENOSPC)),
+              "Не удалось записать файл /a/b.dat\nНедостаточно места на диске");
+}
+
+TEST(FileStore, AFailedAppendCutsTheFileBackToWholeRecords) {
+    for (FileStep step : {FileStep::Write, FileStep::Sync, FileStep::Close}) {
+        TempAppFolder folder;
+        const QString path = folder.File("r.dat");
+        folder.Write("r.dat", QByteArray(20, 'a') + "xyz");  // two records and a partial one
+        {
+            FailingDisk disk("r.dat", step);
+            const FileStatus status = AppendToFile(path, QByteArray(10, 'b'), 10);
+            EXPECT_FALSE(status) << int(step);
+            EXPECT_EQ(status.reason, "Недостаточно места на диске") << int(step);
+        }
+        EXPECT_EQ(folder.Read("r.dat"), QByteArray(20, 'a')) << int(step);
+        ASSERT_TRUE(AppendToFile(path, QByteArray(10, 'b'), 10));
+        EXPECT_EQ(folder.Read("r.dat"), QByteArray(20, 'a') + QByteArray(10, 'b'));
+    }
+}
+
+TEST(FileStore, ProbeTellsAMissingFileFromOneThatCannotBeRead) {
+    TempAppFolder folder;
+    folder.Write("a.dat", "x");
+    QDir().mkpath(folder.File("dir.dat"));
+    FileStatus why;
+    EXPECT_EQ(ProbeFile(folder.File("a.dat")), FilePresence::Readable);
+    EXPECT_EQ(ProbeFile(folder.File("none.dat")), FilePresence::NotFound);
+    EXPECT_EQ(ProbeFile(folder.File("dir.dat"), &why), FilePresence::Unreadable);
+    EXPECT_EQ(why.code, EISDIR);
+    EXPECT_EQ(ProbeFile(folder.File("a.dat/b"), &why), FilePresence::Unreadable);
+    EXPECT_EQ(why.code, ENOTDIR);
+}
