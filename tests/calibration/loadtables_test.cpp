@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <limits>
+#include <vector>
 
 #include "binaryio.h"
 #include "loadtables.h"
@@ -61,7 +63,7 @@ TEST(LoadTables, UnsoundFilesAreReadOnlyAsFarAsTheyGo) {
         {"header cut short", LoadFile(1, 3, {1, 2, 3}, 6), 0, 0},
         {"two whole loads of three", LoadFile(2, 3, {1, 2, 3}, 8 + 4 * 2 + 3), 2, 1},
         {"count above 100", LoadFile(0, 250, {1}), 1, 0},
-        {"negative count", LoadFile(0, -5, {1}), 0, 0},
+        {"negative count", LoadFile(0, -5, {1}), 1, 0},
         {"selection past the end", LoadFile(7, 3, {1, 2, 3}), 3, 2},
         {"negative selection", LoadFile(-2, 3, {1, 2, 3}), 3, 0},
     };
@@ -70,6 +72,42 @@ TEST(LoadTables, UnsoundFilesAreReadOnlyAsFarAsTheyGo) {
         EXPECT_EQ(table.count, c.count) << c.what;
         EXPECT_EQ(table.selectedIndex, c.selected) << c.what;
     }
+}
+
+TEST(LoadTables, DamagedFilesKeepOnlyPositiveFiniteEntriesAndSaySo) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::vector<float> kept;
+        int selected;
+        bool damaged;
+    } cases[] = {
+        {"sound file", LoadFile(1, 2, {0.2f, 1.0f}), {0.2f, 1.0f}, 1, false},
+        {"largest count", LoadFile(0, 0x7fffffff, {0.2f, 1.0f}), {0.2f, 1.0f}, 0, true},
+        {"one past the limit", LoadFile(1, 101, {0.2f, 1.0f}), {0.2f, 1.0f}, 1, true},
+        {"zero, negative and NaN loads within the count",
+         LoadFile(3, 5, {0, 0.5f, -1, nan, 2}), {0.5f, 2}, 1, true},
+        {"the selected load dropped", LoadFile(0, 2, {nan, 3}), {3}, 0, true},
+    };
+    for (const auto& c : cases) {
+        bool damaged = !c.damaged;
+        const LoadTable table = DecodeLoadTable(c.bytes, &damaged);
+        EXPECT_EQ(damaged, c.damaged) << c.what;
+        EXPECT_EQ(std::vector<float>(table.loads.begin(), table.loads.begin() + table.count), c.kept)
+            << c.what;
+        EXPECT_EQ(table.selectedIndex, c.selected) << c.what;
+    }
+
+    ScaleTable scales = Scales({{"A", 1}, {"", 0}, {"C", 3}}, 2);
+    QByteArray bytes = EncodeScaleTable(scales);
+    binio::PutI32(bytes.data() + 4, 0x7fffffff);
+    bool damaged = false;
+    const ScaleTable kept = DecodeScaleTable(bytes, &damaged);
+    EXPECT_TRUE(damaged);
+    ASSERT_EQ(kept.count, 2);
+    EXPECT_EQ(kept.entries[1].name, "C");
+    EXPECT_EQ(kept.selectedIndex, 1) << "follows its entry";
 }
 
 TEST(LoadTables, AShortScaleFileKeepsOnlyItsWholeEntries) {

@@ -223,5 +223,6 @@ TEST_F(Archives, FilesThatCannotBeWrittenOrReadAreReported) {
     chooser.answers.push_back(Chosen({nowhere}));
     const ArchiveResult save = SaveArchive(Session(), 1, today);
     EXPECT_EQ(save.outcome, ArchiveOutcome::Failed);
-    EXPECT_EQ(save.message, "Не удалось записать архив " + QDir::toNativeSeparators(nowhere));
+    EXPECT_EQ(save.message, "Не удалось записать архив " + QDir::toNativeSeparators(nowhere) +
+                                "\nФайл или папка не найдены");
 }

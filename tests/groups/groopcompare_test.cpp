@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <cmath>
+#include <limits>
 
+#include "diskfull.h"
 #include "qtprinters.h"
 #include "tempappfolder.h"
 
@@ -230,4 +232,45 @@ TEST(GroupFile, FailuresNameTheFile) {
     }
     EXPECT_EQ(groups.GroupCount(), 1) << "no failed load adds a group";
     EXPECT_FALSE(QFile::exists(folder.File("slot.phg")));
+}
+
+TEST(GroupFile, PointsThatAreNotNumbersAreRefusedByFileName) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        GroupPoint bad;
+    } cases[] = {
+        {"hardness", {nan, 0, 0, 0}},
+        {"distance", {200, inf, 0, 0}},
+        {"second coordinate", {200, 0, -inf, 0}},
+        {"radius", {200, 0, 0, nan}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAppFolder folder;
+        GroupRecord group;
+        group.Name = "g";
+        group.Points = {{210, 50, 0, 50}, c.bad, {220, 100, 0, 100}};
+        folder.Write("bad.phg", EncodeGroupFile(group));
+        GroopCompare groups;
+        const GroupFileResult r = groups.LoadGroupFile(folder.File("bad.phg"));
+        EXPECT_EQ(r.status, GroupFileResult::Status::BadValues);
+        EXPECT_FALSE(r.Added());
+        EXPECT_EQ(groups.GroupCount(), 0);
+        EXPECT_TRUE(r.message.contains(QDir::toNativeSeparators(folder.File("bad.phg"))));
+        EXPECT_TRUE(r.message.contains(QStringLiteral("точке 2")));
+    }
+}
+
+TEST(GroupFile, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+    TempAppFolder folder;
+    GroopCompare groups;
+    groups.AddGroup(SteelProfile(), "g", false);
+    folder.Write("g.phg", "old");
+    FailingDisk disk("g.phg");
+    const GroupFileResult r = groups.SaveGroupFile(folder.File("g.phg"), 0);
+    EXPECT_EQ(r.status, GroupFileResult::Status::WriteFailed);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("Недостаточно места на диске")));
+    EXPECT_EQ(folder.Read("g.phg"), "old");
 }

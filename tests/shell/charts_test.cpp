@@ -24,6 +24,7 @@
 #include <QApplication>
 
 #include "datapage.h"
+#include "diskfull.h"
 #include "mainformfixture.h"
 #include "records.h"
 #include "serieschart.h"
@@ -634,5 +635,33 @@ TEST(DataChartsOfAnyValues, AreDrawnAndPaintedInBoundedWork) {
             (void)form.grab();  // paints every chart
         }
         SUCCEED() << c.what;
+    }
+}
+
+TEST_F(DataCharts, ArchivesOnAFullDiskLoseNothingAndSayWhy) {
+    QByteArray many;
+    for (int i = 0; i < 150; ++i) many += QuadraticDatabase({200.0f + i % 7});
+    DataPage& page = Open("Data/Quadratic.dat", many, &TMainForm::HVButton);
+    f.folder.Write("Archives/другой.pvq", QByteArray("HRD\0\1\0\0\0", 8) + QuadraticDatabase({300}));
+    {
+        FailingDisk disk;
+        f.chooser.answers.push_back(Chosen({f.folder.File("Archives/другой.pvq")}));
+        Click(page.LoadButton);
+        f.chooser.answers.push_back(Chosen({f.folder.File("Archives/новый")}));
+        Click(page.SaveButton);
+    }
+    EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), many);
+    EXPECT_EQ(page.DCount->text(), "150");
+    EXPECT_FALSE(QFile::exists(f.folder.File("Archives/новый.pvq")));
+    EXPECT_EQ(QDir(f.folder.File("Archives")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"другой.pvq"});
+    EXPECT_EQ(QDir(f.folder.File("Data")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Quadratic.dat"});
+    ASSERT_EQ(f.prompter.boxes.size(), 2);
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains("Quadratic.dat"));
+    EXPECT_TRUE(f.prompter.boxes[1].text.contains("новый.pvq"));
+    for (const auto& box : f.prompter.boxes) {
+        EXPECT_EQ(box.caption, "Ошибка");
+        EXPECT_TRUE(box.text.endsWith("Недостаточно места на диске"));
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,10 +13,12 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "addstrdialog.h"
 #include "database.h"
 #include "datapage.h"
+#include "tempappfolder.h"
 #include "mainformfixture.h"
 #include "modal.h"
 #include "setdialog.h"
@@ -160,4 +163,57 @@ TEST(SettingsFromTheMainWindow, ConfirmedTablesAreSortedShownAndWritten) {
     EXPECT_EQ(written.count, 3);
     EXPECT_EQ(written.loads[0], 0.5f);
     EXPECT_EQ(written.selectedIndex, 2);
+}
+
+TEST(DataPageOfTheMainWindow, ADeletionThatCannotBeMadeSaysWhyAndKeepsTheRecords) {
+    const struct {
+        const char* what;
+        std::function<void(TempAppFolder&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"a file where Temp should be",
+         [](TempAppFolder& folder) {
+             QDir(folder.File("Temp")).removeRecursively();
+             folder.Write("Temp", "x");
+         },
+         "Вместо папки находится файл"},
+        {"a folder where the temporary file should be",
+         [](TempAppFolder& folder) { QDir().mkpath(folder.File("Temp/Rhombic.tmp/x")); },
+         "Нет доступа"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainFormFixture f;
+        const QByteArray five = Fixture("rhombic5.dat");
+        f.folder.Write("Data/Rhombic.dat", five);
+        TMainForm& form = f.Start();
+        form.show();
+        form.PageControl->setCurrentIndex(1);
+        QTest::mouseClick(form.HromButton, Qt::LeftButton);
+        c.spoil(f.folder);
+        DataPage& page = *form.DataPage;
+        page.DataTable->setCurrentIndex(page.DataTable->model()->index(0, 1));
+        QTest::mouseClick(page.DelData, Qt::LeftButton);
+        EXPECT_EQ(f.folder.Read("Data/Rhombic.dat"), five);
+        ASSERT_EQ(f.prompter.boxes.size(), 1);
+        EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
+        EXPECT_TRUE(f.prompter.boxes[0].text.contains("Rhombic.dat"));
+        EXPECT_TRUE(f.prompter.boxes[0].text.contains(QString::fromUtf8(c.reason)))
+            << f.prompter.boxes[0].text.toStdString();
+    }
+}
+
+TEST(DataPageOfTheMainWindow, ADatabaseThatCannotBeReadIsToldNotHidden) {
+    MainFormFixture f;
+    QDir().mkpath(f.folder.File("Data/Rhombic.dat"));  // a folder where the database should be
+    TMainForm& form = f.Start();
+    QTest::mouseClick(form.HromButton, Qt::LeftButton);
+    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.prompter.boxes[0].text,
+              "Не удалось прочитать базу измерений " +
+                  QDir::toNativeSeparators(f.folder.File("Data/Rhombic.dat")) +
+                  "\nВместо файла находится папка");
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);  // no database yet: nothing to tell
+    EXPECT_EQ(f.prompter.boxes.size(), 1);
 }

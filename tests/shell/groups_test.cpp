@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <limits>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include <QtCharts/QLineSeries>
 
 #include "datapage.h"
+#include "diskfull.h"
+#include "grouprecord.h"
 #include "formgroop.h"
 #include "groupspage.h"
 #include "mainformfixture.h"
@@ -213,4 +217,50 @@ TEST_F(Groups, EightGroupsAreTheLimit) {
     EXPECT_EQ(form.Groops.GroupCount(), 8);
     ASSERT_EQ(f.prompter.boxes.size(), boxes + 1);
     EXPECT_TRUE(f.prompter.boxes.back().text.contains("восьми"));
+}
+
+TEST_F(Groups, OnAFullDiskASavedGroupLeavesNoFileAndSaysWhy) {
+    TMainForm& form = Start(3);
+    f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/профиль")}));
+    {
+        FailingDisk disk("профиль");
+        Editor(form, [](TFormGroop& editor) {
+            MarkUp(editor, "50", "25");
+            editor.CheckBoxSaveGroop->setChecked(true);
+        });
+    }
+    EXPECT_FALSE(QFile::exists(f.folder.File("Groop/Data/профиль.phg")));
+    EXPECT_EQ(QDir(f.folder.File("Groop/Data")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    ASSERT_FALSE(f.prompter.boxes.isEmpty());
+    EXPECT_EQ(f.prompter.boxes.last().caption, "Ошибка");
+    EXPECT_TRUE(f.prompter.boxes.last().text.contains("профиль.phg"));
+    EXPECT_TRUE(f.prompter.boxes.last().text.contains("Недостаточно места на диске"));
+}
+
+TEST_F(Groups, AGroupFileHoldingValuesThatAreNotNumbersIsRefused) {
+    GroupRecord bad;
+    bad.Name = "испорчена";
+    bad.Points = {{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0}, {210, 50, 0, 50},
+                  {220, 100, 0, 100}};
+    f.folder.Write("Groop/Data/nan.phg", EncodeGroupFile(bad));
+    f.folder.Write("Groop/Data/good.phg", EncodeGroupFile({"хорошая", false, {{210, 50, 0, 50}}}));
+    TMainForm& form = f.Start();
+    form.resize(1300, 760);
+    form.show();
+    form.PageControl->setCurrentIndex(2);
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+
+    f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/nan.phg")}));
+    QTest::mouseClick(form.GroupsPage->ButtonLoad, Qt::LeftButton);
+    EXPECT_EQ(form.Groops.GroupCount(), 0);
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains("nan.phg"));
+
+    f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/good.phg")}));
+    QTest::mouseClick(form.GroupsPage->ButtonLoad, Qt::LeftButton);
+    QApplication::processEvents();
+    (void)form.grab();  // the chart paints
+    EXPECT_EQ(form.Groops.GroupCount(), 1);
+    EXPECT_EQ(Series(form, 0)->count(), 1);
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "binaryio.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
 #include "mainformfixture.h"
@@ -159,6 +160,32 @@ TEST_F(ImageList, AnImageThatCannotBeDecodedIsReportedByName) {
     EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("испорчен.jpg")));
     EXPECT_FALSE(form.Image->HasPicture());
     EXPECT_TRUE(form.WorkBitmap.isNull());
+}
+
+TEST_F(ImageList, AnImageShorterThanItsHeaderClaimsIsRefusedAndLeavesTheList) {
+    const QString good = MakeImage("хороший.bmp", {30, 20});
+    // A 118-byte BMP claiming 20000 x 12000 pixels of 24 bits.
+    QByteArray bmp(118, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    binio::PutU32(bmp.data() + 2, 118);
+    binio::PutU32(bmp.data() + 10, 54);
+    binio::PutU32(bmp.data() + 14, 40);
+    binio::PutI32(bmp.data() + 18, 20000);
+    binio::PutI32(bmp.data() + 22, 12000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    f.folder.Write("Снимки/лжёт.bmp", bmp);
+    TMainForm& form = Start();
+    form.AddImageFile(good);
+    form.AddImageFile(f.folder.File("Снимки/лжёт.bmp"));
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("лжёт.bmp")));
+    EXPECT_EQ(Names(form), QStringList{"хороший.bmp"});
+    EXPECT_EQ(form.ImagePathList, QStringList{good});
+    EXPECT_TRUE(form.WorkBitmap.isNull());
+    EXPECT_TRUE(form.RemButton->isEnabled());
 }
 
 TEST_F(ImageList, ChangingTheScaleShowsTheImageAgainWithoutOverlays) {

@@ -23,6 +23,7 @@
 #include "records.h"
 #include "rulersettings.h"
 #include "setscaleform.h"
+#include "diskfull.h"
 
 namespace {
 
@@ -167,6 +168,19 @@ TEST_F(Measuring, AMeasurementThatCannotBeStoredIsReported) {
     EXPECT_TRUE(f.prompter.boxes[0].text.startsWith("Не удалось прочитать базу измерений"));
     EXPECT_EQ(LastBox().caption, "Ошибка");
     EXPECT_TRUE(LastBox().text.contains("Rhombic.dat"));
+}
+
+TEST_F(Measuring, AMeasurementOnAFullDiskAddsNothingAndSaysWhy) {
+    f.folder.Write("Data/Rhombic.dat", QByteArray(28, 'r'));
+    QTest::mouseClick(form->HromButton, Qt::LeftButton);
+    {
+        FailingDisk disk("Rhombic");
+        Drag({200, 300}, {600, 300});
+    }
+    EXPECT_EQ(f.folder.Read("Data/Rhombic.dat"), QByteArray(28, 'r'));
+    EXPECT_EQ(LastBox().caption, "Ошибка");
+    EXPECT_TRUE(LastBox().text.contains("Rhombic.dat"));
+    EXPECT_TRUE(LastBox().text.contains("Недостаточно места на диске"));
 }
 
 TEST_F(Measuring, APointerDragScrollsTheImage) {

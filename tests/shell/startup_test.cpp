@@ -9,6 +9,7 @@
 
 #include "binaryio.h"
 #include "datapage.h"
+#include "diskfull.h"
 #include "dynamiclibrary.h"
 #include "mainformfixture.h"
 #include "workingfolders.h"
@@ -179,5 +180,48 @@ TEST(StageModule, IsBoundFromAppFolderAndReleasedAtClose) {
                   QStringLiteral("load %1\nunload\n").arg(handle));
         qunsetenv("STAGESTUB_LOG");
         qunsetenv("STAGESTUB_READY");
+    }
+}
+
+TEST(Startup, OnAFullDiskTheTablesKeepTheirFilesAndTheOperatorIsTold) {
+    MainFormFixture f;
+    const QByteArray loads = LoadFile(1, {0.5f, 1.0f});
+    f.folder.Write("Config/Strength.cfg", loads);
+    {
+        FailingDisk disk("Config");
+        TMainForm& form = f.Start();
+        ASSERT_EQ(f.prompter.boxes.size(), 1);
+        EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
+        EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("Strength.cfg: Недостаточно места на диске")));
+        EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("Scale.cfg: Недостаточно места на диске")));
+        form.close();
+        EXPECT_EQ(f.prompter.boxes.size(), 2);
+    }
+    EXPECT_EQ(f.folder.Read("Config/Strength.cfg"), loads);
+    EXPECT_FALSE(QFile::exists(f.folder.File("Config/Scale.cfg")));
+    EXPECT_EQ(QDir(f.folder.File("Config")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Strength.cfg"});
+}
+
+TEST(Startup, TableFilesWithCountsOutOfRangeKeepOnlyTheirSoundEntries) {
+    const struct {
+        const char* what;
+        int32_t count;
+    } cases[] = {{"largest count", 0x7fffffff}, {"one past the limit", 101}, {"negative", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainFormFixture f;
+        QByteArray loads = LoadFile(0, {0.2f, 1.0f});
+        binio::PutI32(loads.data() + 4, c.count);
+        f.folder.Write("Config/Strength.cfg", loads);
+        TMainForm& form = f.Start();
+        EXPECT_EQ(form.LoadTable.count, 2);
+        EXPECT_EQ(form.PList->count(), 2);
+        EXPECT_EQ(form.PList->currentText(), QStringLiteral("0,200 кгс"));
+        ASSERT_EQ(f.prompter.boxes.size(), 1);
+        EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("ВНИМАНИЕ"));
+        EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("0,200 кгс; 1,000 кгс")));
+        form.close();
+        EXPECT_EQ(f.folder.Read("Config/Strength.cfg"), loads) << "kept until the operator edits";
     }
 }
