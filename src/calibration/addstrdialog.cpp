@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,4 +31,9 @@ void TAddStrDialog::ApplyButtonClick() {
         value_ = *value;
         accept();
     }
+}
+
+void TAddStrDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    EditStr->setFocus(Qt::OtherFocusReason);
 }

@@ -18,6 +18,10 @@ public:
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
 
+protected:
+    // Every opening starts with the focus in the entry field.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ApplyButtonClick();
     Prompter& prompter_;

@@ -68,25 +68,26 @@ std::optional<ArchiveContents> DecodeArchive(const QByteArray& bytes) {
     return contents;
 }
 
-QString DefaultArchiveName(IndenterKind kind, const QDate& date, int counter) {
-    QString prefix;
+namespace {
+
+// "Hq" ... "Hb": the method in archive names; empty for Brinell.
+QString MethodCode(IndenterKind kind) {
     switch (kind) {
-        case IndenterKind::Quadratic:
-            prefix = QStringLiteral("Hq ");
-            break;
-        case IndenterKind::Triangular:
-            prefix = QStringLiteral("Ht ");
-            break;
-        case IndenterKind::Rhombic:
-            prefix = QStringLiteral("Hr ");
-            break;
-        case IndenterKind::BiCylindric:
-            prefix = QStringLiteral("Hb ");
-            break;
-        case IndenterKind::Brinell:
-            return {};
+        case IndenterKind::Quadratic: return QStringLiteral("Hq");
+        case IndenterKind::Triangular: return QStringLiteral("Ht");
+        case IndenterKind::Rhombic: return QStringLiteral("Hr");
+        case IndenterKind::BiCylindric: return QStringLiteral("Hb");
+        case IndenterKind::Brinell: break;
     }
-    return prefix + QStringLiteral("%1-%2-%3 (%4)")
+    return {};
+}
+
+}  // namespace
+
+QString DefaultArchiveName(IndenterKind kind, const QDate& date, int counter) {
+    const QString code = MethodCode(kind);
+    if (code.isEmpty()) return {};
+    return code + QStringLiteral(" %1-%2-%3 (%4)")
                         .arg(date.year())
                         .arg(date.month())
                         .arg(date.day())
@@ -176,5 +177,33 @@ ArchiveResult LoadArchive(const ArchiveSession& session) {
     result.outcome = ArchiveOutcome::Done;
     result.kind = contents->kind;
     result.title = ArchiveTitle(contents->kind);
+    return result;
+}
+
+AutoArchiveResult AutoArchive(const QString& appFolder, IndenterKind kind, const QDateTime& now) {
+    AutoArchiveResult result;
+    const QString code = MethodCode(kind);
+    const QString databasePath = AppFile(appFolder, DatabaseName(kind));
+    if (code.isEmpty() || !QFileInfo::exists(databasePath)) return result;
+    QString why;
+    const std::optional<QByteArray> database = ReadWhole(databasePath, why);
+    if (!database) {
+        result.status = FileStatus::Failure(why);
+        return result;
+    }
+    const QDir folder(AppFile(appFolder, QStringLiteral("Archives")));
+    QDir().mkpath(folder.path());
+    const QString prefix = QStringLiteral("Автосохранение ") + code + QLatin1Char(' ');
+    const QString stem = prefix + now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    QString path = folder.filePath(stem + kExtension);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(stem + QStringLiteral(" (%1)").arg(n) + kExtension);
+    result.status = WriteWholeFile(path, EncodeArchive(kind, *database));
+    if (!result.status) return result;
+    result.path = path;
+    // The names sort by their time; the oldest beyond the kept number go.
+    const QStringList kept = folder.entryList({prefix + QStringLiteral("*") + kExtension},
+                                              QDir::Files, QDir::Name | QDir::Reversed);
+    for (qsizetype i = kAutoArchivesKept; i < kept.size(); ++i) QFile::remove(folder.filePath(kept[i]));
     return result;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QDateTime>
+
+#include "filestore.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -37,6 +41,17 @@ QString DefaultArchiveName(IndenterKind kind, const QDate& date, int counter);
 
 // The title the data page shows after an archive of the method is opened.
 QString ArchiveTitle(IndenterKind kind);
+
+// Before a deletion or a clearing the database of a diamond method is kept as an automatic
+// archive in Archives/, "Автосохранение Hq 2026-12-16 14-05-33.pvq" (" (2)" and so on within one
+// second), of which the kAutoArchivesKept newest per method stay. `path` is empty when there was
+// nothing to keep (no database, or Brinell, which archives do not hold).
+inline constexpr int kAutoArchivesKept = 20;
+struct AutoArchiveResult {
+    FileStatus status;
+    QString path;
+};
+AutoArchiveResult AutoArchive(const QString& appFolder, IndenterKind kind, const QDateTime& now);
 
 inline const QString kSaveArchiveTitle = QStringLiteral("Сохранить архив");
 inline const QString kOpenArchiveTitle = QStringLiteral("Открыть архив");

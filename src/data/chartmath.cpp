@@ -64,7 +64,6 @@ HistogramResult BuildHistogram(std::span<const float> values, int binCount, bool
 HistogramChart DescribeHistogram(std::span<const HistogramBin> bins, const QString& hardnessCaption,
                                  const QString& countCaption, bool percent) {
     HistogramChart chart;
-    chart.pointsPerPage = static_cast<int>(bins.size()) + 1;
     chart.positionTitle = hardnessCaption;
     chart.countTitle = percent ? QStringLiteral("%") : countCaption;
     chart.bars.reserve(bins.size());

@@ -38,7 +38,6 @@ struct HistogramBar {
 };
 
 struct HistogramChart {
-    int pointsPerPage = 0;           // bin count + 1
     QString positionTitle;           // the hardness caption
     QString countTitle;              // "%" with percentages, else the count caption
     std::vector<HistogramBar> bars;  // in bin order, all kChartGrey

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <cerrno>
 
 #include "appfolder.h"
+#include "archive.h"
 #include "chartmath.h"
 #include "database.h"
 #include "filestore.h"
@@ -311,6 +313,10 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     DCount->setText(QString::number(view.count));
     const QList<int> widths = view.widths;
     DataModel->SetResults(view);
+    // The first record is the current row, so that "Удалить" without a selection deletes it.
+    if (view.count > 0)
+        DataTable->selectionModel()->setCurrentIndex(DataModel->index(0, 0),
+                                                     QItemSelectionModel::NoUpdate);
     // The widths are those of the original small system font: never narrower than the header and
     // a four-digit value need in the font in use.
     const QFontMetrics metrics(DataTable->font());
@@ -448,6 +454,7 @@ void DataPage::DelDataClick() {
         }
     }
     if (top < 0) return;
+    if (!KeepAutoArchive(kind)) return;
     const DeleteResult result = DeleteMeasurements(appFolder_, kind, top, bottom);
     switch (result.outcome) {
         case DeleteOutcome::NoDatabase:
@@ -465,8 +472,18 @@ void DataPage::DelDataClick() {
     RefreshResults(kind, AppFile(appFolder_, DatabaseName(kind)));
 }
 
+bool DataPage::KeepAutoArchive(IndenterKind kind) {
+    const AutoArchiveResult kept = AutoArchive(appFolder_, kind, QDateTime::currentDateTime());
+    if (kept.status) return true;
+    prompter_.Error(QStringLiteral("Не удалось сохранить автоархив базы %1\n%2\nИзмерения не удалены.")
+                        .arg(QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))),
+                             kept.status.reason));
+    return false;
+}
+
 void DataPage::ClearButtonClick() {
     IndenterKind kind;
+    if (IndenterOfToolMode(toolMode_, kind) && !KeepAutoArchive(kind)) return;
     if (IndenterOfToolMode(toolMode_, kind) && !ClearDatabase(appFolder_, kind))
         prompter_.Error(QStringLiteral("Не удалось удалить файл:\n") +
                         QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))));

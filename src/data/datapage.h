@@ -134,6 +134,9 @@ class DataPage : public QWidget {
     void CheckBoxConvertClick();
     void ComboBoxHardChange(int index);
     void RefreshQuadratic();
+    // Keeps the database as an automatic archive before a deletion or a clearing; false (after
+    // telling why) when it could not be kept, and then nothing is deleted.
+    bool KeepAutoArchive(IndenterKind kind);
 
     // Kept between refreshes: a large database is read into the same memory.
     QByteArray readBuffer_;

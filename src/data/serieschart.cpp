@@ -126,16 +126,19 @@ void SetNiceRange(QValueAxis& axis, double min, double max) {
 
 }  // namespace
 
+void UseOperatorNumbers(QChart& chart) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    chart.setLocale(locale);
+    chart.setLocalizeNumbers(true);
+}
+
 SeriesChart::SeriesChart(PositionLabels positionLabels, QWidget* parent)
     : QChartView(new QChart(), parent), positionLabels_(positionLabels) {
     setRenderHint(QPainter::Antialiasing);
     QChart* c = chart();
     c->legend()->hide();
-    // Numbers as the operator's locale writes them, without digit grouping, as in the tables.
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    c->setLocale(locale);
-    c->setLocalizeNumbers(true);
+    UseOperatorNumbers(*c);
     // Numbers on the axes with no more decimals than they need, at round steps.
     auto numbers = [c] {
         auto* axis = new QValueAxis(c);

@@ -13,6 +13,10 @@ class QAbstractAxis;
 class QAbstractSeries;
 class QValueAxis;
 
+// Numbers on a chart's axes as the operator's locale writes them (a decimal comma on a Russian
+// system), without digit grouping, as in the tables.
+void UseOperatorNumbers(QChart& chart);
+
 // A chart with the operations the program performs on its charts: series of points with labels
 // and a colour, value marks, axis titles and their visibility, and a picture of the chart for the
 // report. No legend, no title. The series share one horizontal (position) and one vertical

@@ -23,6 +23,7 @@
 #include "groupdialogs.h"
 #include "groupsview.h"
 #include "prompter.h"
+#include "serieschart.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ GroupsPage::GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter&
     chartLayout->setContentsMargins(0, 0, 0, 0);
     auto* chart = new QChart();
     chart->legend()->setAlignment(Qt::AlignBottom);
+    UseOperatorNumbers(*chart);
     auto* axisX = new QValueAxis(chart);
     auto* axisY = new QValueAxis(chart);
     axisX->setTitleText(kGroupChartDistanceTitle);

@@ -82,7 +82,8 @@ MeasureResult ComputeRhombic(DraggedLine line, const MeasureSettings& settings);
 MeasureResult ComputeBiCylindric(DraggedLine line, const MeasureSettings& settings);
 // The Brinell ball: the imprint circle in pixels; HB = 2·P / (π·D·(D − √(D² − d²))), P in kgf,
 // D and d in mm. An empty load table computes with P = 0. The refusal of an imprint wider than the
-// ball writes both sizes printf-style: six decimals after a point.
+// ball writes both sizes printf-style with six decimals, after the locale's decimal separator
+// ("10,500000" on a Russian system).
 MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settings);
 
 // The line measure: length in µm and direction in degrees (counter-clockwise from rightwards as

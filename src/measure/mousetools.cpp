@@ -64,21 +64,28 @@ bool MouseTools::IsDragTool() const {
 }
 
 ToolStep MouseTools::SetToolMode(int toolMode) {
+    if (toolMode == toolMode_) return {};
+    ToolStep step = Abandon();
+    toolMode_ = toolMode;
+    return step;
+}
+
+ToolStep MouseTools::Abandon() {
     ToolStep step;
-    if (toolMode == toolMode_) return step;
     EraseMarks(step);
     clickCount_ = 0;
     if (buttonHeld_ && IsDragTool() && bandShown_)
         step.drawing.push_back(RubberBand(anchorPoint_, cursorPoint_));
     bandShown_ = false;
     buttonHeld_ = false;
-    toolMode_ = toolMode;
     return step;
 }
 
 void MouseTools::PictureReplaced() {
     marksShown_ = 0;
     bandShown_ = false;
+    clickCount_ = 0;
+    buttonHeld_ = false;
 }
 
 void MouseTools::EraseMarks(ToolStep& step) {

@@ -40,9 +40,13 @@ class MouseTools {
     ToolStep Move(QPoint point);
     ToolStep Release(QPoint point, Qt::MouseButton button);
 
-    // The picture was replaced (an image shown anew): the marks and the rubber-band line drawn so
-    // far are gone from it, so they are not drawn again to erase them. A started click sequence
-    // keeps its points.
+    // Abandons a click sequence or a drag in progress (Esc): the step erases their marks or
+    // rubber-band line and ClickCount goes back to 0.
+    ToolStep Abandon();
+
+    // The picture was replaced (an image shown anew): a started click sequence or drag is
+    // abandoned, and its marks and rubber-band line, gone with the old picture, are not drawn
+    // again to erase them. Clicks never carry over from one picture to the next.
     void PictureReplaced();
 
     bool ButtonHeld() const { return buttonHeld_; }

@@ -1,5 +1,7 @@
 #include "mainform.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -99,6 +103,26 @@ QComboBox* AddSelector(QToolBar* bar, const QString& name, int width, const QStr
     bar->addWidget(box);
     return box;
 }
+
+}  // namespace
+
+namespace {
+
+// Holds one child widget, centred with PlaceImage while it is smaller than the holder.
+class CentringHolder : public QWidget {
+  public:
+    void SetChild(QWidget* child) { child_ = child; }
+    void PlaceChild() {
+        const ImagePlacement p = PlaceImage(child_->size(), size());
+        child_->move(p.left, p.top);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { PlaceChild(); }
+
+  private:
+    QWidget* child_ = nullptr;
+};
 
 }  // namespace
 
@@ -242,18 +266,29 @@ void TMainForm::BuildMeasurePage() {
     ListImage->setMinimumWidth(150);
     ScrollBox = new QScrollArea(MeasureSplitter);
     ScrollBox->setObjectName("ScrollBox");
-    ScrollBox->setWidgetResizable(false);
-    // The scroll box centres a smaller picture itself, with the same integer halving.
-    ScrollBox->setAlignment(Qt::AlignCenter);
-    Image = new ImageCanvas();
+    // The picture sits on a holder as large as the picture or the visible area, whichever is
+    // larger, which centres a smaller picture with PlaceImage.
+    ScrollBox->setWidgetResizable(true);
+    auto* holder = new CentringHolder();
+    Image = new ImageCanvas(holder);
     Image->setObjectName("Image");
-    ScrollBox->setWidget(Image);
+    holder->SetChild(Image);
+    ScrollBox->setWidget(holder);
     MeasureSplitter->setStretchFactor(1, 1);
     MeasureSplitter->setSizes({237, 1000});
     PageControl->addTab(MeasureSplitter, QStringLiteral("Измерение"));
 
-    connect(ListImage, &QListWidget::itemClicked, this, [this] { ListImageClick(); });
+    // A row made current by the keyboard or a click shows its image; a click on the row already
+    // current shows it again.
+    connect(ListImage, &QListWidget::currentRowChanged, this, [this](int row) {
+        rowShownByChange_ = row;
+        ListImageClick();
+    });
+    connect(ListImage, &QListWidget::itemClicked, this, [this] {
+        if (std::exchange(rowShownByChange_, -1) != ListImage->currentRow()) ListImageClick();
+    });
     connect(MeasureSplitter, &QSplitter::splitterMoved, this, [this] { FormResize(); });
+
 
     ScaleMenu = new QMenu(this);
     RulerModeGroup = new QActionGroup(ScaleMenu);
@@ -368,6 +403,15 @@ void TMainForm::TickRulerMode() {
     if (RulerSettings.mode < std::size(items)) items[RulerSettings.mode]->setChecked(true);
 }
 
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // Esc abandons a started measurement or drag and erases its marks, with every tool.
+    if (event->key() == Qt::Key_Escape) {
+        ApplyToolStep(Tools.Abandon());
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
@@ -429,7 +473,10 @@ void TMainForm::DropImageEntry(const QString& path) {
         row = static_cast<int>(ImagePathList.lastIndexOf(path));
     if (row < 0) return;
     ImagePathList.removeAt(row);
-    delete ListImage->takeItem(row);
+    {
+        const QSignalBlocker quiet(ListImage);
+        delete ListImage->takeItem(row);
+    }
     const bool any = !ImagePathList.isEmpty();
     RemButton->setEnabled(any);
     RemAllButton->setEnabled(any);
@@ -537,8 +584,11 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
 void TMainForm::AddImageFile(const QString& path) {
     if (!QFileInfo::exists(path)) return;
     ImagePathList << path;
-    ListImage->addItem(QFileInfo(path).fileName());
-    ListImage->setCurrentRow(ListImage->count() - 1);
+    {
+        const QSignalBlocker quiet(ListImage);
+        ListImage->addItem(QFileInfo(path).fileName());
+        ListImage->setCurrentRow(ListImage->count() - 1);
+    }
     ShowImageFile(path);
     RemButton->setEnabled(true);
     RemAllButton->setEnabled(true);
@@ -556,6 +606,7 @@ void TMainForm::AddButtonClick() {
     for (const QString& file : chosen.files) {
         if (!QFileInfo::exists(file)) continue;
         ImagePathList << file;
+        const QSignalBlocker quiet(ListImage);
         ListImage->addItem(QFileInfo(file).fileName());
         ListImage->setCurrentRow(ListImage->count() - 1);
         last = file;
@@ -576,6 +627,7 @@ void TMainForm::RemButtonClick() {
     const int k = ListImage->currentRow();
     if (k < 0 || k >= ImagePathList.size()) return;
     ImagePathList.removeAt(k);
+    const QSignalBlocker quiet(ListImage);
     delete ListImage->takeItem(k);
     if (ImagePathList.isEmpty()) {
         RemButton->setEnabled(false);
@@ -595,7 +647,10 @@ void TMainForm::RemAllButtonClick() {
                                      QStringLiteral("Закрыть все изображения?")))
         return;
     ImagePathList.clear();
-    ListImage->clear();
+    {
+        const QSignalBlocker quiet(ListImage);
+        ListImage->clear();
+    }
     Image->ClearPicture();
     WorkBitmap = QImage();
     Tools.PictureReplaced();
@@ -651,6 +706,9 @@ void TMainForm::FormResize() {
 }
 
 void TMainForm::CentreImage() {
+    auto* holder = static_cast<CentringHolder*>(ScrollBox->widget());
+    holder->setMinimumSize(Image->size());
+    holder->PlaceChild();
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
     const ImagePlacement place = PlaceImage(Image->size(), ScrollBox->viewport()->size());

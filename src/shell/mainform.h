@@ -150,6 +150,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -202,6 +203,7 @@ private:
     Services services_;
     QButtonGroup* toolGroup_ = nullptr;
     QAction* ballAction_ = nullptr;  // the toolbar's action holding ComboBoxBr
+    int rowShownByChange_ = -1;   // the image list row last shown as it became current
     bool keepLoadFile_ = false;   // see ReportTableRead
     bool keepScaleFile_ = false;
 };

@@ -181,3 +181,22 @@ TEST_F(SettingsDialog, EntryFieldsKeepTheirLastText) {
     Run(loads, scales, [&] { EnterLoad(dialog.AddStrengh, "12,5"); });
     EXPECT_EQ(addStr.EditStr->text(), "12,5");
 }
+
+TEST_F(SettingsDialog, TheLoadEntryOpensWithTheFocusInItsFieldEveryTime) {
+    LoadTable loads;
+    ScaleTable scales;
+    QList<bool> focused;
+    const auto enter = [&](const QString& text) {
+        WhenModal([&, text](QWidget*) {
+            focused << (addStr.focusWidget() == addStr.EditStr);
+            addStr.EditStr->setText(text);
+            QTest::mouseClick(addStr.ApplyButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.AddStrengh, Qt::LeftButton);
+    };
+    Run(loads, scales, [&] {
+        enter("1");  // the click on "Применить" takes the focus from the field
+        enter("2");
+    });
+    EXPECT_EQ(focused, (QList<bool>{true, true}));
+}

@@ -90,7 +90,6 @@ TEST(Histogram, ATinyRangeNeverCountsOutsideTheBins) {
 TEST(Histogram, BarsCarryTheCentresAndTheAxisTitles) {
     const HistogramResult h = BuildHistogram(std::vector<float>{1, 2, 3, 4, 5}, 2, true);
     const HistogramChart chart = DescribeHistogram(*h.bins, "HRC", "Количество", true);
-    EXPECT_EQ(chart.pointsPerPage, 3);
     EXPECT_EQ(chart.positionTitle, "HRC");
     EXPECT_EQ(chart.countTitle, "%");
     ASSERT_EQ(chart.bars.size(), 2u);

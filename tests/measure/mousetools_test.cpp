@@ -230,18 +230,50 @@ TEST(MouseTools, ChangingTheToolMidDragTakesTheBandBack) {
     EXPECT_TRUE(Quiet(tools.Release({20, 20}, Qt::LeftButton)));
 }
 
-TEST(MouseTools, MarksGoneWithAReplacedPictureAreNotDrawnAgain) {
+TEST(MouseTools, ClicksNeverCarryOverToAReplacedPicture) {
     MouseTools tools(1);
     Click(tools, {{0, 0}, {10, 10}});
     tools.PictureReplaced();
-    EXPECT_EQ(tools.ClickCount(), 2) << "the points stay";
-    Click(tools, {{10, 0}});
-    const ToolStep last = Click(tools, {{0, 10}});
-    EXPECT_EQ(Drawn(last), (Lines{"mark 10,0", "polygon 0,0 10,0 10,10 0,10"}));
+    EXPECT_EQ(tools.ClickCount(), 0) << "the sequence is abandoned";
+    const ToolStep next = Click(tools, {{10, 0}, {0, 10}});
+    EXPECT_FALSE(next.measurement) << "two clicks on the new picture make no measurement";
+    EXPECT_EQ(tools.ClickCount(), 2);
 
     MouseTools drag(0);
     drag.Press({1, 1}, Qt::LeftButton);
     drag.Move({5, 1});
     drag.PictureReplaced();
-    EXPECT_EQ(Drawn(drag.Move({8, 1})), Lines{"band 1,1 8,1"});
+    EXPECT_FALSE(drag.ButtonHeld());
+    EXPECT_TRUE(Quiet(drag.Move({8, 1}))) << "the band gone with the picture is not drawn again";
+    EXPECT_TRUE(Quiet(drag.Release({8, 1}, Qt::LeftButton)));
+}
+
+TEST(MouseTools, AbandonErasesWhatAStartedMeasurementDrewWithEveryTool) {
+    const struct {
+        int tool;
+        bool drag;
+        Lines erased;
+    } cases[] = {
+        {0, true, {"band 1,1 9,9"}},
+        {1, false, {"mark 1,1", "mark 9,9"}},
+        {2, false, {"mark 1,1", "mark 9,9"}},
+        {3, true, {"band 1,1 9,9"}},
+        {4, true, {"band 1,1 9,9"}},
+        {5, false, {"mark 1,1", "mark 9,9"}},
+        {-1, true, {}},
+    };
+    for (const auto& c : cases) {
+        MouseTools tools(c.tool);
+        if (c.drag) {
+            tools.Press({1, 1}, Qt::LeftButton);
+            tools.Move({9, 9});
+        } else {
+            Click(tools, {{1, 1}, {9, 9}});
+        }
+        EXPECT_EQ(Drawn(tools.Abandon()), c.erased) << c.tool;
+        EXPECT_EQ(tools.ClickCount(), 0) << c.tool;
+        EXPECT_FALSE(tools.ButtonHeld()) << c.tool;
+        EXPECT_TRUE(Quiet(tools.Abandon())) << c.tool << ": nothing left to erase";
+        EXPECT_EQ(tools.ToolMode(), c.tool);
+    }
 }

@@ -16,7 +16,9 @@
 #include <functional>
 
 #include "addstrdialog.h"
+#include "archive.h"
 #include "database.h"
+#include "diskfull.h"
 #include "datapage.h"
 #include "tempappfolder.h"
 #include "mainformfixture.h"
@@ -216,4 +218,89 @@ TEST(DataPageOfTheMainWindow, ADatabaseThatCannotBeReadIsToldNotHidden) {
                   "\nВместо файла находится папка");
     QTest::mouseClick(form.HVButton, Qt::LeftButton);  // no database yet: nothing to tell
     EXPECT_EQ(f.prompter.boxes.size(), 1);
+}
+
+TEST(DataPageOfTheMainWindow, DeleteWithoutASelectionDeletesTheFirstRowAfterARefresh) {
+    MainFormFixture f;
+    const QByteArray five = Fixture("rhombic5.dat");
+    f.folder.Write("Data/Rhombic.dat", five);
+    TMainForm& form = f.Start();
+    form.show();
+    form.PageControl->setCurrentIndex(1);
+    QTest::mouseClick(form.HromButton, Qt::LeftButton);
+    DataPage& page = *form.DataPage;
+    EXPECT_EQ(page.DataTable->currentIndex().row(), 0);
+    EXPECT_TRUE(page.DataTable->selectionModel()->selectedRows().isEmpty());
+    QTest::mouseClick(page.DelData, Qt::LeftButton);
+    EXPECT_EQ(page.DCount->text(), "4");
+    EXPECT_EQ(*ReadDatabase(f.folder.File("Data/Rhombic.dat")), five.mid(28));
+    EXPECT_EQ(page.DataTable->currentIndex().row(), 0) << "again after the refresh";
+}
+
+// Deletions and clearings ask nothing, but each can be undone by opening the automatic archive
+// kept just before it.
+TEST(DataPageOfTheMainWindow, DeletingOrClearingKeepsTheDatabaseAsAnAutomaticArchive) {
+    MainFormFixture f;
+    const QByteArray three = Fixture("quadratic3.dat");
+    f.folder.Write("Data/Quadratic.dat", three);
+    TMainForm& form = f.Start();
+    form.show();
+    form.PageControl->setCurrentIndex(1);
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    DataPage& page = *form.DataPage;
+    QTest::mouseClick(page.DelData, Qt::LeftButton);
+    QTest::mouseClick(page.ClearButton, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(f.folder.File("Data/Quadratic.dat")));
+    const QDir archives(f.folder.File("Archives"));
+    const QStringList kept = archives.entryList({"Автосохранение Hq *.pvq"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+    QStringList contents;
+    for (const QString& name : kept) contents << QString::fromLatin1(f.folder.Read("Archives/" + name).toHex());
+    const QByteArray header("HRD\0\1\0\0\0", 8);
+    EXPECT_TRUE(contents.contains(QString::fromLatin1((header + three).toHex())));
+    EXPECT_TRUE(contents.contains(QString::fromLatin1((header + three.mid(60)).toHex())));
+
+    // "Открыть архив" brings the database back.
+    f.chooser.answers.push_back(Chosen({archives.filePath(kept.first())}));
+    f.chooser.answers.push_back(Chosen({archives.filePath(kept.last())}));
+    QTest::mouseClick(page.LoadButton, Qt::LeftButton);
+    QTest::mouseClick(page.LoadButton, Qt::LeftButton);
+    const QByteArray restored = f.folder.Read("Data/Quadratic.dat");
+    EXPECT_TRUE(restored == three || restored == three.mid(60));
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+}
+
+TEST(AutomaticArchives, KeepTheTwentyNewestOfEachMethod) {
+    TempAppFolder folder;
+    folder.Write("Data/Rhombic.dat", QByteArray(28, 'r'));
+    folder.Write("Data/Triangular.dat", QByteArray(48, 't'));
+    const QDateTime start(QDate(2026, 12, 16), QTime(9, 0, 0));
+    ASSERT_TRUE(AutoArchive(folder.Path(), IndenterKind::Triangular, start).status);
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(AutoArchive(folder.Path(), IndenterKind::Rhombic, start.addSecs(i)).status);
+    const AutoArchiveResult same = AutoArchive(folder.Path(), IndenterKind::Rhombic, start.addSecs(24));
+    EXPECT_TRUE(same.path.endsWith("Автосохранение Hr 2026-12-16 09-00-24 (2).pvq"));
+    const QDir archives(folder.File("Archives"));
+    const QStringList rhombic = archives.entryList({"Автосохранение Hr *"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(rhombic.size(), kAutoArchivesKept);
+    EXPECT_FALSE(rhombic.contains("Автосохранение Hr 2026-12-16 09-00-05.pvq")) << "the oldest went";
+    EXPECT_TRUE(rhombic.contains("Автосохранение Hr 2026-12-16 09-00-24.pvq"));
+    EXPECT_EQ(archives.entryList({"Автосохранение Ht *"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(AutoArchive(folder.Path(), IndenterKind::Brinell, start).path.isEmpty());
+    EXPECT_TRUE(AutoArchive(folder.Path(), IndenterKind::BiCylindric, start).path.isEmpty());
+}
+
+TEST(DataPageOfTheMainWindow, WhenNoAutomaticArchiveCanBeKeptNothingIsDeleted) {
+    MainFormFixture f;
+    const QByteArray three = Fixture("quadratic3.dat");
+    f.folder.Write("Data/Quadratic.dat", three);
+    TMainForm& form = f.Start();
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    {
+        FailingDisk disk("Archives");
+        QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    }
+    EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three);
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains("Недостаточно места на диске"));
 }

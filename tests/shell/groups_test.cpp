@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsTextItem>
+#include <QRegularExpression>
 #include <limits>
 #include <QCheckBox>
 #include <QFile>
@@ -263,4 +265,19 @@ TEST_F(Groups, AGroupFileHoldingValuesThatAreNotNumbersIsRefused) {
     (void)form.grab();  // the chart paints
     EXPECT_EQ(form.Groops.GroupCount(), 1);
     EXPECT_EQ(Series(form, 0)->count(), 1);
+}
+
+TEST_F(Groups, TheChartWritesItsNumbersWithTheDecimalComma) {
+    TMainForm& form = Start(3);
+    Editor(form, [](TFormGroop& editor) { MarkUp(editor, "50", "25"); });
+    form.PageControl->setCurrentIndex(2);
+    QApplication::processEvents();
+    (void)form.grab();
+    QStringList numbers;
+    for (QGraphicsItem* item : form.GroupsPage->ChartGroop->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            if (text->toPlainText().contains(QRegularExpression("^-?[0-9]+[.,][0-9]+$")))
+                numbers << text->toPlainText();
+    ASSERT_FALSE(numbers.isEmpty());
+    for (const QString& n : numbers) EXPECT_TRUE(n.contains(',')) << n.toStdString();
 }

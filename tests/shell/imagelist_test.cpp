@@ -230,3 +230,27 @@ TEST_F(ImageList, SaveAsSetsTheScanFileAndAutonumberingToggles) {
     form.AutoNumberItem->trigger();
     EXPECT_TRUE(form.AutoNumberItem->isChecked());
 }
+
+TEST_F(ImageList, TheKeyboardMovesTheShownImageWithTheSelection) {
+    const QString a = MakeImage("a.bmp", {31, 21});
+    const QString b = MakeImage("b.bmp", {61, 41});
+    const QString c = MakeImage("c.bmp", {91, 51});
+    TMainForm& form = Start();
+    f.chooser.answers.push_back(Chosen({a, b, c}));
+    QTest::mouseClick(form.AddButton, Qt::LeftButton);
+    ASSERT_EQ(form.WorkBitmap.size(), QSize(91, 51));
+    form.ListImage->setFocus();
+    QTest::keyClick(form.ListImage, Qt::Key_Up);
+    EXPECT_EQ(form.ListImage->currentRow(), 1);
+    EXPECT_EQ(form.WorkBitmap.size(), QSize(61, 41));
+    QTest::keyClick(form.ListImage, Qt::Key_Home);
+    EXPECT_EQ(form.WorkBitmap.size(), QSize(31, 21));
+    // An odd size is centred with integer halving.
+    const QSize client = form.ScrollBox->viewport()->size();
+    EXPECT_EQ(form.Image->pos(), QPoint((client.width() - 31) / 2, (client.height() - 21) / 2));
+    // Closing acts on the image on screen.
+    QTest::mouseClick(form.RemButton, Qt::LeftButton);
+    EXPECT_EQ(form.ImagePathList, (QStringList{b, c}));
+    EXPECT_EQ(form.WorkBitmap.size(), QSize(61, 41));
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+}

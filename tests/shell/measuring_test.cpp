@@ -170,6 +170,39 @@ TEST_F(Measuring, AMeasurementThatCannotBeStoredIsReported) {
     EXPECT_TRUE(LastBox().text.contains("Rhombic.dat"));
 }
 
+TEST_F(Measuring, ClicksOnOneImageNeverJoinClicksOnTheNext) {
+    form->AddImageFile(image);  // the same picture again, as a second entry
+    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    Click({400, 240});
+    Click({460, 300});
+    form->AddImageFile(image);
+    Click({400, 360});
+    Click({340, 300});
+    EXPECT_TRUE(f.prompter.boxes.isEmpty()) << "no measurement from clicks on two pictures";
+    EXPECT_EQ(form->Tools.ClickCount(), 2);
+    EXPECT_FALSE(QFile::exists(f.folder.File("Data/Quadratic.dat")));
+}
+
+TEST_F(Measuring, EscapeAbandonsAStartedMeasurementAndErasesItsMarks) {
+    const QImage before = form->Image->Picture();
+    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    Click({400, 240});
+    Click({460, 300});
+    ASSERT_NE(form->Image->Picture(), before);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_EQ(form->Image->Picture(), before);
+    EXPECT_EQ(form->Tools.ClickCount(), 0);
+
+    QTest::mouseClick(form->HromButton, Qt::LeftButton);
+    QTest::mousePress(form->Image, Qt::LeftButton, {}, {200, 300});
+    QTest::mouseMove(form->Image, {500, 300});
+    ASSERT_NE(form->Image->Picture(), before);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_EQ(form->Image->Picture(), before) << "the rubber-band line is erased";
+    QTest::mouseRelease(form->Image, Qt::LeftButton, {}, {500, 300});
+    EXPECT_TRUE(f.prompter.boxes.isEmpty()) << "the abandoned drag measures nothing";
+}
+
 TEST_F(Measuring, AMeasurementOnAFullDiskAddsNothingAndSaysWhy) {
     f.folder.Write("Data/Rhombic.dat", QByteArray(28, 'r'));
     QTest::mouseClick(form->HromButton, Qt::LeftButton);
