@@ -1,6 +1,8 @@
 #include "chartmath.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,14 +21,111 @@ int64_t TruncatedPosition(double i, float step) {
     return x >= kLimit ? int64_t(kLimit) : x <= -kLimit ? -int64_t(kLimit) : int64_t(x);
 }
 
-std::vector<GraphPoint> MeasuredPoints(std::span<const float> values, float step) {
+std::vector<GraphPoint> MeasuredPoints(std::span<const float> values, float step, bool labels) {
     std::vector<GraphPoint> points;
     points.reserve(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         const int64_t x = TruncatedPosition(double(i), step);
-        points.push_back({double(x), double(values[i]), QString::number(x)});
+        points.push_back({double(x), double(values[i]), labels ? QString::number(x) : QString()});
     }
     return points;
+}
+
+// The slopes of the clamped cubic spline through y0 .. yN (N >= 1), in 32-bit floats.
+std::vector<float> SplineSlopes(std::span<const float> y) {
+    const size_t last = y.size() - 1;  // N
+    // Slopes m0 .. mN; the interior ones solve m[i-1] + 4 m[i] + m[i+1] = 3 (y[i+1] - y[i-1]).
+    std::vector<float> m(last + 1), alpha(last + 1), beta(last + 1);
+    m[0] = y[1] - y[0];
+    m[last] = y[last] - y[last - 1];
+    alpha[1] = 0.0f;
+    beta[1] = m[0];
+    for (size_t i = 1; i < last; ++i) {
+        alpha[i + 1] = -1.0f / (alpha[i] + 4.0f);
+        beta[i + 1] = (beta[i] - 3.0f * (y[i + 1] - y[i - 1])) * alpha[i + 1];
+    }
+    for (size_t i = last - 1; i >= 1; --i) m[i] = alpha[i + 1] * m[i + 1] + beta[i + 1];
+    return m;
+}
+
+// Calls take(index, value) for the N * k + 1 points of the spline resampled with k sub-steps per
+// interval, in order. The last point of an interval and the first of the next are the same index:
+// it is taken twice, the value of the later interval last.
+// The Hermite basis h00, h01, h10, h11 at the k + 1 sub-steps t = 0, 1/k, ... of an interval
+// (t summed in 32-bit floats), the same in every interval.
+std::vector<std::array<float, 4>> SplineBasis(int k) {
+    std::vector<std::array<float, 4>> basis(size_t(k) + 1);
+    const float dt = 1.0f / float(k);
+    float t = 0.0f;
+    for (auto& h : basis) {
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        h = {1.0f - 3.0f * t2 + 2.0f * t3, t2 * (3.0f - 2.0f * t), t * (t2 + 1.0f - 2.0f * t),
+             -t2 * (1.0f - t)};
+        t += dt;
+    }
+    return basis;
+}
+
+// The smooth curve through the values at positions i * step, as the chart shows it in `columns`
+// pixel columns: of the curve's points within each column, the first, lowest, highest and last,
+// in order. Built in one pass without the whole curve. The point shared by two intervals is taken
+// from the earlier one; it differs from the later by a float rounding.
+std::vector<GraphPoint> ReducedSmoothCurve(std::span<const float> values, float step, int columns) {
+    const size_t last = values.size() - 1;
+    // A curve point's position: the spline through the evenly spaced positions is their straight
+    // line, so it is computed directly, to well below a pixel of the full curve's float positions.
+    const double dx = double(step) / kSubSteps;
+    const double width = double(last * size_t(kSubSteps)) * dx;
+
+    struct Column {
+        size_t first = SIZE_MAX, low = 0, high = 0, last = 0;
+        float firstY = 0, lowY = 0, highY = 0, lastY = 0;
+    };
+    std::vector<Column> cells(size_t(std::max(columns, 1)));
+    const double cellsPerPoint = width > 0 ? dx / width * double(cells.size()) : 0;
+    const std::vector<float> m = SplineSlopes(values);
+    const auto basis = SplineBasis(kSubSteps);
+    for (size_t i = 1; i <= last; ++i) {
+        const float y0 = values[i - 1], y1 = values[i], m0 = m[i - 1], m1 = m[i];
+        const size_t base = (i - 1) * size_t(kSubSteps);
+        for (size_t j = i == 1 ? 0 : 1; j <= size_t(kSubSteps); ++j) {
+            const auto& h = basis[j];
+            const float y = h[0] * y0 + h[1] * y1 + h[2] * m0 + h[3] * m1;
+            const size_t p = base + j;
+            Column& c = cells[std::min(cells.size() - 1, size_t(double(p) * cellsPerPoint))];
+            if (c.first == SIZE_MAX) {
+                c = {p, p, p, p, y, y, y, y};
+                continue;
+            }
+            c.last = p;
+            c.lastY = y;
+            if (y < c.lowY) {
+                c.low = p;
+                c.lowY = y;
+            }
+            if (y > c.highY) {
+                c.high = p;
+                c.highY = y;
+            }
+        }
+    }
+    std::vector<GraphPoint> line;
+    line.reserve(4 * cells.size());
+    for (const Column& c : cells) {
+        if (c.first == SIZE_MAX) continue;
+        const std::pair<size_t, float> lowHigh[2] = {
+            c.low <= c.high ? std::pair{c.low, c.lowY} : std::pair{c.high, c.highY},
+            c.low <= c.high ? std::pair{c.high, c.highY} : std::pair{c.low, c.lowY}};
+        size_t previous = SIZE_MAX;
+        for (const auto& [p, y] : {std::pair{c.first, c.firstY}, lowHigh[0], lowHigh[1],
+                                   std::pair{c.last, c.lastY}}) {
+            if (p == previous) continue;
+            line.push_back({double(p) * dx, y, QString()});
+            previous = p;
+        }
+    }
+    return line;
 }
 
 }  // namespace
@@ -92,36 +191,14 @@ std::optional<LinearFit> LeastSquaresLine(std::span<const float> values, float s
 std::vector<float> SplineResample(std::span<const float> y, int k) {
     if (k < 1) return {};
     if (y.size() < 2) return {y.begin(), y.end()};
-    const size_t last = y.size() - 1;  // N
-
-    // Slopes m0 .. mN; the interior ones solve m[i-1] + 4 m[i] + m[i+1] = 3 (y[i+1] - y[i-1]).
-    std::vector<float> m(last + 1), alpha(last + 1), beta(last + 1);
-    m[0] = y[1] - y[0];
-    m[last] = y[last] - y[last - 1];
-    alpha[1] = 0.0f;
-    beta[1] = m[0];
-    for (size_t i = 1; i < last; ++i) {
-        alpha[i + 1] = -1.0f / (alpha[i] + 4.0f);
-        beta[i + 1] = (beta[i] - 3.0f * (y[i + 1] - y[i - 1])) * alpha[i + 1];
-    }
-    for (size_t i = last - 1; i >= 1; --i) m[i] = alpha[i + 1] * m[i + 1] + beta[i + 1];
-
-    std::vector<float> out(last * size_t(k) + 1);
-    const float dt = 1.0f / float(k);
-    for (size_t i = 1; i <= last; ++i) {
-        float t = 0.0f;
-        for (int j = 0; j <= k; ++j) {
-            const float t2 = t * t;
-            const float t3 = t2 * t;
-            const float h00 = 1.0f - 3.0f * t2 + 2.0f * t3;
-            const float h01 = t2 * (3.0f - 2.0f * t);
-            const float h10 = t * (t2 + 1.0f - 2.0f * t);
-            const float h11 = -t2 * (1.0f - t);
-            out[(i - 1) * size_t(k) + size_t(j)] =
-                h00 * y[i - 1] + h01 * y[i] + h10 * m[i - 1] + h11 * m[i];
-            t += dt;
+    const std::vector<float> m = SplineSlopes(y);
+    const auto basis = SplineBasis(k);
+    std::vector<float> out((y.size() - 1) * size_t(k) + 1);
+    for (size_t i = 1; i < y.size(); ++i)
+        for (size_t j = 0; j <= size_t(k); ++j) {
+            const auto& h = basis[j];
+            out[(i - 1) * size_t(k) + j] = h[0] * y[i - 1] + h[1] * y[i] + h[2] * m[i - 1] + h[3] * m[i];
         }
-    }
     return out;
 }
 
@@ -160,12 +237,17 @@ GraphPlot ComputeGraph(std::span<const float> values, const GraphControls& contr
 
     if (n > 2 && controls.approximation && controls.smooth) {
         plot.curve = GraphCurve::Smooth;
-        std::vector<float> positions(n);
-        for (size_t i = 0; i < n; ++i) {
-            positions[i] = float(double(i) * double(step));
-            plot.points.push_back(
-                {double(i) * double(step), double(values[i]), FormatFixed(double(i), 2)});
+        plot.points.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            plot.points.push_back({double(i) * double(step), double(values[i]),
+                                   controls.labels ? FormatFixed(double(i), 2) : QString()});
+        // A curve of more points than the chart's columns can show is handed over as drawn.
+        if (controls.columns > 0 && (n - 1) * size_t(kSubSteps) + 1 > 4 * size_t(controls.columns)) {
+            plot.line = ReducedSmoothCurve(values, step, controls.columns);
+            return plot;
         }
+        std::vector<float> positions(n);
+        for (size_t i = 0; i < n; ++i) positions[i] = float(double(i) * double(step));
         const std::vector<float> xs = SplineResample(positions, kSubSteps);
         const std::vector<float> ys = SplineResample(values, kSubSteps);
         plot.line.reserve(xs.size());
@@ -177,15 +259,15 @@ GraphPlot ComputeGraph(std::span<const float> values, const GraphControls& contr
         if (!fit) return plot;
         plot.curve = GraphCurve::LeastSquares;
         const int64_t lastX = TruncatedPosition(double(n - 1), step);
-        plot.line.push_back({0.0, fit->intercept, QStringLiteral("0")});
+        plot.line.push_back({0.0, fit->intercept, controls.labels ? QStringLiteral("0") : QString()});
         plot.line.push_back({double(lastX),
                              fit->slope * double(n - 1) * double(step) + fit->intercept,
-                             QString::number(lastX)});
-        plot.points = MeasuredPoints(values, step);
+                             controls.labels ? QString::number(lastX) : QString()});
+        plot.points = MeasuredPoints(values, step, controls.labels);
         return plot;
     }
     plot.curve = GraphCurve::Plain;
-    plot.points = MeasuredPoints(values, step);
+    plot.points = MeasuredPoints(values, step, controls.labels);
     plot.line = plot.points;
     return plot;
 }

@@ -78,6 +78,11 @@ struct GraphControls {
     bool byStep = true;  // "Шаг" chosen, else "Растояние" with the step and unit below
     QString stepText = QStringLiteral("100");  // EditMastSt
     QString unit = QStringLiteral("мкм");      // the text of ComboBoxMst; only labels the axis
+    bool labels = true;  // the points carry their labels (needed only while marks are shown)
+    // The pixel columns of the chart's plot area: a smooth curve of more points than these can
+    // show comes back as drawn in them (of each column's points the first, lowest, highest and
+    // last). 0: the whole curve.
+    int columns = 0;
 };
 
 enum class GraphCurve {

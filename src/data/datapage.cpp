@@ -393,6 +393,8 @@ void DataPage::DrawGraph(uint32_t count, const std::vector<float>& values) {
     controls.byStep = RadioButtonSt->isChecked();
     controls.stepText = EditMastSt->text();
     controls.unit = ComboBoxMst->currentText();
+    controls.labels = HMarkers->isChecked();
+    controls.columns = Hist->PlotColumns();
     const size_t n = std::min<size_t>(count, values.size());
     const GraphPlot plot = ComputeGraph(std::span(values.data(), n), controls);
     if (!plot.stepAccepted) {
@@ -501,7 +503,11 @@ void DataPage::SetGraphAxisTitles(const QString& bottom, const QString& left) {
 
 void DataPage::MarkersClick() { Gistogram->SetMarksVisible(kBars, Markers->isChecked()); }
 
-void DataPage::HMarkersClick() { Hist->SetMarksVisible(kGraphPoints, HMarkers->isChecked()); }
+void DataPage::HMarkersClick() {
+    // The points carry their labels only while the marks are shown.
+    if (HMarkers->isChecked() && Hist->Labels(kGraphPoints).isEmpty()) RedrawGraph();
+    Hist->SetMarksVisible(kGraphPoints, HMarkers->isChecked());
+}
 
 void DataPage::AproCheckClick() {
     RadioButtonFine->setEnabled(AproCheck->isChecked());

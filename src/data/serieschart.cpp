@@ -14,9 +14,8 @@
 
 namespace {
 
-// A line of more points than this, in ascending position, is drawn through a selection of them.
-constexpr qsizetype kSlices = 2048;
-constexpr qsizetype kThinAbove = 4 * kSlices;
+// The columns of a chart not laid out yet.
+constexpr int kDefaultColumns = 2048;
 
 // A point's circle has a radius of 1.5 pen widths: 9 pixels across.
 constexpr int kPointPenWidth = 3;
@@ -53,26 +52,28 @@ void ApplyPointColor(SeriesChart::SeriesKind kind, QAbstractSeries* series, cons
     }
 }
 
-// The slice of kSlices equal slices of [left, left + width] that holds x; -1 for no number.
-qsizetype SliceOf(double x, double left, double width) {
-    const double q = (x - left) / width * kSlices;
+// The slice of `slices` equal slices of [left, left + width] that holds x; -1 for no number.
+qsizetype SliceOf(double x, double left, double width, qsizetype slices) {
+    const double q = (x - left) / width * double(slices);
     if (std::isnan(q)) return -1;
-    return q <= 0 ? 0 : q >= kSlices - 1 ? kSlices - 1 : qsizetype(q);
+    return q <= 0 ? 0 : q >= double(slices - 1) ? slices - 1 : qsizetype(q);
 }
 
-// The points that shape a line of many points when drawn at kSlices columns: of each run of
+// The points that shape a line of many points when drawn at `slices` columns: of each run of
 // consecutive points within one slice of the positions, the first, lowest, highest and last, in
 // their order. The segments of a run stay inside its slice, between its lowest and highest point,
-// so the line keeps its look at any width up to kSlices pixels. A short line is drawn whole.
-QList<QPointF> PointsToDraw(const QList<QPointF>& points, double left, double right) {
+// so the line keeps its look at any width up to `slices` pixels. A short line is drawn whole.
+QList<QPointF> PointsToDraw(const QList<QPointF>& points, double left, double right,
+                            qsizetype slices) {
     const double width = right - left;
-    if (points.size() <= kThinAbove || !(width > 0)) return points;
+    if (points.size() <= 4 * slices || !(width > 0)) return points;
     QList<QPointF> drawn;
-    drawn.reserve(4 * kSlices);
+    drawn.reserve(4 * slices);
     for (qsizetype first = 0; first < points.size();) {
-        const qsizetype slice = SliceOf(points[first].x(), left, width);
+        const qsizetype slice = SliceOf(points[first].x(), left, width, slices);
         qsizetype last = first, low = first, high = first;
-        while (last + 1 < points.size() && SliceOf(points[last + 1].x(), left, width) == slice) {
+        while (last + 1 < points.size() &&
+               SliceOf(points[last + 1].x(), left, width, slices) == slice) {
             ++last;
             if (points[last].y() < points[low].y()) low = last;
             if (points[last].y() > points[high].y()) high = last;
@@ -84,6 +85,26 @@ QList<QPointF> PointsToDraw(const QList<QPointF>& points, double left, double ri
                 previous = k;
             }
         first = last + 1;
+    }
+    return drawn;
+}
+
+// Of points drawn as symbols on a grid of columns x rows pixels spanning [minX, maxX] x [minY, maxY],
+// the first in each pixel: the others fall on it. Points outside the grid and those that are not
+// numbers are left out, as the chart does not show them either.
+QList<QPointF> PointsInPixels(const QList<QPointF>& points, double minX, double maxX, double minY,
+                              double maxY, int columns, int rows) {
+    if (!(maxX > minX) || !(maxY > minY) || columns <= 0 || rows <= 0) return points;
+    std::vector<bool> taken(size_t(columns) * size_t(rows));
+    const double sx = columns / (maxX - minX), sy = rows / (maxY - minY);
+    QList<QPointF> drawn;
+    for (const QPointF& p : points) {
+        const double cx = std::floor((p.x() - minX) * sx), cy = std::floor((p.y() - minY) * sy);
+        if (!(cx >= 0 && cx < columns && cy >= 0 && cy < rows)) continue;
+        const size_t cell = size_t(cy) * size_t(columns) + size_t(cx);
+        if (taken[cell]) continue;
+        taken[cell] = true;
+        drawn.append(p);
     }
     return drawn;
 }
@@ -154,6 +175,14 @@ SeriesChart::SeriesChart(PositionLabels positionLabels, QWidget* parent)
     valueAxis_ = numbers();
     c->addAxis(positionAxis_, Qt::AlignBottom);
     c->addAxis(valueAxis_, Qt::AlignLeft);
+    // The points drawn depend on the plot area's size in pixels.
+    connect(c, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        if (area.size().toSize() == drawnForSize_) return;
+        drawnForSize_ = area.size().toSize();
+        for (int i = 0; i < SeriesCount(); ++i)
+            if (series_[size_t(i)].kind != SeriesKind::Bar && !series_[size_t(i)].points.isEmpty())
+                ApplyDrawnPoints(i);
+    });
 }
 
 int SeriesChart::AddSeries(SeriesKind kind, const QColor& color, int penWidth) {
@@ -233,10 +262,7 @@ void SeriesChart::SetPoints(int series, const QList<QPointF>& points, const QStr
             static_cast<QBarCategoryAxis*>(positionAxis_)->setCategories(categories);
         }
     } else {
-        static_cast<QXYSeries*>(s.series)->replace(
-            s.kind == SeriesKind::Line && s.extent
-                ? PointsToDraw(points, s.extent->minX, s.extent->maxX)
-                : points);
+        ApplyDrawnPoints(series);
     }
     // Marks lie outside the area a series repaints when its points move: repaint them all.
     if (MarksVisible(series)) scene()->update();
@@ -247,6 +273,30 @@ QList<QPointF> SeriesChart::Points(int series) const { return series_.at(series)
 QStringList SeriesChart::Labels(int series) const { return series_.at(series).labels; }
 
 QColor SeriesChart::PointColor(int series) const { return series_.at(series).color; }
+
+void SeriesChart::ApplyDrawnPoints(int series) {
+    const Series& s = series_.at(series);
+    auto* xy = static_cast<QXYSeries*>(s.series);
+    if (s.kind == SeriesKind::Line) {
+        xy->replace(s.extent ? PointsToDraw(s.points, s.extent->minX, s.extent->maxX, PlotColumns())
+                             : s.points);
+        return;
+    }
+    const QRectF area = chart()->plotArea();
+    const auto* position = qobject_cast<QValueAxis*>(positionAxis_);
+    if (s.points.size() <= 4 * PlotColumns() || !position) {
+        xy->replace(s.points);
+        return;
+    }
+    xy->replace(PointsInPixels(s.points, position->min(), position->max(), valueAxis_->min(),
+                               valueAxis_->max(), PlotColumns(),
+                               area.height() > 0 ? int(area.height()) : kDefaultColumns));
+}
+
+int SeriesChart::PlotColumns() const {
+    const int width = int(chart()->plotArea().width());
+    return width > 0 ? width : kDefaultColumns;
+}
 
 qsizetype SeriesChart::DrawnPointCount(int series) const {
     const Series& s = series_.at(series);

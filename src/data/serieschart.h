@@ -70,9 +70,13 @@ class SeriesChart : public QChartView {
     QImage Render(const QSize& size);
 
     // How many points of a series the chart draws: a line of many points is drawn through those
-    // that shape it at the chart's resolution (of each run of consecutive points within one of
-    // 2048 equal slices of its positions, the first, lowest, highest and last point).
+    // that shape it at the chart's resolution (of each run of consecutive points within one pixel
+    // column of the plot area, the first, lowest, highest and last point); of many symbols, the
+    // first in each pixel of the plot area.
     qsizetype DrawnPointCount(int series) const;
+
+    // The pixel columns of the plot area (2048 before the chart is first laid out).
+    int PlotColumns() const;
 
   private:
     struct Extent {
@@ -88,9 +92,13 @@ class SeriesChart : public QChartView {
     };
     QAbstractAxis* Axis(Qt::Orientation axis) const;
     void FitAxes();
+    // Hands the chart the points of a line or point series that it can show at its plot area's
+    // size: a long line through its shaping points, many symbols one per pixel.
+    void ApplyDrawnPoints(int series);
 
     std::vector<Series> series_;
     QAbstractAxis* positionAxis_;
     QValueAxis* valueAxis_;
     PositionLabels positionLabels_;
+    QSize drawnForSize_;  // the plot area size the drawn points were chosen for
 };

@@ -28,6 +28,7 @@
 #include "mainformfixture.h"
 #include "records.h"
 #include "serieschart.h"
+#include "chartmath.h"
 
 namespace {
 
@@ -198,6 +199,10 @@ TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
         EXPECT_NEAR(curve[i * 10].y(), 200 + 10 * i, 1e-3);
     }
     EXPECT_NEAR(curve[5].x(), 0.5, 1e-5);
+    // The points carry their labels only while the marks are shown.
+    EXPECT_TRUE(graph.Labels(1).isEmpty());
+    Click(page.HMarkers);
+    EXPECT_TRUE(graph.MarksVisible(1));
     EXPECT_TRUE(graph.Labels(0).isEmpty());
     EXPECT_EQ(graph.Labels(1), (QStringList{"0,00", "1,00", "2,00"}));
 
@@ -540,7 +545,7 @@ TEST(SeriesChartOfManyPoints, DrawsALongLineThroughItsShapingPoints) {
          unordered,
          {0, 10, 20000, 29999, 30000, 30001, 50001, 70001, 99999}},
         {"short line", SeriesChart::SeriesKind::Line, shortLine, {}},
-        {"points", SeriesChart::SeriesKind::Point, curve, {}},
+        {"few points", SeriesChart::SeriesKind::Point, curve.mid(0, 8000), {}},
     };
     for (const auto& c : cases) {
         SeriesChart chart(SeriesChart::PositionLabels::Numbers);
@@ -663,5 +668,67 @@ TEST_F(DataCharts, ArchivesOnAFullDiskLoseNothingAndSayWhy) {
     for (const auto& box : f.prompter.boxes) {
         EXPECT_EQ(box.caption, "Ошибка");
         EXPECT_TRUE(box.text.endsWith("Недостаточно места на диске"));
+    }
+}
+
+// What the chart is handed for a long curve and many symbols is reduced to what its plot area can
+// show; the picture is the one the full series draw. Antialiased edges of symbols that fall on one
+// pixel and of line segments split at other points may differ by a shade, nothing more.
+TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
+    std::vector<float> values;
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(float(int((200.0 + 0.0002 * i + (i * 7919) % 50 * 0.1) * 10)) / 10);
+    const struct {
+        const char* what;
+        bool smooth;
+    } cases[] = {{"smooth curve", true}, {"plain line", false}};
+    for (const auto& c : cases) {
+        SeriesChart chart(SeriesChart::PositionLabels::Numbers);
+        chart.AddSeries(SeriesChart::SeriesKind::Line, QColor(kChartGrey));
+        chart.AddSeries(SeriesChart::SeriesKind::Point, QColor(kChartRed));
+        chart.resize(900, 520);
+        chart.show();
+        QApplication::processEvents();
+        GraphControls controls;
+        controls.smooth = c.smooth;
+        controls.approximation = c.smooth;
+        controls.labels = false;
+        const GraphPlot full = ComputeGraph(values, controls);
+        controls.columns = chart.PlotColumns();
+        const GraphPlot reduced = ComputeGraph(values, controls);
+        const auto list = [](const std::vector<GraphPoint>& points) {
+            QList<QPointF> l;
+            for (const GraphPoint& p : points) l << QPointF(p.x, p.y);
+            return l;
+        };
+        chart.SetPoints(0, list(full.line), {}, QColor(kChartGrey));
+        chart.SetPoints(1, list(full.points), {}, QColor(kChartRed));
+        const QList<QPointF> shownLine = list(full.line);
+        chart.SetPoints(0, list(reduced.line), {}, QColor(kChartGrey));
+        EXPECT_LT(chart.DrawnPointCount(0), shownLine.size() / 4) << c.what;
+        EXPECT_LT(chart.DrawnPointCount(1), qsizetype(values.size())) << c.what;
+        const QImage drawn = chart.Render(chart.size());
+
+        // The same chart with every point handed over as it is.
+        auto series = chart.chart()->series();
+        static_cast<QXYSeries*>(series[0])->replace(shownLine);
+        static_cast<QXYSeries*>(series[1])->replace(list(full.points));
+        const QImage whole = chart.Render(chart.size());
+
+        ASSERT_EQ(drawn.size(), whole.size());
+        int differing = 0, farApart = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor a = drawn.pixelColor(x, y), b = whole.pixelColor(x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                differing += d > 0;
+                farApart += d > 96;
+            }
+        const int pixels = drawn.width() * drawn.height();
+        std::printf("%s: %d of %d pixels differ, %d by more than 96 levels\n", c.what, differing,
+                    pixels, farApart);
+        EXPECT_LT(differing, pixels / 200) << c.what << ": " << differing << " of " << pixels;
+        EXPECT_LT(farApart, pixels / 2000) << c.what << ": " << farApart << " of " << pixels;
     }
 }
