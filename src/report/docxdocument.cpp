@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPainter>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
@@ -538,8 +539,16 @@ DocxDocument::Picture* DocxDocument::PictureAt(int position) {
 
 namespace {
 
-QByteArray EncodePng(const QImage& image) {
-    if (image.isNull()) return {};
+QByteArray EncodePng(const QImage& picture) {
+    if (picture.isNull()) return {};
+    // Pictures stand on white paper: anything transparent is flattened onto white.
+    QImage image = picture;
+    if (image.hasAlphaChannel()) {
+        image = QImage(picture.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.drawImage(0, 0, picture);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -564,7 +573,8 @@ QString DocxDocument::InsertImagePicture(int position, const QImage& graphic,
     QString caption = QFileInfo(fileName).fileName();
     Picture* picture = PictureAt(position);
     const QSize pixels = picture ? picture->pixels : QSize();
-    if (wanted && micrometresPerPixel != 0) {
+    // A picture with nothing in it has no magnification to give.
+    if (wanted && micrometresPerPixel != 0 && !pixels.isEmpty()) {
         const MagnifiedPicture shown =
             MagnifyPicture(pixels.width(), pixels.height(), micrometresPerPixel, usable);
         if (picture) picture->size = shown.size;

@@ -86,7 +86,7 @@ class DocxDocument {
     // file-name part of `fileName`, followed, when `wanted` and micrometres per pixel is not 0, by
     // " Увеличение x" and the standard magnification at which it fits the text width; otherwise
     // the picture fills the text width. The caption ends with "\n"; the caller writes it. A null
-    // graphic keeps the picture's place in the count but shows nothing.
+    // graphic keeps the picture's place in the count but shows nothing, and gets no magnification.
     QString InsertImagePicture(int position, const QImage& graphic, const QString& fileName,
                                bool wanted, double micrometresPerPixel);
     // A chart picture (already drawn on white) at `scalePercent` of its natural size, in a centred
