@@ -121,12 +121,27 @@ int main(int argc, char** argv) {
             WriteWholeFile(dir.path() + "/baseline.docx", bytes.value());
         }));
     }
+    // Where the time goes: the charts drawn, and the large picture's PNG.
+    std::vector<double> charts, imagePng;
+    for (int run = 0; run < runs; ++run) {
+        charts.push_back(bench::TimeMs([&] {
+            s.histogram();
+            s.graph();
+            s.groupChart();
+        }));
+        imagePng.push_back(bench::TimeMs([&] {
+            DocxDocument doc(kReportCaption);
+            doc.InsertImagePicture(1, s.shownImage, "x.bmp", true, 0.25);
+        }));
+    }
     const double fullMs = bench::Median(full);
     const double baseMs = bench::Median(baseline);
     std::printf("report: 2000x1500 image, 200-row results, statistics, histogram, graph, groups "
                 "(%d runs, medians)\n", runs);
     std::printf("  full report to disk          %8.1f ms  (compose and render %.1f ms, package %.1f ms)\n",
                 fullMs, bench::Median(compose), bench::Median(package));
+    std::printf("    of which the three charts drawn %.1f ms, the image's PNG %.1f ms\n",
+                bench::Median(charts), bench::Median(imagePng));
     std::printf("  zip of the rendered parts    %8.1f ms\n", baseMs);
     std::printf("  document size                %8.1f KiB\n", size / 1024.0);
     std::printf("  ratio full / zip             %8.2f x  (goal at most 2 x)\n",

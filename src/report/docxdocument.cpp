@@ -553,9 +553,9 @@ QByteArray EncodePng(const QImage& picture) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    // The fastest zlib level: a large photograph of a specimen compresses little better at the
-    // higher levels and takes several times as long.
-    writer.setCompression(1);
+    // zlib's fastest level (Qt counts 0..100, 11 being level 1): a large photograph of a specimen
+    // compresses little better at the higher levels and takes several times as long.
+    writer.setCompression(11);
     if (!writer.write(image)) return {};
     return bytes;
 }
