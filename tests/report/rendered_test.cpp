@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
 
 #include "docxdocument.h"
 #include "rendered.h"
@@ -123,4 +125,27 @@ TEST_F(RenderedReport, BadInputStillOpens) {
               std::nullopt)
         << text.left(3000).toStdString();
     EXPECT_EQ(PdfImageCount(pdf), 1) << "only the empty chart is a picture";
+}
+
+TEST(ChartPicture, DrawnOnWhiteWithoutChangingTheChartOnScreen) {
+    SeriesChart histogram(SeriesChart::PositionLabels::PointLabels);
+    histogram.AddSeries(SeriesChart::SeriesKind::Bar, Qt::darkGray);
+    histogram.SetPoints(0, {{0, 1}, {1, 2}}, {"a", "b"}, Qt::darkGray);
+    QChartView plain;
+    plain.chart()->addSeries(new QLineSeries());
+    for (QChartView* view : {static_cast<QChartView*>(&histogram), &plain}) {
+        view->resize(500, 300);
+        view->chart()->setBackgroundBrush(QColor(255, 255, 0));
+        const QSizeF shownSize = view->chart()->size();
+        const QImage picture = ChartPictureOnWhite(*view);
+        EXPECT_EQ(picture.size(), QSize(500, 300));
+        EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::white));
+        EXPECT_EQ(picture.pixelColor(250, 5), QColor(Qt::white));
+        EXPECT_EQ(view->chart()->backgroundBrush().color(), QColor(255, 255, 0));
+        EXPECT_EQ(view->chart()->size(), shownSize);
+    }
+    // A chart never laid out still gives a picture of a sensible size.
+    QChartView tiny;
+    tiny.resize(10, 10);
+    EXPECT_EQ(ChartPictureOnWhite(tiny).size(), QSize(640, 400));
 }
