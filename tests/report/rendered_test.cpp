@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtCharts/QChartView>
@@ -135,6 +136,8 @@ TEST(ChartPicture, DrawnOnWhiteWithoutChangingTheChartOnScreen) {
     plain.chart()->addSeries(new QLineSeries());
     for (QChartView* view : {static_cast<QChartView*>(&histogram), &plain}) {
         view->resize(500, 300);
+        view->show();
+        QCoreApplication::processEvents();
         view->chart()->setBackgroundBrush(QColor(255, 255, 0));
         const QSizeF shownSize = view->chart()->size();
         const QImage picture = ChartPictureOnWhite(*view);
