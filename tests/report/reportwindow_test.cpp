@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
 #include "datapage.h"
+#include "formgroop.h"
 #include "mainformfixture.h"
 #include "modal.h"
 #include "setraportdialog.h"
@@ -192,4 +194,42 @@ TEST(ReportButton, FailuresAreShownAndLeaveNoHalfWrittenFile) {
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("Автоотчёт Kelvane.docx"));
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("не существует"));
     EXPECT_FALSE(QFileInfo::exists(f.folder.File("Temp")));
+}
+
+TEST(ReportButton, GroupSectionsOnlyWhileTheGroupsAreShown) {
+    ReportFixture f;
+    TMainForm& form = f.StartWithResults();
+    form.show();
+    auto withGroups = [](TSetRaportDialog& d) {
+        d.CheckBoxDataGroop->setChecked(true);
+        d.CheckBoxGraphGroop->setChecked(true);
+    };
+    f.Report(form, withGroups);
+    ASSERT_EQ(f.opened.size(), 1);
+    QString text = ReportText(f.opened.last().toLocalFile());
+    EXPECT_FALSE(text.contains("Данные по группам:")) << "no group yet: the table is hidden";
+    EXPECT_FALSE(text.contains("Распределения по группам"));
+
+    WhenModal([&form](QWidget*) {
+        TFormGroop& editor = *form.FormGroop;
+        editor.EditStart->setText("0");
+        editor.EditStep->setText("100");
+        editor.RadioButtonAll->setChecked(true);
+        QTest::mouseClick(editor.ButtonSetMetric, Qt::LeftButton);
+        QTest::mouseClick(editor.Button3, Qt::LeftButton);
+        if (editor.isVisible()) editor.reject();
+    });
+    QTest::mouseClick(form.DataPage->ButtonGroop, Qt::LeftButton);
+    ASSERT_EQ(form.Groops.GroupCount(), 1);
+
+    f.Report(form);  // the dialog remembers the group sections
+    ASSERT_EQ(f.opened.size(), 2);
+    text = ReportText(f.opened.last().toLocalFile());
+    const qsizetype conclusion = text.indexOf("Результат: HV");
+    const qsizetype table = text.indexOf("Данные по группам:");
+    const qsizetype chart = text.indexOf("Распределения по группам");
+    EXPECT_GT(conclusion, 0);
+    EXPECT_GT(table, conclusion);
+    EXPECT_GT(text.indexOf("Группа 1", table), table);
+    EXPECT_GT(chart, table);
 }
