@@ -36,8 +36,8 @@ QImage Specimen(int width, int height) {
     painter.setPen(QPen(Qt::red, 2));
     for (int i = 0; i < 6; ++i) {
         const QPoint c(250 + i * 300, 400 + (i % 2) * 600);
-        painter.drawPolygon(QPolygon({c + QPoint(0, -60), c + QPoint(60, 0), c + QPoint(0, 60),
-                                      c + QPoint(-60, 0)}));
+        painter.drawPolygon(QPolygon(
+            {c + QPoint(0, -60), c + QPoint(60, 0), c + QPoint(0, 60), c + QPoint(-60, 0)}));
     }
     return image;
 }
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
                         {"Dсред", "24,1", "0,1", "23,9", "24,3"},
                         {"HV", "640,5", "2,1", "630,4", "652,6"}};
     s.groupGrid.push_back({"Расстояние", "Группа 1", "Группа 2"});
-    for (int i = 0; i < 25; ++i) s.groupGrid.push_back({QString::number(i * 0.1), "640,0", "512,5"});
+    for (int i = 0; i < 25; ++i)
+        s.groupGrid.push_back({QString::number(i * 0.1), "640,0", "512,5"});
     s.groupTableVisible = true;
     s.groupChartVisible = true;
     s.histogram = [&] { return ChartPictureOnWhite(histogram); };
@@ -136,10 +137,13 @@ int main(int argc, char** argv) {
     }
     const double fullMs = bench::Median(full);
     const double baseMs = bench::Median(baseline);
-    std::printf("report: 2000x1500 image, 200-row results, statistics, histogram, graph, groups "
-                "(%d runs, medians)\n", runs);
-    std::printf("  full report to disk          %8.1f ms  (compose and render %.1f ms, package %.1f ms)\n",
-                fullMs, bench::Median(compose), bench::Median(package));
+    std::printf(
+        "report: 2000x1500 image, 200-row results, statistics, histogram, graph, groups "
+        "(%d runs, medians)\n",
+        runs);
+    std::printf(
+        "  full report to disk          %8.1f ms  (compose and render %.1f ms, package %.1f ms)\n",
+        fullMs, bench::Median(compose), bench::Median(package));
     std::printf("    of which the three charts drawn %.1f ms, the image's PNG %.1f ms\n",
                 bench::Median(charts), bench::Median(imagePng));
     std::printf("  zip of the rendered parts    %8.1f ms\n", baseMs);

@@ -69,9 +69,12 @@ std::vector<QStringList> CutIntoCells(const std::vector<QStringList>& grid) {
 
 const char* AlignmentValue(DocxDocument::Alignment alignment) {
     switch (alignment) {
-        case DocxDocument::Alignment::Centre: return "center";
-        case DocxDocument::Alignment::Right: return "right";
-        case DocxDocument::Alignment::Left: break;
+        case DocxDocument::Alignment::Centre:
+            return "center";
+        case DocxDocument::Alignment::Right:
+            return "right";
+        case DocxDocument::Alignment::Left:
+            break;
     }
     return "left";
 }
@@ -180,7 +183,9 @@ class BodyWriter {
         ParagraphProperties(paragraph.alignment, paragraph.markFont);
         for (const DocxDocument::Run& run : paragraph.runs) {
             switch (run.kind) {
-                case DocxDocument::Run::Kind::Text: TextRun(run.text, run.font); break;
+                case DocxDocument::Run::Kind::Text:
+                    TextRun(run.text, run.font);
+                    break;
                 case DocxDocument::Run::Kind::Tab:
                     xml_.writeStartElement(kW, QStringLiteral("r"));
                     FontProperties(run.font);
@@ -235,8 +240,9 @@ class BodyWriter {
                 xml_.writeStartElement(kW, QStringLiteral("tc"));
                 xml_.writeStartElement(kW, QStringLiteral("tcPr"));
                 xml_.writeEmptyElement(kW, QStringLiteral("tcW"));
-                xml_.writeAttribute(kW, QStringLiteral("w"),
-                                    QString::number(table.columnWidthsTwips[static_cast<size_t>(c)]));
+                xml_.writeAttribute(
+                    kW, QStringLiteral("w"),
+                    QString::number(table.columnWidthsTwips[static_cast<size_t>(c)]));
                 xml_.writeAttribute(kW, QStringLiteral("type"), QStringLiteral("dxa"));
                 if (fixed) {
                     xml_.writeStartElement(kW, QStringLiteral("tcBorders"));
@@ -251,10 +257,9 @@ class BodyWriter {
                 xml_.writeEndElement();  // tcPr
                 // The first column (the top left cell too) is left-aligned, the rest of the first
                 // row centred, every other cell right-aligned.
-                const DocxDocument::Alignment alignment =
-                    c == 0   ? DocxDocument::Alignment::Left
-                    : r == 0 ? DocxDocument::Alignment::Centre
-                             : DocxDocument::Alignment::Right;
+                const DocxDocument::Alignment alignment = c == 0   ? DocxDocument::Alignment::Left
+                                                          : r == 0 ? DocxDocument::Alignment::Centre
+                                                                   : DocxDocument::Alignment::Right;
                 DocxDocument::Font font;
                 font.sizePt = 12;
                 font.bold = fixed;
@@ -407,10 +412,14 @@ int Twips(double points) { return static_cast<int>(std::lround(points * kTwipsPe
 
 DocxDocument::Alignment FromCode(int align, DocxDocument::Alignment unchanged) {
     switch (align) {
-        case DocxDocument::AlignLeft: return DocxDocument::Alignment::Left;
-        case DocxDocument::AlignCentre: return DocxDocument::Alignment::Centre;
-        case DocxDocument::AlignRight: return DocxDocument::Alignment::Right;
-        default: return unchanged;
+        case DocxDocument::AlignLeft:
+            return DocxDocument::Alignment::Left;
+        case DocxDocument::AlignCentre:
+            return DocxDocument::Alignment::Centre;
+        case DocxDocument::AlignRight:
+            return DocxDocument::Alignment::Right;
+        default:
+            return unchanged;
     }
 }
 
@@ -456,7 +465,8 @@ void DocxDocument::Insert(const QString& text) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             flush();
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             EndParagraph();
         } else if (c == QLatin1Char('\t')) {
@@ -505,7 +515,8 @@ bool DocxDocument::InsertGridTable(int position, const std::vector<QStringList>&
     double total = 0;
     for (double& w : weights) total += (w += 2.0);
     const int usable = Twips(UsableWidthPt());
-    for (double w : weights) table.columnWidthsTwips.push_back(std::max(1, int(usable * w / total)));
+    for (double w : weights)
+        table.columnWidthsTwips.push_back(std::max(1, int(usable * w / total)));
 
     // The text typed into the paragraph of the insertion point became the table; that
     // paragraph's mark follows the table, and the paragraph mark typed behind it ends it.
@@ -641,14 +652,15 @@ std::vector<PackagePart> DocxDocument::Parts() const {
         QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
     std::vector<PackagePart> parts;
     parts.push_back({QStringLiteral("[Content_Types].xml"), ContentTypesXml(), true});
-    parts.push_back({QStringLiteral("_rels/.rels"),
-                     RelationshipsXml({{QStringLiteral("rId1"), relsType + "officeDocument",
-                                        QStringLiteral("word/document.xml")},
-                                       {QStringLiteral("rId2"),
-                                        QStringLiteral("http://schemas.openxmlformats.org/package/"
-                                                       "2006/relationships/metadata/core-properties"),
-                                        QStringLiteral("docProps/core.xml")}}),
-                     true});
+    parts.push_back(
+        {QStringLiteral("_rels/.rels"),
+         RelationshipsXml({{QStringLiteral("rId1"), relsType + "officeDocument",
+                            QStringLiteral("word/document.xml")},
+                           {QStringLiteral("rId2"),
+                            QStringLiteral("http://schemas.openxmlformats.org/package/"
+                                           "2006/relationships/metadata/core-properties"),
+                            QStringLiteral("docProps/core.xml")}}),
+         true});
     parts.push_back({QStringLiteral("docProps/core.xml"), CoreXml(caption_), true});
     parts.push_back({QStringLiteral("word/document.xml"), DocumentXml(), true});
     parts.push_back({QStringLiteral("word/styles.xml"), StylesXml(), true});
@@ -661,7 +673,8 @@ std::vector<PackagePart> DocxDocument::Parts() const {
         const QString id = QString::number(i + 1);
         wordRelationships.push_back({QStringLiteral("rIdImage") + id, relsType + "image",
                                      QStringLiteral("media/image%1.png").arg(id)});
-        parts.push_back({QStringLiteral("word/media/image%1.png").arg(id), pictures_[i].png, false});
+        parts.push_back(
+            {QStringLiteral("word/media/image%1.png").arg(id), pictures_[i].png, false});
     }
     parts.push_back({QStringLiteral("word/_rels/document.xml.rels"),
                      RelationshipsXml(wordRelationships), true});

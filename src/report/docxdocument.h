@@ -52,9 +52,9 @@ class DocxDocument {
     using Block = std::variant<Paragraph, Table>;
 
     struct Picture {
-        QByteArray png;     // empty when there was nothing to show: the picture keeps its place
+        QByteArray png;  // empty when there was nothing to show: the picture keeps its place
         QSize pixels;
-        PictureSizePt size; // as shown in the document
+        PictureSizePt size;  // as shown in the document
     };
 
     // NewReportDocument: an empty A4 document with margins top 1.5, bottom 1.5, left 2.5, right
@@ -107,7 +107,7 @@ class DocxDocument {
     // The text width: page width less the left and right margins, in points.
     double UsableWidthPt() const;
 
-    static constexpr double kPageWidthPt = 595.3;   // A4
+    static constexpr double kPageWidthPt = 595.3;  // A4
     static constexpr double kPageHeightPt = 841.9;
 
   private:

@@ -14,8 +14,8 @@ inline constexpr double kPointsPerPixel = 0.75;
 
 // The standard magnifications a picture of the specimen is shown at, ascending.
 inline constexpr std::array<float, 19> StandardMagnifications = {
-    0.01f, 0.025f, 0.05f, 0.1f, 0.25f, 0.5f, 1.0f, 2.5f, 5.0f, 10.0f,
-    25.0f, 50.0f, 100.0f, 200.0f, 250.0f, 300.0f, 400.0f, 500.0f, 1000.0f};
+    0.01f, 0.025f, 0.05f,  0.1f,   0.25f,  0.5f,   1.0f,   2.5f,   5.0f,   10.0f,
+    25.0f, 50.0f,  100.0f, 200.0f, 250.0f, 300.0f, 400.0f, 500.0f, 1000.0f};
 
 // The largest standard magnification not greater than `ratio` (the usable width over the
 // specimen's real width); 1 when even the smallest is greater.

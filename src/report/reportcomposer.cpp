@@ -30,20 +30,30 @@ ConclusionLine MakeConclusionLine(const ReportOptions& options, const ReportSour
         case 1:
             text += QStringLiteral("V ");
             if (sources.convertIndex > 0 && converted)
-                text = QStringLiteral("Результат: ") + sources.convertScaleName + QStringLiteral(" ");
+                text =
+                    QStringLiteral("Результат: ") + sources.convertScaleName + QStringLiteral(" ");
             break;
-        case 2: text += QStringLiteral("тр "); break;
-        case 3: text += QStringLiteral("ромб "); break;
-        case 4: text += QStringLiteral("бц "); break;
-        case 5: text += QStringLiteral("B ") + sources.ballDiameter + QStringLiteral("/"); break;
-        default: break;
+        case 2:
+            text += QStringLiteral("тр ");
+            break;
+        case 3:
+            text += QStringLiteral("ромб ");
+            break;
+        case 4:
+            text += QStringLiteral("бц ");
+            break;
+        case 5:
+            text += QStringLiteral("B ") + sources.ballDiameter + QStringLiteral("/");
+            break;
+        default:
+            break;
     }
     if (!converted) {
         text += FormatFixed(sources.loadKgf, 3);
         const std::optional<int> seconds = WholeNumber(options.durationText);
         if (!seconds) {
-            line.error = QStringLiteral("«%1» не является целым числом секунд")
-                             .arg(options.durationText);
+            line.error =
+                QStringLiteral("«%1» не является целым числом секунд").arg(options.durationText);
             return line;
         }
         if (*seconds > 15) text += QStringLiteral("/") + options.durationText.trimmed();
@@ -67,7 +77,8 @@ std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& opt
 
     step(0);
     if (options.title) {
-        doc.WriteParagraph(options.titleText + QStringLiteral("\n"), 20, true, true, false, kCentre);
+        doc.WriteParagraph(options.titleText + QStringLiteral("\n"), 20, true, true, false,
+                           kCentre);
         doc.WriteParagraph(QStringLiteral("Метод восстановленного отпечатка."), 14, true, false,
                            false, kCentre);
         doc.AddEmptyParagraphs(2);
@@ -159,10 +170,12 @@ namespace {
 
 QString WriteFailure(const QString& folder, qint64 bytes) {
     const QFileInfo info(folder);
-    if (!info.isDir()) return QStringLiteral("папка «%1» не существует").arg(QDir::toNativeSeparators(folder));
+    if (!info.isDir())
+        return QStringLiteral("папка «%1» не существует").arg(QDir::toNativeSeparators(folder));
     if (!info.isWritable()) return QStringLiteral("нет права записи в папку");
     const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() < bytes) return QStringLiteral("диск заполнен");
+    if (storage.isValid() && storage.bytesAvailable() < bytes)
+        return QStringLiteral("диск заполнен");
     return QStringLiteral("файл не удалось записать");
 }
 

@@ -12,19 +12,19 @@ class QAbstractItemModel;
 
 // The sections and texts chosen in the report options dialog; the defaults are the dialog's.
 struct ReportOptions {
-    bool title = true;                             // c1
+    bool title = true;                                   // c1
     QString titleText = QStringLiteral("ГОСТ 9450-76");  // e1
-    QString durationText = QStringLiteral("15");   // e2, seconds
-    bool image = true;                             // CheckImage
-    bool results = true;                           // c2
-    bool statistics = true;                        // c3
-    bool histogram = true;                         // c4
-    bool graph = false;                            // c5
-    bool conclusion = true;                        // c6
-    bool groupData = false;                        // CheckBoxDataGroop
-    bool groupChart = false;                       // CheckBoxGraphGroop
-    bool signature = false;                        // c7
-    QString signatureText;                         // e3
+    QString durationText = QStringLiteral("15");         // e2, seconds
+    bool image = true;                                   // CheckImage
+    bool results = true;                                 // c2
+    bool statistics = true;                              // c3
+    bool histogram = true;                               // c4
+    bool graph = false;                                  // c5
+    bool conclusion = true;                              // c6
+    bool groupData = false;                              // CheckBoxDataGroop
+    bool groupChart = false;                             // CheckBoxGraphGroop
+    bool signature = false;                              // c7
+    QString signatureText;                               // e3
 };
 
 // What the report reads from the rest of the program at the moment it is made.
@@ -33,7 +33,7 @@ struct ReportSources {
     double micrometresPerPixel = 0;  // of the selected scale; 0 without scales
     double loadKgf = 0;              // the selected load
     float meanHardness = 0;
-    QString ballDiameter;            // the selected ball (Brinell)
+    QString ballDiameter;  // the selected ball (Brinell)
     // The conversion bar.
     bool convert = false;
     int convertIndex = 0;

@@ -39,7 +39,8 @@ TSetRaportDialog::TSetRaportDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(titleRow);
 
     auto* durationRow = new QHBoxLayout();
-    durationRow->addWidget(new QLabel(QStringLiteral("Продолжительность  приложения нагрузки"), this));
+    durationRow->addWidget(
+        new QLabel(QStringLiteral("Продолжительность  приложения нагрузки"), this));
     e2 = Edit("e2", this);
     e2->setMaximumWidth(60);
     durationRow->addWidget(e2);

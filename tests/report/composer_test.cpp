@@ -120,7 +120,8 @@ TEST(ConclusionLine, ADurationThatIsNoWholeNumberStopsTheReportOnlyWhenNeeded) {
 TEST(ReportComposition, DefaultsWriteTheSectionsInOrder) {
     DocxDocument doc(kReportCaption);
     QList<int> progress;
-    EXPECT_FALSE(ComposeReport(doc, ReportOptions(), SquarePyramid(), [&](int p) { progress << p; }));
+    EXPECT_FALSE(
+        ComposeReport(doc, ReportOptions(), SquarePyramid(), [&](int p) { progress << p; }));
     EXPECT_EQ(Outline(doc), (QStringList{
                                 "ГОСТ 9450-76",
                                 "Метод восстановленного отпечатка.",
@@ -184,10 +185,10 @@ TEST(ReportComposition, SectionsFollowTheOptionsAndTheirSources) {
     options.graph = false;
     DocxDocument groups(kReportCaption);
     EXPECT_FALSE(ComposeReport(groups, options, s));
-    EXPECT_EQ(Outline(groups),
-              (QStringList{"Данные по группам:", "[table Расстояние|Группа 1/0,1|500,0]", "",
-                           "Распределения по группам", "[picture 1]", "",
-                           "Испытатель: & <Иванов>"}));
+    EXPECT_EQ(
+        Outline(groups),
+        (QStringList{"Данные по группам:", "[table Расстояние|Группа 1/0,1|500,0]", "",
+                     "Распределения по группам", "[picture 1]", "", "Испытатель: & <Иванов>"}));
     const auto& signature = std::get<DocxDocument::Paragraph>(groups.Blocks().back());
     EXPECT_EQ(signature.alignment, DocxDocument::Alignment::Right);
     EXPECT_TRUE(signature.runs[0].font.italic);
@@ -208,10 +209,10 @@ TEST(ReportComposition, BadInputStillMakesADocument) {
     options.signature = true;
     options.signatureText = QString(10000, QChar(u'ж'));
     ReportSources s = SquarePyramid();
-    s.micrometresPerPixel = 0;          // scale of 0 µm per pixel
-    s.shownImage = QImage();            // the entry's file is gone: nothing shown
+    s.micrometresPerPixel = 0;  // scale of 0 µm per pixel
+    s.shownImage = QImage();    // the entry's file is gone: nothing shown
     s.selectedImage = "a<b>&c.bmp";
-    s.resultsGrid = {{"№№", "HV"}};     // no results
+    s.resultsGrid = {{"№№", "HV"}};  // no results
     s.statisticsGrid = {};
     s.histogram = [] { return QImage(); };  // a chart with nothing to draw
     DocxDocument doc(kReportCaption);

@@ -48,8 +48,8 @@ TEST(Magnification, ChoosesTheLargestStandardStepThatFits) {
         double ratio;
         float expected;
     } cases[] = {
-        {546.7, 500.0f}, {2.5, 2.5f}, {2.49, 1.0f}, {1000.0, 1000.0f}, {5000.0, 1000.0f},
-        {0.01, 0.01f},   {0.009, 1.0f}, {0.0, 1.0f}, {-3.0, 1.0f},
+        {546.7, 500.0f}, {2.5, 2.5f},   {2.49, 1.0f}, {1000.0, 1000.0f}, {5000.0, 1000.0f},
+        {0.01, 0.01f},   {0.009, 1.0f}, {0.0, 1.0f},  {-3.0, 1.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseMagnification(c.ratio), c.expected) << "ratio " << c.ratio;
@@ -116,8 +116,8 @@ TEST(DocxParagraphs, TextIsEscapedAndControlCharactersCannotBreakTheXml) {
         if (!name.endsWith(".xml") && !name.endsWith(".rels")) continue;
         QXmlStreamReader reader(bytes);
         while (!reader.atEnd()) reader.readNext();
-        EXPECT_FALSE(reader.hasError()) << name.toStdString() << ": "
-                                        << reader.errorString().toStdString();
+        EXPECT_FALSE(reader.hasError())
+            << name.toStdString() << ": " << reader.errorString().toStdString();
     }
 }
 
@@ -169,20 +169,30 @@ TEST(DocxTables, FixedRowAndColumnAreGreyBoldAndAligned) {
         if (!reader.isStartElement()) continue;
         const auto name = reader.name();
         const QString val = reader.attributes().value(QStringLiteral("w:val")).toString();
-        if (name == u"tblBorders") inTableBorders = true;
-        else if (inTableBorders) tableBorders << name.toString() + "=" + val;
-        else if (name == u"tc") cells.push_back({});
-        else if (cells.empty()) continue;
-        else if (name == u"shd") cells.back().fill = reader.attributes().value("w:fill").toString();
-        else if (name == u"bottom") cells.back().bottom = val;
-        else if (name == u"right") cells.back().right = val;
-        else if (name == u"jc") cells.back().jc = val;
-        else if (name == u"b") cells.back().bold = true;
-        else if (name == u"t") cells.back().text = reader.readElementText();
+        if (name == u"tblBorders")
+            inTableBorders = true;
+        else if (inTableBorders)
+            tableBorders << name.toString() + "=" + val;
+        else if (name == u"tc")
+            cells.push_back({});
+        else if (cells.empty())
+            continue;
+        else if (name == u"shd")
+            cells.back().fill = reader.attributes().value("w:fill").toString();
+        else if (name == u"bottom")
+            cells.back().bottom = val;
+        else if (name == u"right")
+            cells.back().right = val;
+        else if (name == u"jc")
+            cells.back().jc = val;
+        else if (name == u"b")
+            cells.back().bold = true;
+        else if (name == u"t")
+            cells.back().text = reader.readElementText();
     }
-    EXPECT_EQ(tableBorders, (QStringList{"top=thinThickSmallGap", "left=double",
-                                         "bottom=thickThinSmallGap", "right=double",
-                                         "insideH=single", "insideV=single"}));
+    EXPECT_EQ(tableBorders,
+              (QStringList{"top=thinThickSmallGap", "left=double", "bottom=thickThinSmallGap",
+                           "right=double", "insideH=single", "insideV=single"}));
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_EQ(cells[0].jc, "left");
     EXPECT_EQ(cells[1].jc, "center");
@@ -261,9 +271,9 @@ TEST(DocxPackage, PageSetUpAndEveryPartListed) {
     DocxDocument doc(QStringLiteral("Автоотчёт Kelvane"));
     doc.WriteParagraph("x", 12, false, false, false, -1);
     const auto parts = Packaged(doc);
-    for (const char* name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
-                             "word/styles.xml", "word/settings.xml", "word/_rels/document.xml.rels",
-                             "docProps/core.xml"})
+    for (const char* name :
+         {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/styles.xml",
+          "word/settings.xml", "word/_rels/document.xml.rels", "docProps/core.xml"})
         EXPECT_TRUE(parts.count(QLatin1String(name))) << name;
     const QByteArray document = parts.at("word/document.xml");
     // Margins: top and bottom 1.5 cm, left 2.5 cm, right 1 cm (in twentieths of a point).
@@ -271,7 +281,8 @@ TEST(DocxPackage, PageSetUpAndEveryPartListed) {
         << document.toStdString();
     EXPECT_TRUE(parts.at("word/settings.xml").contains("hideSpellingErrors"));
     EXPECT_TRUE(parts.at("word/styles.xml").contains(R"(w:after="0")"));
-    EXPECT_TRUE(parts.at("docProps/core.xml").contains(QStringLiteral("Автоотчёт Kelvane").toUtf8()));
+    EXPECT_TRUE(
+        parts.at("docProps/core.xml").contains(QStringLiteral("Автоотчёт Kelvane").toUtf8()));
     doc.SetPageMargins(2, 2, 2, 2);
     EXPECT_NEAR(doc.UsableWidthPt(), 595.3 - 4 * 28.35, 1e-3);
 }

@@ -25,16 +25,17 @@ QString Run(const QString& program, const QStringList& arguments, int timeoutMs,
 
 bool HaveWordProcessor() { return !QStandardPaths::findExecutable("soffice").isEmpty(); }
 
-std::optional<QString> ConvertToPdf(const QString& docx, const QString& workFolder, QString* error) {
+std::optional<QString> ConvertToPdf(const QString& docx, const QString& workFolder,
+                                    QString* error) {
     const QString profile = QDir(workFolder).filePath("lo-profile");
     const QString out = QDir(workFolder).filePath("pdf");
     QDir().mkpath(out);
     bool ok = false;
-    const QString output = Run("soffice",
-                               {"-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(),
-                                "--headless", "--norestore", "--convert-to", "pdf", "--outdir", out,
-                                docx},
-                               240000, &ok);
+    const QString output =
+        Run("soffice",
+            {"-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(), "--headless",
+             "--norestore", "--convert-to", "pdf", "--outdir", out, docx},
+            240000, &ok);
     const QString pdf = QDir(out).filePath(QFileInfo(docx).completeBaseName() + ".pdf");
     if (!ok || !QFileInfo::exists(pdf)) {
         if (error) *error = output;

@@ -1,17 +1,18 @@
 // Reports opened by a real word processor: LibreOffice Writer turns them into PDF, whose text and
 // pictures are read back.
+#include "rendered.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 
 #include "docxdocument.h"
-#include "rendered.h"
 #include "reportcomposer.h"
 #include "reportrunner.h"
 #include "serieschart.h"
@@ -23,8 +24,8 @@ QImage Specimen() {
     image.fill(QColor(150, 150, 150));
     QPainter painter(&image);
     painter.setPen(QPen(Qt::red, 2));
-    painter.drawPolygon(QPolygon({QPoint(300, 200), QPoint(340, 240), QPoint(300, 280),
-                                  QPoint(260, 240)}));
+    painter.drawPolygon(
+        QPolygon({QPoint(300, 200), QPoint(340, 240), QPoint(300, 280), QPoint(260, 240)}));
     return image;
 }
 
@@ -85,12 +86,12 @@ TEST_F(RenderedReport, DefaultSquarePyramidReportReadsInOrder) {
     const QString pdf = Render(doc);
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = PdfText(pdf);
-    EXPECT_EQ(FirstOutOfOrder(text, {"ГОСТ 9450-76", "Метод восстановленного отпечатка.",
-                                     "шлиф 1.bmp Увеличение x500", "Результаты промеров:", "№№",
-                                     "Dсред, мкм", "638,4", "642,6", "Cтатистика:", "Параметр",
-                                     "Макс", "640,5", "Гистограмма распределения",
-                                     "Результат: HV 0,200 640,5"}),
-              std::nullopt)
+    EXPECT_EQ(
+        FirstOutOfOrder(text, {"ГОСТ 9450-76", "Метод восстановленного отпечатка.",
+                               "шлиф 1.bmp Увеличение x500", "Результаты промеров:", "№№",
+                               "Dсред, мкм", "638,4", "642,6", "Cтатистика:", "Параметр", "Макс",
+                               "640,5", "Гистограмма распределения", "Результат: HV 0,200 640,5"}),
+        std::nullopt)
         << text.toStdString();
     EXPECT_EQ(PdfImageCount(pdf), 2);
 }
@@ -109,7 +110,7 @@ TEST_F(RenderedReport, BadInputStillOpens) {
     s.meanHardness = 200;
     s.imageEntries = 1;
     s.selectedImage = "нет файла <&>.jpg";  // its file is gone: nothing in the image area
-    s.resultsGrid = {{"№№", "HB"}};          // no results
+    s.resultsGrid = {{"№№", "HB"}};         // no results
     s.statisticsGrid = {{"a\tb", "c\nd & <e>"}};
     s.histogram = [] { return QImage(); };
     SeriesChart empty(SeriesChart::PositionLabels::Numbers);  // a chart with nothing to draw
@@ -120,9 +121,9 @@ TEST_F(RenderedReport, BadInputStillOpens) {
     const QString pdf = Render(doc);
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = PdfText(pdf);
-    EXPECT_EQ(FirstOutOfOrder(text, {"<ГОСТ> & \"9450\"", "нет файла <&>.jpg", "Результаты промеров:",
-                                     "HB", "Cтатистика:", "d & <e>", "Результат: HB 2,5/187,500 200,0",
-                                     "Подпись", "жжжж"}),
+    EXPECT_EQ(FirstOutOfOrder(text, {"<ГОСТ> & \"9450\"", "нет файла <&>.jpg",
+                                     "Результаты промеров:", "HB", "Cтатистика:", "d & <e>",
+                                     "Результат: HB 2,5/187,500 200,0", "Подпись", "жжжж"}),
               std::nullopt)
         << text.left(3000).toStdString();
     EXPECT_EQ(PdfImageCount(pdf), 1) << "only the empty chart is a picture";

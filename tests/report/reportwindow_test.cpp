@@ -59,8 +59,9 @@ struct ReportFixture : MainFormFixture {
         WhenModal([&](QWidget*) {
             shown = true;
             if (choose) choose(*form.SetRaportDialog);
-            QTest::mouseClick(confirm ? form.SetRaportDialog->Button1 : form.SetRaportDialog->Button2,
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                confirm ? form.SetRaportDialog->Button1 : form.SetRaportDialog->Button2,
+                Qt::LeftButton);
         });
         QTest::mouseClick(form.DataPage->ReportButton, Qt::LeftButton);
         EXPECT_TRUE(shown);
@@ -139,8 +140,13 @@ TEST(ReportButton, SavesANewReportInTempAndOpensIt) {
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
     EXPECT_DOUBLE_EQ(form.CurrentLoad, 0.2f);
     const QString text = ReportText(f.folder.File("Temp/Автоотчёт Kelvane.docx"));
-    const QStringList expected = {"ГОСТ 9450-76", "шлиф.bmp Увеличение x", "Результаты промеров:",
-                                  "Dмакс, мкм", "210,0", "Cтатистика:", "Гистограмма распределения",
+    const QStringList expected = {"ГОСТ 9450-76",
+                                  "шлиф.bmp Увеличение x",
+                                  "Результаты промеров:",
+                                  "Dмакс, мкм",
+                                  "210,0",
+                                  "Cтатистика:",
+                                  "Гистограмма распределения",
                                   "Результат: HV 0,200/20 "};
     qsizetype from = 0;
     for (const QString& needle : expected) {
@@ -151,18 +157,19 @@ TEST(ReportButton, SavesANewReportInTempAndOpensIt) {
 
     // The dialog keeps its settings for the next report; a second report takes the next name.
     f.Report(form, [](TSetRaportDialog& d) { EXPECT_EQ(d.e2->text(), "20"); });
-    EXPECT_EQ(f.Reports(),
-              (QStringList{"Автоотчёт Kelvane (2).docx", "Автоотчёт Kelvane.docx"}));
+    EXPECT_EQ(f.Reports(), (QStringList{"Автоотчёт Kelvane (2).docx", "Автоотчёт Kelvane.docx"}));
 }
 
 TEST(ReportButton, CancelMakesNoReportAndKeepsTheSettings) {
     ReportFixture f;
     TMainForm& form = f.StartWithResults();
-    f.Report(form, [](TSetRaportDialog& d) { d.c1->setChecked(false); }, false);
+    f.Report(
+        form, [](TSetRaportDialog& d) { d.c1->setChecked(false); }, false);
     EXPECT_TRUE(f.Reports().isEmpty());
     EXPECT_TRUE(f.opened.isEmpty());
     EXPECT_TRUE(form.SetRaportDialog->Options.title);
-    f.Report(form, [](TSetRaportDialog& d) { EXPECT_TRUE(d.c1->isChecked()); }, false);
+    f.Report(
+        form, [](TSetRaportDialog& d) { EXPECT_TRUE(d.c1->isChecked()); }, false);
 }
 
 TEST(ReportButton, FailuresAreShownAndLeaveNoHalfWrittenFile) {
