@@ -47,6 +47,13 @@
 #include "kalkmastdialog.h"
 #include "prompter.h"
 #include "workingfolders.h"
+#include "reportrunner.h"
+#include "setraportdialog.h"
+#include <QCheckBox>
+#include <QDesktopServices>
+#include "serieschart.h"
+#include <QTableWidget>
+#include <QtCharts/QChartView>
 
 namespace {
 
@@ -173,6 +180,9 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     SetScaleForm = new TSetScaleFormH(services_.prompter, this);
     FormGroop = new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
     connect(DataPage->ButtonGroop, &QPushButton::clicked, this, &TMainForm::ButtonGroopClick);
+    SetRaportDialog = new TSetRaportDialog(this);
+    OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    connect(DataPage->ReportButton, &QToolButton::clicked, this, &TMainForm::ReportButtonClick);
     // An opened archive switches the tool to its method.
     connect(DataPage, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
 }
@@ -684,6 +694,39 @@ void TMainForm::RefreshMethod(int toolMode) {
 void TMainForm::ButtonGroopClick() {
     FormGroop->GroopName->setText(Groops.DefaultGroupName());
     if (FormGroop->exec() == QDialog::Accepted) GroupsPage->ShowGroups();
+}
+
+void TMainForm::ReportButtonClick() {
+    ReportSources sources;
+    if (ScaleTable.count > 0 && ScaleTable.selectedIndex >= 0 &&
+        ScaleTable.selectedIndex < ScaleTable.count)
+        sources.micrometresPerPixel = ScaleTable.entries[ScaleTable.selectedIndex].micrometresPerPixel;
+    if (ToolMode < 1) return;
+    const std::optional<ReportOptions> options = SetRaportDialog->Ask();
+    if (!options) return;
+
+    sources.toolMode = ToolMode;
+    if (LoadTable.count > 0 && LoadTable.selectedIndex >= 0 && LoadTable.selectedIndex < LoadTable.count)
+        sources.loadKgf = LoadTable.loads[LoadTable.selectedIndex];
+    if (options->conclusion) CurrentLoad = sources.loadKgf;
+    sources.meanHardness = DataPage->MeanHardness;
+    sources.ballDiameter = ComboBoxBr->currentText();
+    sources.convert = DataPage->CheckBoxConvert->isChecked();
+    sources.convertIndex = DataPage->ComboBoxHard->currentIndex();
+    sources.convertScaleName = DataPage->ComboBoxHard->currentText();
+    sources.imageEntries = ListImage->count();
+    if (ListImage->currentItem()) sources.selectedImage = ListImage->currentItem()->text();
+    if (Image->HasPicture()) sources.shownImage = Image->Picture();
+    sources.resultsGrid = GridFromModel(*DataPage->DataTable->model());
+    sources.statisticsGrid = GridFromModel(*DataPage->StatTable->model());
+    sources.groupGrid = GridFromModel(*GroupsPage->StringGridGroop->model());
+    // Shown on their page, whether or not that page is the one in front.
+    sources.groupTableVisible = !GroupsPage->StringGridGroop->isHidden();
+    sources.groupChartVisible = !GroupsPage->ChartGroop->isHidden();
+    sources.histogram = [this] { return ChartPictureOnWhite(*DataPage->Gistogram); };
+    sources.graph = [this] { return ChartPictureOnWhite(*DataPage->Hist); };
+    sources.groupChart = [this] { return ChartPictureOnWhite(*GroupsPage->ChartGroop); };
+    MakeReport(*options, sources, AppFile(AppFolder, "Temp"), services_.prompter, OpenReport, this);
 }
 
 void TMainForm::SetLoadingClick() {

@@ -37,6 +37,8 @@ class TKalkMastDialog;
 class TMstDialog;
 class TSetDialog;
 class TSetScaleFormH;
+class TSetRaportDialog;
+class QUrl;
 
 // Where image placement in the scroll box comes out: the image's top-left inside the client area
 // and the scroll positions.
@@ -147,6 +149,9 @@ public:
     TFormGroop* FormGroop;
     TSetScaleFormH* SetScaleForm;
     TSetDialog* SetDialog;
+    TSetRaportDialog* SetRaportDialog;
+    // Opens a saved report with the desktop's word processor; false when nothing opened it.
+    std::function<bool(const QUrl&)> OpenReport;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -197,6 +202,8 @@ private:
     void AboutClick();
     void SetLoadingClick();
     void ButtonGroopClick();
+    // The test report of the current method, from the data page's report button.
+    void ReportButtonClick();
     // Refreshes the data page for the method of a tool mode (1..5).
     void RefreshMethod(int toolMode);
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One part of an Office Open XML package: its name inside the zip and its bytes.
+struct PackagePart {
+    QString name;
+    QByteArray bytes;
+    bool compress = true;  // false for parts that are compressed already (PNG)
+};
+
+// The zip of the parts, in their order, built in memory with libzip; nullopt (and the reason in
+// `error`) when libzip fails.
+std::optional<QByteArray> ZipParts(const std::vector<PackagePart>& parts, QString* error = nullptr);

@@ -1,0 +1,211 @@
+#include "reportcomposer.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include "docxdocument.h"
+#include "filestore.h"
+#include "numberformat.h"
+
+namespace {
+
+std::optional<int> WholeNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ConclusionLine MakeConclusionLine(const ReportOptions& options, const ReportSources& sources) {
+    ConclusionLine line;
+    QString text = QStringLiteral("Результат: H");
+    // The conversion bar belongs to the square pyramid: only its mean can be converted.
+    const bool converted = sources.toolMode == 1 && sources.convert;
+    switch (sources.toolMode) {
+        case 1:
+            text += QStringLiteral("V ");
+            if (sources.convertIndex > 0 && converted)
+                text =
+                    QStringLiteral("Результат: ") + sources.convertScaleName + QStringLiteral(" ");
+            break;
+        case 2:
+            text += QStringLiteral("тр ");
+            break;
+        case 3:
+            text += QStringLiteral("ромб ");
+            break;
+        case 4:
+            text += QStringLiteral("бц ");
+            break;
+        case 5:
+            text += QStringLiteral("B ") + sources.ballDiameter + QStringLiteral("/");
+            break;
+        default:
+            break;
+    }
+    if (!converted) {
+        text += FormatFixed(sources.loadKgf, 3);
+        const std::optional<int> seconds = WholeNumber(options.durationText);
+        if (!seconds) {
+            line.error =
+                QStringLiteral("«%1» не является целым числом секунд").arg(options.durationText);
+            return line;
+        }
+        if (*seconds > 15) text += QStringLiteral("/") + options.durationText.trimmed();
+    }
+    text += QStringLiteral(" ") + FormatNumber(sources.meanHardness, -1);
+    line.text = text;
+    return line;
+}
+
+std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& options,
+                                     const ReportSources& sources,
+                                     const std::function<void(int)>& progress) {
+    auto step = [&](int percent) {
+        if (progress) progress(percent);
+    };
+    constexpr int kLeft = DocxDocument::AlignLeft;
+    constexpr int kCentre = DocxDocument::AlignCentre;
+    constexpr int kRight = DocxDocument::AlignRight;
+    int pictures = 0;
+    int tables = 0;
+
+    step(0);
+    if (options.title) {
+        doc.WriteParagraph(options.titleText + QStringLiteral("\n"), 20, true, true, false,
+                           kCentre);
+        doc.WriteParagraph(QStringLiteral("Метод восстановленного отпечатка."), 14, true, false,
+                           false, kCentre);
+        doc.AddEmptyParagraphs(2);
+    }
+    step(10);
+    if (options.image && sources.imageEntries > 0) {
+        if (!sources.selectedImage)
+            return QStringLiteral("В списке изображений не выбрано ни одно изображение");
+        ++pictures;
+        const QString caption =
+            doc.InsertImagePicture(pictures, sources.shownImage, *sources.selectedImage, true,
+                                   sources.micrometresPerPixel);
+        doc.WriteParagraph(caption, 12, false, false, true, kCentre);
+        doc.AddEmptyParagraphs(1);
+    }
+    step(35);
+    if (options.results) {
+        doc.WriteParagraph(QStringLiteral("Результаты промеров:\n"), 12, true, false, false, kLeft);
+        ++tables;
+        doc.InsertGridTable(tables, sources.resultsGrid);
+    }
+    step(50);
+    if (options.statistics) {
+        // The first letter is a Latin capital C, as the report has always had it.
+        doc.WriteParagraph(QStringLiteral("Cтатистика:\n"), 12, true, false, false, kLeft);
+        ++tables;
+        doc.InsertGridTable(tables, sources.statisticsGrid);
+    }
+    auto chart = [&](const QString& heading, const std::function<QImage()>& render) {
+        ++pictures;
+        doc.WriteParagraph(heading, 12, true, false, false, kCentre);
+        doc.AddEmptyParagraphs(1);
+        doc.InsertChartPicture(render ? render() : QImage(), pictures, 50);
+        doc.AddEmptyParagraphs(1);
+    };
+    step(55);
+    if (options.histogram) chart(QStringLiteral("Гистограмма распределения"), sources.histogram);
+    step(70);
+    if (options.graph) chart(QStringLiteral("График изменения твердости"), sources.graph);
+    step(80);
+    if (options.conclusion) {
+        const ConclusionLine line = MakeConclusionLine(options, sources);
+        if (!line.error.isEmpty()) return line.error;
+        doc.WriteParagraph(line.text, 14, true, false, false, kLeft);
+        doc.AddEmptyParagraphs(1);
+    }
+    if (options.groupData && sources.groupTableVisible) {
+        doc.WriteParagraph(QStringLiteral("Данные по группам:\n"), 12, true, false, false, kLeft);
+        ++tables;
+        doc.InsertGridTable(tables, sources.groupGrid);
+    }
+    step(90);
+    if (options.groupChart && sources.groupChartVisible)
+        chart(QStringLiteral("Распределения по группам"), sources.groupChart);
+    if (options.signature)
+        doc.WriteParagraph(options.signatureText, 12, false, false, true, kRight);
+    step(100);
+    return std::nullopt;
+}
+
+std::vector<QStringList> GridFromModel(const QAbstractItemModel& model) {
+    std::vector<QStringList> grid;
+    const int rows = model.rowCount();
+    const int columns = model.columnCount();
+    grid.reserve(static_cast<size_t>(rows) + 1);
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header.append(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    grid.push_back(header);
+    for (int r = 0; r < rows; ++r) {
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(model.data(model.index(r, c), Qt::DisplayRole).toString());
+        grid.push_back(row);
+    }
+    return grid;
+}
+
+QString FreeReportPath(const QString& folder) {
+    const QDir dir(folder);
+    QString path = dir.filePath(kReportCaption + QStringLiteral(".docx"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(kReportCaption + QStringLiteral(" (%1).docx").arg(n));
+    return path;
+}
+
+namespace {
+
+QString WriteFailure(const QString& folder, qint64 bytes) {
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return QStringLiteral("папка «%1» не существует").arg(QDir::toNativeSeparators(folder));
+    if (!info.isWritable()) return QStringLiteral("нет права записи в папку");
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() < bytes)
+        return QStringLiteral("диск заполнен");
+    return QStringLiteral("файл не удалось записать");
+}
+
+}  // namespace
+
+SavedReport SaveReportFile(const QString& folder, const QByteArray& bytes) {
+    SavedReport saved;
+    // A name that no other report takes; the rename below never replaces a file, so a name taken
+    // meanwhile moves the report on to the next free one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = FreeReportPath(folder);
+        const QString partial = path + QStringLiteral(".part");
+        if (!WriteWholeFile(partial, bytes)) {
+            QFile::remove(partial);
+            saved.path = path;
+            saved.error = WriteFailure(folder, bytes.size());
+            return saved;
+        }
+        if (QFile::rename(partial, path)) {
+            saved.path = path;
+            return saved;
+        }
+        QFile::remove(partial);
+        if (!QFileInfo::exists(path)) {
+            saved.path = path;
+            saved.error = WriteFailure(folder, bytes.size());
+            return saved;
+        }
+    }
+    saved.path = FreeReportPath(folder);
+    saved.error = QStringLiteral("нет свободного имени файла");
+    return saved;
+}
