@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
+#include <cerrno>
 
 #include "docxdocument.h"
 #include "filestore.h"
@@ -168,15 +168,12 @@ QString FreeReportPath(const QString& folder) {
 
 namespace {
 
-QString WriteFailure(const QString& folder, qint64 bytes) {
-    const QFileInfo info(folder);
-    if (!info.isDir())
+// Why the report could not be written into the folder: a missing folder is named, any other
+// cause is the file store's reason.
+QString WriteFailure(const QString& folder, const FileStatus& status) {
+    if (!QFileInfo(folder).isDir())
         return QStringLiteral("папка «%1» не существует").arg(QDir::toNativeSeparators(folder));
-    if (!info.isWritable()) return QStringLiteral("нет права записи в папку");
-    const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() < bytes)
-        return QStringLiteral("диск заполнен");
-    return QStringLiteral("файл не удалось записать");
+    return status.reason;
 }
 
 }  // namespace
@@ -188,10 +185,9 @@ SavedReport SaveReportFile(const QString& folder, const QByteArray& bytes) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = FreeReportPath(folder);
         const QString partial = path + QStringLiteral(".part");
-        if (!WriteWholeFile(partial, bytes)) {
-            QFile::remove(partial);
+        if (const FileStatus written = WriteWholeFile(partial, bytes); !written) {
             saved.path = path;
-            saved.error = WriteFailure(folder, bytes.size());
+            saved.error = WriteFailure(folder, written);
             return saved;
         }
         if (QFile::rename(partial, path)) {
@@ -201,7 +197,7 @@ SavedReport SaveReportFile(const QString& folder, const QByteArray& bytes) {
         QFile::remove(partial);
         if (!QFileInfo::exists(path)) {
             saved.path = path;
-            saved.error = WriteFailure(folder, bytes.size());
+            saved.error = WriteFailure(folder, FileStatus::Failure(EACCES));
             return saved;
         }
     }
