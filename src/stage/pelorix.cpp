@@ -1,0 +1,2 @@
+// The exports of the stage module.
+#include "pelorixexports.h"
