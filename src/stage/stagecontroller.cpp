@@ -1,6 +1,7 @@
 #include "stagecontroller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -242,5 +243,21 @@ void StageController::CalibrateStage() {
         }
         if (Standa->USMC_SetCurrentPosition) Standa->USMC_SetCurrentPosition(c, 0);
         Host.SleepMs(100);
+    }
+}
+
+bool StageController::CentreAxes() {
+    const int x = Controller(DeviceX);
+    const int y = Controller(DeviceY);
+    MoveTo(x, std::abs(double(TravelMinX) + double(TravelMaxX)) / 2);
+    MoveTo(y, std::abs(double(TravelMinY) + double(TravelMaxY)) / 2);
+    Host.SleepMs(300);
+    for (;;) {
+        Host.ProcessEvents();
+        if (AbortRequested) {
+            StopAll();
+            return false;
+        }
+        if (!IsMoving(x) && !IsMoving(y)) return true;
     }
 }

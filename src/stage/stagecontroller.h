@@ -52,6 +52,9 @@ public:
     // Drives X and Y to their lower limit switches and makes that point their zero. Ends early,
     // with every motor stopped, when AbortRequested is set.
     void CalibrateStage();
+    // Starts X and Y towards the middle of their ranges and waits, handling window messages,
+    // until both stand still (true) or a stop is requested (every motor stopped, false).
+    bool CentreAxes();
 
     // True when the controller is one the driver found and the module handles.
     bool Present(int controller) const;

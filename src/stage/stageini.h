@@ -30,6 +30,21 @@ public:
     static std::optional<int32_t> ParseInteger(const QString& text);
     static std::optional<double> ParseFloat(const QString& text);
 
+    // Sets a value: the first line holding the key in a section of that name is rewritten (the
+    // rest of the line's spelling kept), a missing key is added at the end of the first such
+    // section, and a missing section is added at the end of the file. Writing the text a key
+    // already has changes nothing.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    bool IsChanged() const { return changed_; }
+    // The text in the file's own encoding and line ends (Windows-1251 and CRLF for a new file).
+    QByteArray ToBytes() const;
+    // Writes the file only when a value changed; false when writing failed.
+    bool Save(const QString& path) const;
+
 private:
     QStringList lines_;
+    bool utf8_ = false;
+    bool bom_ = false;
+    QString lineEnd_ = QStringLiteral("\r\n");
+    bool changed_ = false;
 };
