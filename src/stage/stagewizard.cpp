@@ -362,3 +362,99 @@ void StageWizard::NextPoint() {
 }
 
 void StageWizard::Finished() { ShowPage(10); }
+
+void StageWizard::JogPress(JogButton button) {
+    using S = StageController;
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    const int z = S::Controller(stage_.DeviceZ);
+    switch (button) {
+        case JogButton::Left: stage_.MoveTo(x, EndsX.Origin); break;
+        case JogButton::Right: stage_.MoveTo(x, EndsX.FarEnd); break;
+        case JogButton::Up: stage_.MoveTo(y, EndsY.FarEnd); break;
+        case JogButton::Down: stage_.MoveTo(y, EndsY.Origin); break;
+        case JogButton::FocusUp: stage_.MoveTo(z, -1000000); return;
+        case JogButton::FocusDown: stage_.MoveTo(z, 1000000); return;
+    }
+    const bool xAxis = button == JogButton::Left || button == JogButton::Right;
+    if ((xAxis ? stage_.DeviceX : stage_.DeviceY) != S::kAbsent) Screen.TimerOn = true;
+    view_.Refresh();
+}
+
+void StageWizard::JogRelease(JogButton button) {
+    using S = StageController;
+    switch (button) {
+        case JogButton::FocusUp:
+        case JogButton::FocusDown: stage_.StopAxis(S::Controller(stage_.DeviceZ)); return;
+        case JogButton::Left:
+        case JogButton::Right: stage_.StopAxis(S::Controller(stage_.DeviceX)); break;
+        case JogButton::Up:
+        case JogButton::Down: stage_.StopAxis(S::Controller(stage_.DeviceY)); break;
+    }
+    Screen.TimerOn = false;
+    if (WizardState == kStateStartPosition)
+        ShowPositions(stage_.DeviceX != S::kAbsent, stage_.DeviceY != S::kAbsent);
+    view_.Refresh();
+}
+
+void StageWizard::TimerTick() {
+    ShowPositions(stage_.DeviceX != StageController::kAbsent,
+                  stage_.DeviceY != StageController::kAbsent);
+}
+
+bool StageWizard::KeyDown(WizardKey key, bool alt) {
+    using S = StageController;
+    if (WizardState != kStateStartPosition && WizardState != kStateInspect) return false;
+    if (alt) {
+        switch (key) {
+            case WizardKey::PageUp: SliderZChanged(std::min(Screen.SliderZ + 5, 100)); return true;
+            case WizardKey::PageDown: SliderZChanged(std::max(Screen.SliderZ - 5, 0)); return true;
+            case WizardKey::Up: SliderXYChanged(std::min(Screen.SliderXY + 5, 100)); return true;
+            case WizardKey::Down: SliderXYChanged(std::max(Screen.SliderXY - 5, 0)); return true;
+            default: return false;
+        }
+    }
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    const int z = S::Controller(stage_.DeviceZ);
+    switch (key) {
+        case WizardKey::PageUp:
+            if (!stage_.IsMoving(z)) JogPress(JogButton::FocusUp);
+            break;
+        case WizardKey::PageDown:
+            if (!stage_.IsMoving(z)) JogPress(JogButton::FocusDown);
+            break;
+        case WizardKey::Left:
+        case WizardKey::Right:
+            if (!stage_.IsMoving(x)) {
+                JogPress(key == WizardKey::Left ? JogButton::Left : JogButton::Right);
+                Screen.TimerOn = WizardState == kStateStartPosition;
+                view_.Refresh();
+            }
+            break;
+        case WizardKey::Up:
+        case WizardKey::Down:
+            if (!stage_.IsMoving(y))
+                JogPress(key == WizardKey::Up ? JogButton::Up : JogButton::Down);
+            else if (WizardState == kStateStartPosition)
+                ShowPositions(false, true);
+            break;
+        case WizardKey::Other: break;
+    }
+    return true;
+}
+
+bool StageWizard::KeyUp(WizardKey key, bool alt) {
+    if (WizardState != kStateStartPosition && WizardState != kStateInspect) return false;
+    if (alt) return false;
+    switch (key) {
+        case WizardKey::PageUp: JogRelease(JogButton::FocusUp); break;
+        case WizardKey::PageDown: JogRelease(JogButton::FocusDown); break;
+        case WizardKey::Left: JogRelease(JogButton::Left); break;
+        case WizardKey::Right: JogRelease(JogButton::Right); break;
+        case WizardKey::Up: JogRelease(JogButton::Up); break;
+        case WizardKey::Down: JogRelease(JogButton::Down); break;
+        case WizardKey::Other: break;
+    }
+    return true;
+}

@@ -31,7 +31,11 @@ struct WizardScreen {
     int LabelGoingPoints = 10;
     int SliderXY = 50;  // 0..100
     int SliderZ = 50;
+    bool TimerOn = false;  // the readouts follow a jog while on (a tick every 100 ms)
 };
+
+enum class JogButton { Left, Right, Up, Down, FocusUp, FocusDown };
+enum class WizardKey { Other, Left, Right, Up, Down, PageUp, PageDown };
 
 // The window side of the wizard.
 class WizardView {
@@ -79,6 +83,16 @@ public:
     void SliderXYChanged(int position);
     void SliderZChanged(int position);
     void ShowPositions(bool showX, bool showY);
+
+    // The arrow and focus buttons: a press starts a move towards the end of the travel, a release
+    // stops the axis (the window also takes the focus off the button).
+    void JogPress(JogButton button);
+    void JogRelease(JogButton button);
+    void TimerTick();
+    // Keys, seen by the window before its controls; they act only in states 2 and 9. True when
+    // the key is consumed.
+    bool KeyDown(WizardKey key, bool alt);
+    bool KeyUp(WizardKey key, bool alt);
 
     uint8_t WizardState = kStateNone;
     int32_t CurrentColumn = 1;

@@ -207,3 +207,52 @@ TEST(Wizard, ClosingPowersOffAndSavesTheProgramme) {
     EXPECT_FALSE(ini.Value("axisX", "Used").has_value());  // unchanged: not written
     EXPECT_EQ(ini.ReadInteger("Common", "PulseDuration", 0), 10);
 }
+
+TEST(WizardJog, HoldingRightMovesOnceAndTheKeyUpStops) {
+    WizardFixture f;
+    const int startsBefore = f.sim.Report(0).Starts;
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    EXPECT_TRUE(f.wizard->Screen.TimerOn);
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));  // auto-repeat: X is moving
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    EXPECT_EQ(f.sim.Report(0).Starts, startsBefore + 1);
+    EXPECT_EQ(f.sim.Report(0).LastDestination, 25200 * 8 * 4 / 5);  // FarEndX in microsteps
+    EXPECT_TRUE(f.wizard->KeyUp(WizardKey::Right, false));
+    EXPECT_FALSE(f.stage->IsMoving(0));
+    EXPECT_FALSE(f.wizard->Screen.TimerOn);
+    const double x = f.stage->PositionUm(0);
+    EXPECT_EQ(f.wizard->Screen.LabelStepX,
+              QStringLiteral("X=%1мкм").arg(RoundEven(x - f.stage->TravelMinX)));
+}
+
+TEST(WizardJog, KeysActOnlyOnThePositioningPages) {
+    WizardFixture f;
+    f.Next();  // parameters
+    EXPECT_FALSE(f.wizard->KeyDown(WizardKey::Left, false));
+    EXPECT_FALSE(f.stage->IsMoving(0));
+    f.wizard->PrevClick();
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Other, false));  // consumed, does nothing
+    EXPECT_FALSE(f.wizard->KeyDown(WizardKey::Other, true));
+    // Alt+Up steps the slider by 5 up to 100 and sets the speeds as a percentage.
+    f.wizard->SliderXYChanged(90);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Up, true));
+    EXPECT_EQ(f.wizard->Screen.SliderXY, 100);
+    EXPECT_EQ(f.wizard->Settings.HighSpeed, 5000);
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Down, true));
+    EXPECT_EQ(f.stage->AxisSpeed[0], 4750.0f);
+    EXPECT_EQ(f.wizard->Settings.HighSpeed, 4750.0f);
+    EXPECT_FALSE(f.stage->IsMoving(1));
+}
+
+TEST(WizardJog, TheFocusButtonsDriveZ) {
+    WizardFixture f(3, "[axisZ]\nSpeed=10000\n[Common]\nFocusSpeed=2500\n");
+    EXPECT_TRUE(f.wizard->Screen.FocusEnabled);
+    EXPECT_EQ(f.wizard->Screen.SliderZ, 25);
+    f.wizard->SliderZChanged(50);
+    EXPECT_EQ(f.stage->AxisSpeed[2], 5000.0f);
+    f.wizard->JogPress(JogButton::FocusUp);
+    EXPECT_TRUE(f.stage->IsMoving(2));
+    EXPECT_EQ(f.sim.Report(2).LastDestination, -6400000);
+    f.wizard->JogRelease(JogButton::FocusUp);
+    EXPECT_FALSE(f.stage->IsMoving(2));
+}
