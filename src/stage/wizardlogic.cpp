@@ -185,3 +185,24 @@ MarkerShape ShapeMarker(int x1, int y1, int x2, int y2) {
     s.cy = s.y1 + (s.y2 - s.y1 + 1) / 2;
     return s;
 }
+
+PixelRect PlaceInCorner(const PixelRect& design, int screenWidth, int screenHeight) {
+    PixelRect placed = design;
+    const int centreX = design.x + design.width / 2;
+    const int centreY = design.y + design.height / 2;
+    placed.x = centreX > screenWidth / 2 ? screenWidth - design.width - 5 : 5;
+    placed.y = centreY > screenHeight / 2 ? screenHeight - design.height - 40 : 5;
+    return placed;
+}
+
+PixelRect SnapToWorkArea(const PixelRect& window, const PixelRect& workArea) {
+    constexpr int kSnap = 50;
+    PixelRect snapped = window;
+    const int right = workArea.x + workArea.width - window.width;
+    const int bottom = workArea.y + workArea.height - window.height;
+    if (std::abs(snapped.x - workArea.x) < kSnap) snapped.x = workArea.x;
+    if (std::abs(snapped.x - right) < kSnap) snapped.x = right;
+    if (std::abs(snapped.y - workArea.y) < kSnap) snapped.y = workArea.y;
+    if (std::abs(snapped.y - bottom) < kSnap) snapped.y = bottom;
+    return snapped;
+}

@@ -122,3 +122,13 @@ struct MarkerShape {
     int cx = 0, cy = 0;                  // its centre
 };
 MarkerShape ShapeMarker(int x1, int y1, int x2, int y2);
+
+// Window placement: a rectangle in screen pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// The corner of the screen nearest to the window's design position: 5 pixels from the left or
+// right edge, 5 from the top or 40 from the bottom.
+PixelRect PlaceInCorner(const PixelRect& design, int screenWidth, int screenHeight);
+// A new window position flush with an edge of the work area when within 50 pixels of it.
+PixelRect SnapToWorkArea(const PixelRect& window, const PixelRect& workArea);

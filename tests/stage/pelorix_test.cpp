@@ -1,0 +1,150 @@
+// The stage module as the program binds it: the shared library loaded by file name from the
+// program's folder, with the simulated driver beside it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "dynamiclibrary.h"
+#include "modal.h"
+#include "pelorixexports.h"
+#include "simulatedstage.h"
+
+namespace {
+
+struct ModuleFixture : SimulatedStage {
+    explicit ModuleFixture(const QString& driver = QStringLiteral(USMC_SIM))
+        : SimulatedStage(driver, 50) {
+        const QString copy = folder.File(PlatformLibraryFileName(kStageLibraryName));
+        if (!QFile::copy(QStringLiteral(PELORIX_LIBRARY), copy)) ADD_FAILURE() << "no Pelorix";
+        if (!library.Load(QString::fromLatin1(kStageLibraryName), folder.Path()))
+            ADD_FAILURE() << "Pelorix does not load";
+        Load = reinterpret_cast<LoadStandaFn>(library.Resolve("LoadStanda"));
+        Unload = reinterpret_cast<UnloadStandaFn>(library.Resolve("UnloadStanda"));
+        Start = reinterpret_cast<StartWizardFn>(library.Resolve("StartWizard"));
+        Stop = reinterpret_cast<StopWizardFn>(library.Resolve("StopWizard"));
+        if (!Load || !Unload || !Start || !Stop) ADD_FAILURE() << "an export is missing";
+    }
+    ~ModuleFixture() {
+        if (Unload) Unload();
+        library.Unload();
+    }
+    static QWidget* Wizard() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TMainForm") && w->isVisible()) return w;
+        return nullptr;
+    }
+    static void Settle(int ms = 50) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    DynamicLibrary library;
+    LoadStandaFn Load = nullptr;
+    UnloadStandaFn Unload = nullptr;
+    StartWizardFn Start = nullptr;
+    StopWizardFn Stop = nullptr;
+};
+
+}  // namespace
+
+TEST(PelorixModule, WithoutTheDriverNothingIsReady) {
+    ModuleFixture f{QString()};
+    EXPECT_EQ(f.Load(0), 0);
+    EXPECT_EQ(f.Start(), 0);
+    EXPECT_EQ(f.Stop(), 1);
+    EXPECT_EQ(f.Unload(), 1);
+}
+
+TEST(PelorixModule, LoadCalibratesAndCentresTheStage) {
+    ModuleFixture f;
+    f.WriteStageIni("[axisX]\nTravel=20\n");
+    EXPECT_EQ(f.Load(0), 1);
+    const UsmcSimAxisReport x = f.sim.Report(0), y = f.sim.Report(1);
+    EXPECT_EQ(x.Zeroings, 2);
+    EXPECT_EQ(x.Position, (200 + 20200) / 2 * 8 * 4 / 5);  // 10200 um at 1.25 um a step
+    EXPECT_EQ(y.Position, (200 + 25200) / 2 * 8 * 4 / 5);
+    EXPECT_EQ(x.Running, 0);
+    EXPECT_EQ(f.Unload(), 1);
+    EXPECT_NE(f.sim.Log().find("Close"), std::string::npos);
+}
+
+TEST(PelorixModule, WithNoControllerTheStageIsReadyWithNothingToDo) {
+    ModuleFixture f;
+    f.sim.SetDeviceCount(0);
+    EXPECT_EQ(f.Load(0), 1);
+    EXPECT_EQ(f.sim.Log(), "Init\n");
+}
+
+TEST(PelorixModule, AHealthWarningIsOwnedByTheCallersWindowAndNoRefuses) {
+    ModuleFixture f;
+    QWidget owner;
+    owner.show();
+    f.sim.SetTemperature(0, 65.3f);
+    QString text, caption;
+    QWidget* parent = nullptr;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        caption = box->windowTitle();
+        parent = box->parentWidget();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(f.Load(static_cast<uint32_t>(owner.winId())), 0);
+    EXPECT_EQ(caption, QStringLiteral("Внимание !"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Высокая температура 65,3°C")));
+    EXPECT_EQ(parent, &owner);
+    EXPECT_EQ(f.sim.Report(0).Starts, 0);  // not calibrated
+}
+
+TEST(PelorixModule, StartAndStopTheWizard) {
+    ModuleFixture f;
+    ASSERT_EQ(f.Load(0), 1);
+    EXPECT_EQ(f.Start(), 1);
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("  Мастер управления моторизированным столом"));
+    EXPECT_EQ(f.Start(), 1);  // already open: the same window comes to the front
+    EXPECT_EQ(ModuleFixture::Wizard(), wizard);
+    EXPECT_EQ(f.sim.Report(0).Powered, 1);
+    EXPECT_EQ(f.Stop(), 1);
+    EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+    EXPECT_EQ(f.sim.Report(0).Powered, 0);  // powered off as the window went
+    // A fresh window after a stop.
+    EXPECT_EQ(f.Start(), 1);
+    EXPECT_NE(ModuleFixture::Wizard(), nullptr);
+    EXPECT_EQ(f.Stop(), 1);
+}
+
+TEST(PelorixModule, StopWizardInTheMiddleOfARunStopsTheMotorsAndTheWindowGoesAfterwards) {
+    ModuleFixture f;
+    f.WriteStageIni("[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=3\n[axisX]\nSteps=5\n");
+    f.sim.SetTester(kTesterReacts, 0, 500);
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+    ASSERT_NE(next, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        next->click();
+        ModuleFixture::Settle();
+    }
+    EXPECT_EQ(next->text(), QStringLiteral("Старт >"));
+    // The caller's stage button is released while the run waits for the stage.
+    QTimer::singleShot(300, [&] { EXPECT_EQ(f.Stop(), 1); });
+    next->click();  // the run; it returns once the stop has reached its wait
+    EXPECT_LT(f.sim.PulseCount(), 15);
+    for (int c : {0, 1}) EXPECT_EQ(f.sim.Report(c).Running, 0);
+    ModuleFixture::Settle();
+    EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+    EXPECT_EQ(f.Unload(), 1);
+}
