@@ -79,7 +79,8 @@ QPushButton* Arrow(const QString& symbol, const QString& name, QWidget* parent) 
     font.setPixelSize(24);
     font.setBold(true);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("color: navy;"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: navy; } QPushButton:disabled { color: gray; }"));
     return button;
 }
 
@@ -332,6 +333,8 @@ void TMainForm::BuildPages() {
     auto* page2 = new QWidget(Pages);
     page2->setObjectName(QStringLiteral("Panel_2"));
     auto* l2 = new QGridLayout(page2);
+    l2->setContentsMargins(4, 2, 4, 2);
+    l2->setVerticalSpacing(0);
     LabelTopCursors = Label(QString(), page2);
     LabelTopCursors->setObjectName(QStringLiteral("LabelTopCursors"));
     ButtonUp = Arrow(QStringLiteral("▲"), QStringLiteral("ButtonUp"), page2);
@@ -340,6 +343,7 @@ void TMainForm::BuildPages() {
     ButtonRight = Arrow(QStringLiteral("▶"), QStringLiteral("ButtonRight"), page2);
     auto* speed = new QGroupBox(QStringLiteral("Скорость"), page2);
     auto* speedLayout = new QHBoxLayout(speed);
+    speedLayout->setContentsMargins(4, 0, 4, 0);
     RxSliderXY = SpeedSlider(speed);
     RxSliderXY->setObjectName(QStringLiteral("RxSliderXY"));
     speedLayout->addWidget(RxSliderXY);

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include "dynamiclibrary.h"
@@ -147,4 +151,35 @@ TEST(PelorixModule, StopWizardInTheMiddleOfARunStopsTheMotorsAndTheWindowGoesAft
     ModuleFixture::Settle();
     EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
     EXPECT_EQ(f.Unload(), 1);
+}
+
+TEST(PelorixModule, TheArrowKeysJogTheStageThroughTheWindow) {
+    ModuleFixture f;
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    const int starts = f.sim.Report(0).Starts;
+    QTest::keyPress(wizard, Qt::Key_Right);
+    EXPECT_EQ(f.sim.Report(0).Running, 1);
+    // Auto-repeat while the key is held: a release and a press each time; X keeps going.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(wizard, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(wizard, &press);
+    }
+    EXPECT_EQ(f.sim.Report(0).Running, 1);
+    EXPECT_EQ(f.sim.Report(0).Starts, starts + 1);
+    QTest::keyRelease(wizard, Qt::Key_Right);
+    EXPECT_EQ(f.sim.Report(0).Running, 0);
+    // Alt+Down moves the speed slider one step.
+    auto* slider = wizard->findChild<QSlider*>(QStringLiteral("RxSliderXY"));
+    ASSERT_NE(slider, nullptr);
+    const int before = slider->value();
+    QTest::keyPress(wizard, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(slider->value(), before - 5);
+    EXPECT_EQ(f.sim.Report(1).Running, 0);
+    EXPECT_EQ(f.Stop(), 1);
 }
