@@ -2,6 +2,7 @@
 // thread.
 #include <dlfcn.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -117,10 +118,13 @@ PELORIX_EXPORT int32_t StartWizard() {
             return 1;
         }
         module.WizardWindow = nullptr;
-        QWidget* owner = stage.ModuleOwnerWindow
-                             ? QWidget::find(static_cast<WId>(stage.ModuleOwnerWindow))
-                             : nullptr;
-        auto* window = new pelorix::TMainForm(stage, owner ? owner->window() : nullptr);
+        // The wizard is opened from the caller's modal capture window: it belongs to that window
+        // so that the modal state leaves it usable; otherwise to the caller's main window.
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner && stage.ModuleOwnerWindow)
+            if (QWidget* main = QWidget::find(static_cast<WId>(stage.ModuleOwnerWindow)))
+                owner = main->window();
+        auto* window = new pelorix::TMainForm(stage, owner);
         module.WizardWindow = window;
         module.windows.emplace_back(window);
         window->show();

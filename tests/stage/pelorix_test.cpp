@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -182,4 +183,27 @@ TEST(PelorixModule, TheArrowKeysJogTheStageThroughTheWindow) {
     EXPECT_EQ(slider->value(), before - 5);
     EXPECT_EQ(f.sim.Report(1).Running, 0);
     EXPECT_EQ(f.Stop(), 1);
+}
+
+TEST(PelorixModule, TheWizardOpenedFromAModalWindowBelongsToIt) {
+    ModuleFixture f;
+    QWidget owner;
+    owner.show();
+    ASSERT_EQ(f.Load(static_cast<uint32_t>(owner.winId())), 1);
+    QDialog capture(&owner);
+    QWidget* parent = nullptr;
+    bool visible = false;
+    WhenModal([&](QWidget* modal) {
+        EXPECT_EQ(f.Start(), 1);
+        if (QWidget* wizard = ModuleFixture::Wizard()) {
+            parent = wizard->parentWidget();
+            visible = wizard->isVisible();
+        }
+        EXPECT_EQ(f.Stop(), 1);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    capture.exec();
+    EXPECT_EQ(parent, &capture);  // not blocked by the capture window's modal state
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
 }
