@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -43,6 +44,15 @@ struct ModuleFixture : SimulatedStage {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("TMainForm") && w->isVisible()) return w;
         return nullptr;
+    }
+    // Clicks inside a running event loop, as the operator's click arrives in the program.
+    static void ClickInLoop(QAbstractButton* button) {
+        QEventLoop loop;
+        QTimer::singleShot(0, [&] {
+            button->click();
+            loop.quit();
+        });
+        loop.exec();
     }
     static void Settle(int ms = 50) {
         QElapsedTimer clock;
@@ -206,4 +216,33 @@ TEST(PelorixModule, TheWizardOpenedFromAModalWindowBelongsToIt) {
     EXPECT_EQ(parent, &capture);  // not blocked by the capture window's modal state
     EXPECT_TRUE(visible);
     EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+}
+
+TEST(PelorixModule, StopWizardAtAnyMomentOfARunLeavesNothingBehind) {
+    ModuleFixture f;
+    f.WriteStageIni("[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=2\n[axisX]\nSteps=3\n");
+    // A load cycle of 400 ms, so that some stops land in the tester's busy wait.
+    f.sim.SetTester(kTesterReacts, 0, 20000);
+    ASSERT_EQ(f.Load(0), 1);
+    for (int delayMs : {10, 250, 700, 1900}) {
+        SCOPED_TRACE(delayMs);
+        ASSERT_EQ(f.Start(), 1);
+        ModuleFixture::Settle();
+        QWidget* wizard = ModuleFixture::Wizard();
+        ASSERT_NE(wizard, nullptr);
+        auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+        for (int i = 0; i < 3; ++i) {
+            next->click();
+            ModuleFixture::Settle();
+        }
+        QTimer::singleShot(delayMs, [&] { f.Stop(); });
+        ModuleFixture::ClickInLoop(next);
+        ModuleFixture::Settle(delayMs + 50);
+        EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+        for (int c : {0, 1, 2}) {
+            EXPECT_EQ(f.sim.Report(c).Running, 0);
+            EXPECT_EQ(f.sim.Report(c).Powered, 0);
+        }
+    }
+    EXPECT_EQ(f.Unload(), 1);
 }
