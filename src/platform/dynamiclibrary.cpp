@@ -33,9 +33,9 @@ QFunctionPointer DynamicLibrary::Resolve(const char* exportName) const {
     return library_ ? library_->resolve(exportName) : nullptr;
 }
 
-void DynamicLibrary::Unload() {
-    if (library_) {
-        library_->unload();
-        library_.reset();
-    }
+bool DynamicLibrary::Unload() {
+    if (!library_) return false;
+    const bool released = library_->unload();
+    library_.reset();
+    return released;
 }

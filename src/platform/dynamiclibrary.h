@@ -22,7 +22,8 @@ public:
     QString FilePath() const;
     // nullptr when the library is not loaded or lacks the export.
     QFunctionPointer Resolve(const char* exportName) const;
-    void Unload();
+    // Forgets the library; true when the system let it go (false also when none was loaded).
+    bool Unload();
 
 private:
     std::unique_ptr<QLibrary> library_;

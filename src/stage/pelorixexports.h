@@ -8,9 +8,9 @@
 
 extern "C" {
 using LoadStandaFn = uint8_t (*)(uint32_t mainWindowHandle);
-using UnloadStandaFn = void (*)();
-using StartWizardFn = void (*)();
-using StopWizardFn = void (*)();
+using UnloadStandaFn = uint8_t (*)();  // always true
+using StartWizardFn = int32_t (*)();   // 1: the wizard window is open, 0: refused
+using StopWizardFn = uint8_t (*)();    // always true
 }
 
 inline constexpr const char* kStageLibraryName = "Pelorix.DLL";

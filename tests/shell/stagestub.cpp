@@ -25,5 +25,8 @@ __attribute__((visibility("default"))) uint8_t LoadStanda(uint32_t mainWindowHan
     return ready && ready[0] == '1' ? 1 : 0;
 }
 
-__attribute__((visibility("default"))) void UnloadStanda() { Log("unload\n", 0); }
+__attribute__((visibility("default"))) uint8_t UnloadStanda() {
+    Log("unload\n", 0);
+    return 1;
+}
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "stageconfig.h"
+#include "stagehost.h"
+#include "tstandasv.h"
+#include "usmcrecords.h"
+
+// The module's layer over the controllers: the driver object, the axis mapping, the hardware
+// description read from Stage.ini, unit conversion and the motion primitives. Everything runs on
+// the caller's GUI thread.
+//
+// Controllers are named by number as held in DeviceX, DeviceY and DeviceZ; 255 (read as -1 when
+// taken as a signed byte) stands for an absent axis. Every operation on a controller that is absent,
+// not found by the driver, or beyond the three the module handles does nothing and answers false or
+// 0. Each per-controller table has a spare zeroed slot for the absent axis.
+class StageController {
+public:
+    static constexpr int kMaxControllers = 3;
+    static constexpr uint8_t kAbsent = 255;
+
+    StageController(StageHost& host, const QString& appFolder);
+    ~StageController();
+    StageController(const StageController&) = delete;
+    StageController& operator=(const StageController&) = delete;
+
+    // A controller number held in a byte, as the operations take it: 255 gives -1.
+    static int Controller(uint8_t device) { return static_cast<int8_t>(device); }
+
+    // Loads the driver; true when it loaded with every entry point (LoadResult 0).
+    bool CreateController(uint32_t ownerWindow);
+    // Closes the driver when a controller was found and unloads it. Always true.
+    bool ReleaseController();
+    // Initialises the driver and reads the axes it found from Stage.ini; false when there is no
+    // driver or its initialisation fails (then no axis is configured).
+    bool ReadStageConfig();
+
+    void MoveTo(int controller, double um);
+    void MoveBy(int controller, double um);
+    bool IsMoving(int controller);
+    double PositionUm(int controller);
+    void StopAxis(int controller);
+    void StopAll();
+    // Takes 300 ms (100 before the mode is read, 200 after it is written).
+    void SetPower(int controller, bool on);
+    void SetPowerAll(bool on);
+    void InitAxisMode(int controller);
+    // Drives X and Y to their lower limit switches and makes that point their zero. Ends early,
+    // with every motor stopped, when AbortRequested is set.
+    void CalibrateStage();
+    // Starts X and Y towards the middle of their ranges and waits, handling window messages,
+    // until both stand still (true) or a stop is requested (every motor stopped, false).
+    bool CentreAxes();
+
+    // True when the controller is one the driver found and the module handles.
+    bool Present(int controller) const;
+    // Reads the controller's state into its StateBuffer slot; the buffer reads as zeros (not
+    // running, no input active) when the driver cannot give the state. nullptr for an absent axis.
+    const UsmcState* ReadState(int controller);
+    // Reads the mode into ModeBuffer; false when absent or the driver refuses, and then nothing
+    // may be written back, so that a mode that was never read cannot overwrite the controller's.
+    bool ReadMode(int controller);
+    void WriteMode(int controller);
+
+    // Slot of a controller in the tables: 0..2, or the spare slot for an absent one.
+    static int Slot(int controller) {
+        return controller >= 0 && controller < kMaxControllers ? controller : kMaxControllers;
+    }
+
+    StageHost& Host;
+    QString AppFolder;
+
+    // Module-wide values.
+    uint32_t ModuleOwnerWindow = 0;
+    bool AbortRequested = false;
+    std::unique_ptr<TStandaSV> Standa;
+
+    // The controllers the driver reported, and how many of them the module uses (at most three).
+    uint32_t ReportedDeviceCount = 0;
+    uint32_t DeviceCount = 0;
+    uint8_t DeviceX = kAbsent;
+    uint8_t DeviceY = kAbsent;
+    uint8_t DeviceZ = kAbsent;
+    bool AxisUsedX = false;
+    bool AxisUsedY = false;
+
+    std::array<AxisHardware, kMaxControllers + 1> AxisConfig{};
+    std::array<float, kMaxControllers + 1> AxisSpeed{};
+    std::array<UsmcState, kMaxControllers + 1> StateBuffer{};
+    std::array<UsmcMode, kMaxControllers + 1> ModeBuffer{};
+    std::array<UsmcStartParameters, kMaxControllers + 1> StartBuffer{};
+
+    // Working ranges of X and Y in micrometres.
+    int32_t TravelMinX = 0;
+    int32_t TravelMaxX = 0;
+    int32_t TravelMinY = 0;
+    int32_t TravelMaxY = 0;
+
+    int32_t PulseDuration = 1000;
+    int32_t WaitBusy = 1000;
+    int32_t BusyTimeout = 60000;
+    bool InvertLimits = true;
+
+private:
+    void Start(int controller, int32_t destination);
+};

@@ -1,0 +1,460 @@
+#include "stagewizard.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "appfolder.h"
+#include "stagecontroller.h"
+#include "stagehealth.h"
+
+namespace {
+
+const QString kHome = QStringLiteral("< Начало");
+
+int WholePercent(double speed, double full) {
+    if (!(full != 0)) return 0;
+    const double percent = std::trunc(speed / full * 100);
+    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
+}
+
+}  // namespace
+
+StageWizard::StageWizard(StageController& stage, WizardView& view) : stage_(stage), view_(view) {}
+
+void StageWizard::Open() {
+    stage_.AbortRequested = false;
+    stage_.SetPowerAll(true);
+    Settings = ReadWizardSettings(StageIni::Load(AppFile(stage_.AppFolder, kStageIniName)));
+    Screen.XCheckEnabled = stage_.DeviceX != StageController::kAbsent;
+    Screen.YCheckEnabled = stage_.DeviceY != StageController::kAbsent;
+    EndsX = EndsOf(stage_.TravelMinX, stage_.TravelMaxX, Settings.X.Codir);
+    EndsY = EndsOf(stage_.TravelMinY, stage_.TravelMaxY, Settings.Y.Codir);
+    ApplyAxisChecks();
+    const int32_t zSpeed = stage_.AxisConfig[StageController::Slot(StageController::Controller(stage_.DeviceZ))].Speed;
+    if (zSpeed != 0)
+        Screen.SliderZ = static_cast<int>(
+            std::clamp(std::trunc(double(Settings.FocusSpeed) / zSpeed * 100), 0.0, 100.0));
+    GoToState(kStateStartPosition);
+}
+
+bool StageWizard::Close() {
+    stage_.SetPowerAll(false);
+    const int32_t zSpeed = stage_.AxisConfig[StageController::Slot(StageController::Controller(stage_.DeviceZ))].Speed;
+    // Without a focus speed the slider means nothing: the stored value is kept.
+    if (zSpeed != 0)
+        Settings.FocusSpeed = static_cast<int32_t>(RoundEven(double(zSpeed) * Screen.SliderZ / 100.0));
+    const QString path = AppFile(stage_.AppFolder, kStageIniName);
+    StageIni ini = StageIni::Load(path);
+    WriteWizardSettings(ini, Settings);
+    return ini.Save(path);
+}
+
+bool StageWizard::CanClose() const { return stage_.AbortRequested; }
+
+void StageWizard::GoToState(uint8_t state) {
+    if (stage_.AbortRequested) return;
+    WizardState = state;
+    view_.PostKeepDoing();
+}
+
+void StageWizard::ShowState() {
+    if (WizardState < kStateCalibrate || WizardState > kStateFinished) return;
+    const WizardStateRow row = StateRow(WizardState);
+    SetNavButtons(row.prev, row.next);
+    Screen.FocusEnabled = row.focus && stage_.DeviceZ != StageController::kAbsent;
+    switch (WizardState) {
+        case kStateCalibrate: Calibrate(); break;
+        case kStateStartPosition: StartPosition(); break;
+        case kStateParameters: Parameters(); break;
+        case kStateLimitCheck: LimitCheck(); break;
+        case kStateMatrixPreview: MatrixPreview(); break;
+        case kStateIndenterPrompt: IndenterPrompt(); break;
+        case kStateRunning: Run(); break;
+        case kStateObjectivePrompt: ObjectivePrompt(); break;
+        case kStateInspect: Inspect(); break;
+        case kStateNextPoint: NextPoint(); break;
+        case kStateFinished: Finished(); break;
+        default: break;
+    }
+}
+
+void StageWizard::NextClick() {
+    WizardState = StateAfterNext(WizardState);
+    ShowState();
+}
+
+void StageWizard::PrevClick() {
+    WizardState = StateAfterPrev(WizardState);
+    ShowState();
+}
+
+void StageWizard::SetNavButtons(const QString& prev, const QString& next) {
+    Screen.PrevCaption = prev;
+    Screen.PrevEnabled = !prev.isEmpty();
+    Screen.NextCaption = next;
+    Screen.NextEnabled = !next.isEmpty();
+    view_.Refresh();
+}
+
+void StageWizard::ShowPage(int page) {
+    Screen.Page = page;
+    view_.Refresh();
+}
+
+void StageWizard::SetAxisChecked(bool xAxis, bool checked) {
+    (xAxis ? Settings.X : Settings.Y).Used = checked;
+    ApplyAxisChecks();
+    view_.Refresh();
+}
+
+void StageWizard::ApplyAxisChecks() {
+    stage_.AxisUsedX = Screen.XCheckEnabled && Settings.X.Used;
+    stage_.AxisUsedY = Screen.YCheckEnabled && Settings.Y.Used;
+    Screen.NextEnabled = stage_.AxisUsedX || stage_.AxisUsedY;
+}
+
+void StageWizard::OffsetEdited(bool xAxis, double um) {
+    double value = RoundToFiveUm(um, false);
+    if (!xAxis) value = std::clamp(value, -kYOffsetLimitUm, kYOffsetLimitUm);
+    (xAxis ? Settings.X : Settings.Y).Offset = value;
+}
+
+void StageWizard::StepEdited(bool xAxis, double um) {
+    (xAxis ? Settings.X : Settings.Y).Length = RoundToFiveUm(um, true);
+}
+
+void StageWizard::CountEdited(bool xAxis, int32_t count) {
+    (xAxis ? Settings.X : Settings.Y).Steps = std::clamp(count, kMinSteps, kMaxSteps);
+}
+
+void StageWizard::SetSpeeds(float z, float y, float x) {
+    using S = StageController;
+    stage_.AxisSpeed[S::Slot(S::Controller(stage_.DeviceX))] = x;
+    stage_.AxisSpeed[S::Slot(S::Controller(stage_.DeviceY))] = y;
+    stage_.AxisSpeed[S::Slot(S::Controller(stage_.DeviceZ))] = z;
+    const int position =
+        WholePercent(x, stage_.AxisConfig[S::Slot(S::Controller(stage_.DeviceX))].Speed);
+    if (position != Screen.SliderXY) SliderXYChanged(position);
+}
+
+void StageWizard::SliderXYChanged(int position) {
+    using S = StageController;
+    Screen.SliderXY = std::clamp(position, 0, 100);
+    const int x = S::Slot(S::Controller(stage_.DeviceX));
+    const int y = S::Slot(S::Controller(stage_.DeviceY));
+    // Integer product, then division.
+    const auto percent = [&](int slot) {
+        return static_cast<float>(int64_t(stage_.AxisConfig[slot].Speed) * Screen.SliderXY / 100);
+    };
+    stage_.AxisSpeed[x] = percent(x);
+    stage_.AxisSpeed[y] = percent(y);
+    if (WizardState == kStateInspect)
+        Settings.LowSpeed = stage_.AxisSpeed[x];
+    else
+        Settings.HighSpeed = stage_.AxisSpeed[x];
+    view_.Refresh();
+}
+
+void StageWizard::SliderZChanged(int position) {
+    using S = StageController;
+    Screen.SliderZ = std::clamp(position, 0, 100);
+    const int z = S::Slot(S::Controller(stage_.DeviceZ));
+    stage_.AxisSpeed[z] = static_cast<float>(int64_t(stage_.AxisConfig[z].Speed) * Screen.SliderZ / 100);
+    view_.Refresh();
+}
+
+void StageWizard::ShowPositions(bool showX, bool showY) {
+    using S = StageController;
+    const auto text = [&](const char* name, uint8_t device, const AxisEnds& ends, int8_t codir) {
+        const double user = UserCoordinate(stage_.PositionUm(S::Controller(device)), ends, codir);
+        return QLatin1String(name) + QStringLiteral("=") + QString::number(RoundEven(user)) +
+               QStringLiteral("мкм");
+    };
+    if (showX) Screen.LabelStepX = text("X", stage_.DeviceX, EndsX, Settings.X.Codir);
+    if (showY) Screen.LabelStepY = text("Y", stage_.DeviceY, EndsY, Settings.Y.Codir);
+    view_.Refresh();
+}
+
+bool StageWizard::WaitForAxes(bool withY, uint8_t state) {
+    using S = StageController;
+    stage_.Host.SleepMs(400);
+    for (;;) {
+        stage_.Host.ProcessEvents();
+        if (stage_.AbortRequested || WizardState != state) {
+            stage_.StopAll();
+            return false;
+        }
+        const bool moving = stage_.IsMoving(S::Controller(stage_.DeviceX)) ||
+                            (withY && stage_.IsMoving(S::Controller(stage_.DeviceY)));
+        if (!moving) return true;
+    }
+}
+
+void StageWizard::MoveToStartPoint() {
+    using S = StageController;
+    if (stage_.AxisUsedX)
+        stage_.MoveTo(S::Controller(stage_.DeviceX), RunStartX - Settings.X.Offset * Settings.X.Codir);
+    if (stage_.AxisUsedY)
+        stage_.MoveTo(S::Controller(stage_.DeviceY), RunStartY - Settings.Y.Offset * Settings.Y.Codir);
+}
+
+void StageWizard::Calibrate() {
+    ShowPage(1);
+    stage_.CalibrateStage();
+    if (stage_.AbortRequested) return;
+    if (!stage_.CentreAxes()) return;
+    GoToState(kStateStartPosition);
+}
+
+void StageWizard::StartPosition() {
+    SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
+    Screen.ArrowsXEnabled = stage_.DeviceX != StageController::kAbsent;
+    Screen.ArrowsYEnabled = stage_.DeviceY != StageController::kAbsent;
+    Screen.StepXVisible = Screen.ArrowsXEnabled;
+    Screen.StepYVisible = Screen.ArrowsYEnabled;
+    ShowPositions(Screen.StepXVisible, Screen.StepYVisible);
+    Screen.LabelTopCursors = QStringLiteral("Установите начальную позицию на шлифе");
+    ShowPage(2);
+}
+
+void StageWizard::Parameters() {
+    Screen.NextEnabled = stage_.AxisUsedX || stage_.AxisUsedY;
+    ShowPage(3);
+}
+
+void StageWizard::LimitCheck() {
+    using S = StageController;
+    Screen.PanelBottomVisible = true;
+    Screen.LabelOutCentred = false;
+    AxisLimitInput x, y;
+    x.used = stage_.AxisUsedX;
+    if (x.used) {
+        x = {true, Settings.X, stage_.PositionUm(S::Controller(stage_.DeviceX)), stage_.TravelMinX,
+             stage_.TravelMaxX, EndsX};
+    }
+    y.used = stage_.AxisUsedY;
+    if (y.used) {
+        y = {true, Settings.Y, stage_.PositionUm(S::Controller(stage_.DeviceY)), stage_.TravelMinY,
+             stage_.TravelMaxY, EndsY};
+    }
+    Screen.LabelOut = LimitNotice(x, y);
+    if (!Screen.LabelOut.isEmpty()) {
+        ShowPage(5);
+        return;
+    }
+    GoToState(kStateMatrixPreview);
+}
+
+void StageWizard::MatrixPreview() {
+    CurrentColumn = CurrentRow = 1;
+    PointInProgress = true;
+    Screen.LabelGoing = QStringLiteral("Убедитесь в правильности задания\nотступов и матрицы отпечатков");
+    Screen.LabelGoingPoints = 10;
+    ShowPage(6);
+}
+
+void StageWizard::IndenterPrompt() {
+    Screen.LabelOut = QStringLiteral("На микротвердомере установите\nиндентор в положение нанесения\nотпечатков");
+    Screen.LabelOutCentred = true;
+    Screen.PanelBottomVisible = false;
+    ShowPage(5);
+}
+
+void StageWizard::Run() {
+    using S = StageController;
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    CurrentColumn = CurrentRow = 1;
+    Screen.LabelGoing = QStringLiteral("Идёт выполнение программы");
+    Screen.LabelGoingPoints = 12;
+    ShowPage(6);
+    SetSpeeds(float(stage_.AxisConfig[2].Speed), float(stage_.AxisConfig[1].Speed),
+              float(stage_.AxisConfig[0].Speed));
+    const int nx = stage_.AxisUsedX ? Settings.X.Steps : 1;
+    const int ny = stage_.AxisUsedY ? Settings.Y.Steps : 1;
+    if (stage_.AxisUsedX) stage_.MoveBy(x, Settings.X.Offset * Settings.X.Codir);
+    if (stage_.AxisUsedY) stage_.MoveBy(y, Settings.Y.Offset * Settings.Y.Codir);
+    if (!WaitForAxes(true, kStateRunning)) return;
+    RunStartX = stage_.PositionUm(x);
+    RunStartY = stage_.PositionUm(y);
+    for (int r = 1; r <= ny; ++r) {
+        for (int c = 1; c <= nx; ++c) {
+            CurrentColumn = c;
+            CurrentRow = r;
+            PointInProgress = true;
+            view_.RepaintMatrix();
+            if (!TriggerIndentation(stage_, x)) {
+                // Back to the start point the operator set; then the indenter prompt again.
+                MoveToStartPoint();
+                if (!WaitForAxes(true, kStateRunning)) return;
+                GoToState(kStateIndenterPrompt);
+                return;
+            }
+            if (stage_.AbortRequested || WizardState != kStateRunning) {
+                stage_.StopAll();
+                return;
+            }
+            PointInProgress = false;
+            view_.RepaintMatrix();
+            if (c < nx) {
+                stage_.MoveBy(x, Settings.X.Length * Settings.X.Codir);
+                if (!WaitForAxes(false, kStateRunning)) return;
+            }
+        }
+        stage_.MoveTo(x, RunStartX);
+        if (r < ny) stage_.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
+        if (!WaitForAxes(true, kStateRunning)) return;
+    }
+    stage_.MoveTo(x, RunStartX);
+    stage_.MoveTo(y, RunStartY);
+    if (!WaitForAxes(true, kStateRunning)) return;
+    GoToState(kStateObjectivePrompt);
+}
+
+void StageWizard::ObjectivePrompt() {
+    Screen.PanelBottomVisible = false;
+    Screen.LabelOut = QStringLiteral("На микротвердомере установите\nобъектив в рабочее положение");
+    Screen.LabelOutCentred = true;
+    CurrentColumn = CurrentRow = 1;
+    ShowPage(5);
+}
+
+void StageWizard::Inspect() {
+    SetSpeeds(Settings.LowSpeed, Settings.LowSpeed, Settings.LowSpeed);
+    Screen.LabelStepX = QStringLiteral("Шаг X = ") + QString::number(CurrentColumn);
+    Screen.LabelStepY = QStringLiteral("Шаг Y = ") + QString::number(CurrentRow);
+    Screen.StepXVisible = Screen.StepYVisible = true;
+    Screen.LabelTopCursors = QStringLiteral(
+        "В мастере съёмки сохраните изображение\n(можно уточнить положение отпечатка)");
+    ShowPage(2);
+}
+
+void StageWizard::NextPoint() {
+    using S = StageController;
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
+    ShowPage(9);
+    if (stage_.AbortRequested || WizardState != kStateNextPoint) {
+        stage_.StopAll();
+        return;
+    }
+    const bool remain = (Settings.X.Steps != CurrentColumn && stage_.AxisUsedX) ||
+                        (Settings.Y.Steps != CurrentRow && stage_.AxisUsedY);
+    if (remain) {
+        if (stage_.AxisUsedX && CurrentColumn < Settings.X.Steps) {
+            stage_.MoveBy(x, Settings.X.Length * Settings.X.Codir);
+            if (!WaitForAxes(false, kStateNextPoint)) return;
+            ++CurrentColumn;
+        } else {
+            if (stage_.AxisUsedX) stage_.MoveTo(x, RunStartX);
+            if (stage_.AxisUsedY) stage_.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
+            if (!WaitForAxes(true, kStateNextPoint)) return;
+            CurrentColumn = 1;
+            ++CurrentRow;
+        }
+        GoToState(kStateInspect);
+        return;
+    }
+    MoveToStartPoint();
+    if (!WaitForAxes(true, kStateNextPoint)) return;
+    GoToState(kStateFinished);
+}
+
+void StageWizard::Finished() { ShowPage(10); }
+
+void StageWizard::JogPress(JogButton button) {
+    using S = StageController;
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    const int z = S::Controller(stage_.DeviceZ);
+    switch (button) {
+        case JogButton::Left: stage_.MoveTo(x, EndsX.Origin); break;
+        case JogButton::Right: stage_.MoveTo(x, EndsX.FarEnd); break;
+        case JogButton::Up: stage_.MoveTo(y, EndsY.FarEnd); break;
+        case JogButton::Down: stage_.MoveTo(y, EndsY.Origin); break;
+        case JogButton::FocusUp: stage_.MoveTo(z, -1000000); return;
+        case JogButton::FocusDown: stage_.MoveTo(z, 1000000); return;
+    }
+    const bool xAxis = button == JogButton::Left || button == JogButton::Right;
+    if ((xAxis ? stage_.DeviceX : stage_.DeviceY) != S::kAbsent) Screen.TimerOn = true;
+    view_.Refresh();
+}
+
+void StageWizard::JogRelease(JogButton button) {
+    using S = StageController;
+    switch (button) {
+        case JogButton::FocusUp:
+        case JogButton::FocusDown: stage_.StopAxis(S::Controller(stage_.DeviceZ)); return;
+        case JogButton::Left:
+        case JogButton::Right: stage_.StopAxis(S::Controller(stage_.DeviceX)); break;
+        case JogButton::Up:
+        case JogButton::Down: stage_.StopAxis(S::Controller(stage_.DeviceY)); break;
+    }
+    Screen.TimerOn = false;
+    if (WizardState == kStateStartPosition)
+        ShowPositions(stage_.DeviceX != S::kAbsent, stage_.DeviceY != S::kAbsent);
+    view_.Refresh();
+}
+
+void StageWizard::TimerTick() {
+    ShowPositions(stage_.DeviceX != StageController::kAbsent,
+                  stage_.DeviceY != StageController::kAbsent);
+}
+
+bool StageWizard::KeyDown(WizardKey key, bool alt) {
+    using S = StageController;
+    if (WizardState != kStateStartPosition && WizardState != kStateInspect) return false;
+    if (alt) {
+        switch (key) {
+            case WizardKey::PageUp: SliderZChanged(std::min(Screen.SliderZ + 5, 100)); return true;
+            case WizardKey::PageDown: SliderZChanged(std::max(Screen.SliderZ - 5, 0)); return true;
+            case WizardKey::Up: SliderXYChanged(std::min(Screen.SliderXY + 5, 100)); return true;
+            case WizardKey::Down: SliderXYChanged(std::max(Screen.SliderXY - 5, 0)); return true;
+            default: return false;
+        }
+    }
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    const int z = S::Controller(stage_.DeviceZ);
+    switch (key) {
+        case WizardKey::PageUp:
+            if (!stage_.IsMoving(z)) JogPress(JogButton::FocusUp);
+            break;
+        case WizardKey::PageDown:
+            if (!stage_.IsMoving(z)) JogPress(JogButton::FocusDown);
+            break;
+        case WizardKey::Left:
+        case WizardKey::Right:
+            if (!stage_.IsMoving(x)) {
+                JogPress(key == WizardKey::Left ? JogButton::Left : JogButton::Right);
+                Screen.TimerOn = WizardState == kStateStartPosition;
+                view_.Refresh();
+            }
+            break;
+        case WizardKey::Up:
+        case WizardKey::Down:
+            if (!stage_.IsMoving(y))
+                JogPress(key == WizardKey::Up ? JogButton::Up : JogButton::Down);
+            else if (WizardState == kStateStartPosition)
+                ShowPositions(false, true);
+            break;
+        case WizardKey::Other: break;
+    }
+    return true;
+}
+
+bool StageWizard::KeyUp(WizardKey key, bool alt) {
+    if (WizardState != kStateStartPosition && WizardState != kStateInspect) return false;
+    if (alt) return false;
+    switch (key) {
+        case WizardKey::PageUp: JogRelease(JogButton::FocusUp); break;
+        case WizardKey::PageDown: JogRelease(JogButton::FocusDown); break;
+        case WizardKey::Left: JogRelease(JogButton::Left); break;
+        case WizardKey::Right: JogRelease(JogButton::Right); break;
+        case WizardKey::Up: JogRelease(JogButton::Up); break;
+        case WizardKey::Down: JogRelease(JogButton::Down); break;
+        case WizardKey::Other: break;
+    }
+    return true;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "wizardlogic.h"
+
+class StageController;
+
+// What the wizard window shows. The logic sets it; the window draws it when told to refresh.
+struct WizardScreen {
+    int Page = 0;             // 1, 2, 3, 5, 6, 9 or 10; any other value hides every page
+    QString PrevCaption;      // empty: the button is hidden
+    QString NextCaption;
+    bool PrevEnabled = false;
+    bool NextEnabled = false;
+    bool FocusEnabled = false;
+    bool XCheckEnabled = false;
+    bool YCheckEnabled = false;
+    bool ArrowsXEnabled = false;  // left and right
+    bool ArrowsYEnabled = false;  // up and down
+    QString LabelTopCursors;
+    QString LabelStepX = QStringLiteral("X");
+    QString LabelStepY = QStringLiteral("Y");
+    bool StepXVisible = false;
+    bool StepYVisible = false;
+    QString LabelOut;
+    bool LabelOutCentred = false;
+    bool PanelBottomVisible = true;
+    QString LabelGoing;
+    int LabelGoingPoints = 10;
+    int SliderXY = 50;  // 0..100
+    int SliderZ = 50;
+    bool TimerOn = false;  // the readouts follow a jog while on (a tick every 100 ms)
+};
+
+enum class JogButton { Left, Right, Up, Down, FocusUp, FocusDown };
+enum class WizardKey { Other, Left, Right, Up, Down, PageUp, PageDown };
+
+// The window side of the wizard.
+class WizardView {
+public:
+    virtual ~WizardView() = default;
+    // Posts the registered message "StandaKeepDoing" to the window; its handler calls ShowState.
+    virtual void PostKeepDoing() = 0;
+    // Shows the screen as it is now, repainting at once.
+    virtual void Refresh() = 0;
+    // Repaints the matrix view at once.
+    virtual void RepaintMatrix() = 0;
+};
+
+// The indentation series wizard without its window: the states 1..11 with their actions, the
+// navigation, the programme settings and the speeds. Long actions (the calibration, the run, the
+// moves between inspected points) wait in place handling window messages; a click on a navigation
+// button or a stop request handled meanwhile shows in `WizardState` and `AbortRequested`, and the
+// action then stops every motor and ends without touching anything else.
+class StageWizard {
+public:
+    StageWizard(StageController& stage, WizardView& view);
+
+    // Opening the window: power on, the settings from Stage.ini, then state 2.
+    void Open();
+    // Closing it: every motor stopped and unpowered, the settings saved. False when Stage.ini
+    // could not be written.
+    bool Close();
+    // The window closes only after a stop request.
+    bool CanClose() const;
+
+    void GoToState(uint8_t state);
+    void ShowState();
+    void NextClick();
+    void PrevClick();
+
+    // The axis check boxes (clicked, or set after loading).
+    void SetAxisChecked(bool xAxis, bool checked);
+    // Leaving an offset or step edit with the value typed.
+    void OffsetEdited(bool xAxis, double um);
+    void StepEdited(bool xAxis, double um);
+    void CountEdited(bool xAxis, int32_t count);
+
+    // Speeds handed to the controllers; the X/Y slider follows the X speed.
+    void SetSpeeds(float z, float y, float x);
+    void SliderXYChanged(int position);
+    void SliderZChanged(int position);
+    void ShowPositions(bool showX, bool showY);
+
+    // The arrow and focus buttons: a press starts a move towards the end of the travel, a release
+    // stops the axis (the window also takes the focus off the button).
+    void JogPress(JogButton button);
+    void JogRelease(JogButton button);
+    void TimerTick();
+    // Keys, seen by the window before its controls; they act only in states 2 and 9. True when
+    // the key is consumed.
+    bool KeyDown(WizardKey key, bool alt);
+    bool KeyUp(WizardKey key, bool alt);
+
+    uint8_t WizardState = kStateNone;
+    int32_t CurrentColumn = 1;
+    int32_t CurrentRow = 1;
+    bool PointInProgress = false;
+    AxisEnds EndsX, EndsY;  // OriginX/FarEndX, OriginY/FarEndY
+    double RunStartX = 0;
+    double RunStartY = 0;
+    WizardSettings Settings;  // the values of the controls of the parameters page and the speeds
+    WizardScreen Screen;
+
+private:
+    void ApplyAxisChecks();
+    void SetNavButtons(const QString& prev, const QString& next);
+    void ShowPage(int page);
+    bool WaitForAxes(bool withY, uint8_t state);
+    // Both axes back to the start point the operator set (before the offsets).
+    void MoveToStartPoint();
+
+    void Calibrate();
+    void StartPosition();
+    void Parameters();
+    void LimitCheck();
+    void MatrixPreview();
+    void IndenterPrompt();
+    void Run();
+    void ObjectivePrompt();
+    void Inspect();
+    void NextPoint();
+    void Finished();
+
+    StageController& stage_;
+    WizardView& view_;
+};

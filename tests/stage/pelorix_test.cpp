@@ -1,0 +1,248 @@
+// The stage module as the program binds it: the shared library loaded by file name from the
+// program's folder, with the simulated driver beside it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include "dynamiclibrary.h"
+#include "modal.h"
+#include "pelorixexports.h"
+#include "simulatedstage.h"
+
+namespace {
+
+struct ModuleFixture : SimulatedStage {
+    explicit ModuleFixture(const QString& driver = QStringLiteral(USMC_SIM))
+        : SimulatedStage(driver, 50) {
+        const QString copy = folder.File(PlatformLibraryFileName(kStageLibraryName));
+        if (!QFile::copy(QStringLiteral(PELORIX_LIBRARY), copy)) ADD_FAILURE() << "no Pelorix";
+        if (!library.Load(QString::fromLatin1(kStageLibraryName), folder.Path()))
+            ADD_FAILURE() << "Pelorix does not load";
+        Load = reinterpret_cast<LoadStandaFn>(library.Resolve("LoadStanda"));
+        Unload = reinterpret_cast<UnloadStandaFn>(library.Resolve("UnloadStanda"));
+        Start = reinterpret_cast<StartWizardFn>(library.Resolve("StartWizard"));
+        Stop = reinterpret_cast<StopWizardFn>(library.Resolve("StopWizard"));
+        if (!Load || !Unload || !Start || !Stop) ADD_FAILURE() << "an export is missing";
+    }
+    ~ModuleFixture() {
+        if (Unload) Unload();
+        library.Unload();
+    }
+    static QWidget* Wizard() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TMainForm") && w->isVisible()) return w;
+        return nullptr;
+    }
+    // Clicks inside a running event loop, as the operator's click arrives in the program.
+    static void ClickInLoop(QAbstractButton* button) {
+        QEventLoop loop;
+        QTimer::singleShot(0, [&] {
+            button->click();
+            loop.quit();
+        });
+        loop.exec();
+    }
+    static void Settle(int ms = 50) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    DynamicLibrary library;
+    LoadStandaFn Load = nullptr;
+    UnloadStandaFn Unload = nullptr;
+    StartWizardFn Start = nullptr;
+    StopWizardFn Stop = nullptr;
+};
+
+}  // namespace
+
+TEST(PelorixModule, WithoutTheDriverNothingIsReady) {
+    ModuleFixture f{QString()};
+    EXPECT_EQ(f.Load(0), 0);
+    EXPECT_EQ(f.Start(), 0);
+    EXPECT_EQ(f.Stop(), 1);
+    EXPECT_EQ(f.Unload(), 1);
+}
+
+TEST(PelorixModule, LoadCalibratesAndCentresTheStage) {
+    ModuleFixture f;
+    f.WriteStageIni("[axisX]\nTravel=20\n");
+    EXPECT_EQ(f.Load(0), 1);
+    const UsmcSimAxisReport x = f.sim.Report(0), y = f.sim.Report(1);
+    EXPECT_EQ(x.Zeroings, 2);
+    EXPECT_EQ(x.Position, (200 + 20200) / 2 * 8 * 4 / 5);  // 10200 um at 1.25 um a step
+    EXPECT_EQ(y.Position, (200 + 25200) / 2 * 8 * 4 / 5);
+    EXPECT_EQ(x.Running, 0);
+    EXPECT_EQ(f.Unload(), 1);
+    EXPECT_NE(f.sim.Log().find("Close"), std::string::npos);
+}
+
+TEST(PelorixModule, WithNoControllerTheStageIsReadyWithNothingToDo) {
+    ModuleFixture f;
+    f.sim.SetDeviceCount(0);
+    EXPECT_EQ(f.Load(0), 1);
+    EXPECT_EQ(f.sim.Log(), "Init\n");
+}
+
+TEST(PelorixModule, AHealthWarningIsOwnedByTheCallersWindowAndNoRefuses) {
+    ModuleFixture f;
+    QWidget owner;
+    owner.show();
+    f.sim.SetTemperature(0, 65.3f);
+    QString text, caption;
+    QWidget* parent = nullptr;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        caption = box->windowTitle();
+        parent = box->parentWidget();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(f.Load(static_cast<uint32_t>(owner.winId())), 0);
+    EXPECT_EQ(caption, QStringLiteral("Внимание !"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Высокая температура 65,3°C")));
+    EXPECT_EQ(parent, &owner);
+    EXPECT_EQ(f.sim.Report(0).Starts, 0);  // not calibrated
+}
+
+TEST(PelorixModule, StartAndStopTheWizard) {
+    ModuleFixture f;
+    ASSERT_EQ(f.Load(0), 1);
+    EXPECT_EQ(f.Start(), 1);
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("  Мастер управления моторизированным столом"));
+    EXPECT_EQ(f.Start(), 1);  // already open: the same window comes to the front
+    EXPECT_EQ(ModuleFixture::Wizard(), wizard);
+    EXPECT_EQ(f.sim.Report(0).Powered, 1);
+    EXPECT_EQ(f.Stop(), 1);
+    EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+    EXPECT_EQ(f.sim.Report(0).Powered, 0);  // powered off as the window went
+    // A fresh window after a stop.
+    EXPECT_EQ(f.Start(), 1);
+    EXPECT_NE(ModuleFixture::Wizard(), nullptr);
+    EXPECT_EQ(f.Stop(), 1);
+}
+
+TEST(PelorixModule, StopWizardInTheMiddleOfARunStopsTheMotorsAndTheWindowGoesAfterwards) {
+    ModuleFixture f;
+    f.WriteStageIni("[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=3\n[axisX]\nSteps=5\n");
+    f.sim.SetTester(kTesterReacts, 0, 500);
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+    ASSERT_NE(next, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        next->click();
+        ModuleFixture::Settle();
+    }
+    EXPECT_EQ(next->text(), QStringLiteral("Старт >"));
+    // The caller's stage button is released while the run waits for the stage.
+    QTimer::singleShot(300, [&] { EXPECT_EQ(f.Stop(), 1); });
+    next->click();  // the run; it returns once the stop has reached its wait
+    EXPECT_LT(f.sim.PulseCount(), 15);
+    for (int c : {0, 1}) EXPECT_EQ(f.sim.Report(c).Running, 0);
+    ModuleFixture::Settle();
+    EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+    EXPECT_EQ(f.Unload(), 1);
+}
+
+TEST(PelorixModule, TheArrowKeysJogTheStageThroughTheWindow) {
+    ModuleFixture f;
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    const int starts = f.sim.Report(0).Starts;
+    QTest::keyPress(wizard, Qt::Key_Right);
+    EXPECT_EQ(f.sim.Report(0).Running, 1);
+    // Auto-repeat while the key is held: a release and a press each time; X keeps going.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(wizard, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(wizard, &press);
+    }
+    EXPECT_EQ(f.sim.Report(0).Running, 1);
+    EXPECT_EQ(f.sim.Report(0).Starts, starts + 1);
+    QTest::keyRelease(wizard, Qt::Key_Right);
+    EXPECT_EQ(f.sim.Report(0).Running, 0);
+    // Alt+Down moves the speed slider one step.
+    auto* slider = wizard->findChild<QSlider*>(QStringLiteral("RxSliderXY"));
+    ASSERT_NE(slider, nullptr);
+    const int before = slider->value();
+    QTest::keyPress(wizard, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(slider->value(), before - 5);
+    EXPECT_EQ(f.sim.Report(1).Running, 0);
+    EXPECT_EQ(f.Stop(), 1);
+}
+
+TEST(PelorixModule, TheWizardOpenedFromAModalWindowBelongsToIt) {
+    ModuleFixture f;
+    QWidget owner;
+    owner.show();
+    ASSERT_EQ(f.Load(static_cast<uint32_t>(owner.winId())), 1);
+    QDialog capture(&owner);
+    QWidget* parent = nullptr;
+    bool visible = false;
+    WhenModal([&](QWidget* modal) {
+        EXPECT_EQ(f.Start(), 1);
+        if (QWidget* wizard = ModuleFixture::Wizard()) {
+            parent = wizard->parentWidget();
+            visible = wizard->isVisible();
+        }
+        EXPECT_EQ(f.Stop(), 1);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    capture.exec();
+    EXPECT_EQ(parent, &capture);  // not blocked by the capture window's modal state
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+}
+
+TEST(PelorixModule, StopWizardAtAnyMomentOfARunLeavesNothingBehind) {
+    ModuleFixture f;
+    f.WriteStageIni("[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=2\n[axisX]\nSteps=3\n");
+    // A load cycle of 400 ms, so that some stops land in the tester's busy wait.
+    f.sim.SetTester(kTesterReacts, 0, 20000);
+    ASSERT_EQ(f.Load(0), 1);
+    for (int delayMs : {10, 250, 700, 1900}) {
+        SCOPED_TRACE(delayMs);
+        ASSERT_EQ(f.Start(), 1);
+        ModuleFixture::Settle();
+        QWidget* wizard = ModuleFixture::Wizard();
+        ASSERT_NE(wizard, nullptr);
+        auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+        for (int i = 0; i < 3; ++i) {
+            next->click();
+            ModuleFixture::Settle();
+        }
+        QTimer::singleShot(delayMs, [&] { f.Stop(); });
+        ModuleFixture::ClickInLoop(next);
+        ModuleFixture::Settle(delayMs + 50);
+        EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+        for (int c : {0, 1, 2}) {
+            EXPECT_EQ(f.sim.Report(c).Running, 0);
+            EXPECT_EQ(f.sim.Report(c).Powered, 0);
+        }
+    }
+    EXPECT_EQ(f.Unload(), 1);
+}

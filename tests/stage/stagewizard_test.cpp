@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "simulatedstage.h"
+#include "stagehealth.h"
+#include "stagewizard.h"
+
+namespace {
+
+// The window side: counts what the logic asks of it; posted state messages wait in a queue.
+struct FakeView : WizardView {
+    void PostKeepDoing() override { ++posted; }
+    void Refresh() override { ++refreshes; }
+    void RepaintMatrix() override {
+        ++matrixRepaints;
+        if (onRepaintMatrix) onRepaintMatrix();
+    }
+    int posted = 0;
+    int refreshes = 0;
+    int matrixRepaints = 0;
+    std::function<void()> onRepaintMatrix;
+};
+
+// A calibrated stage with a quick tester, and an open wizard whose posted messages the test
+// delivers with Pump().
+struct WizardFixture : SimulatedStage {
+    explicit WizardFixture(uint32_t controllers = 3, const QByteArray& ini = QByteArray())
+        : SimulatedStage(QStringLiteral(USMC_SIM), 20) {
+        host.sleepScale = 0.02;  // the pauses are not under test here
+        WriteStageIni("[Common]\nPulseDuration=10\nWaitBusy=10\n" + ini);
+        sim.SetDeviceCount(controllers);
+        sim.SetTester(kTesterReacts, 0, 200);
+        if (!Open()) ADD_FAILURE() << "the simulated stage did not open";
+        stage->CalibrateStage();
+        stage->CentreAxes();
+        wizard = std::make_unique<StageWizard>(*stage, view);
+        wizard->Open();
+        Pump();
+    }
+    void Pump() {
+        while (view.posted > 0) {
+            --view.posted;
+            wizard->ShowState();
+        }
+    }
+    void Next() {
+        wizard->NextClick();
+        Pump();
+    }
+    double X() { return stage->PositionUm(0); }
+    double Y() { return stage->PositionUm(1); }
+
+    FakeView view;
+    std::unique_ptr<StageWizard> wizard;
+};
+
+}  // namespace
+
+TEST(Wizard, OpensOnTheStartPositionPageWithThePresentAxes) {
+    WizardFixture f(1);
+    const WizardScreen& screen = f.wizard->Screen;
+    EXPECT_EQ(f.wizard->WizardState, kStateStartPosition);
+    EXPECT_EQ(screen.Page, 2);
+    EXPECT_EQ(screen.PrevCaption, QStringLiteral("< Сброс"));
+    EXPECT_EQ(screen.NextCaption, QStringLiteral("Дальше >"));
+    EXPECT_TRUE(screen.XCheckEnabled);
+    EXPECT_FALSE(screen.YCheckEnabled);
+    EXPECT_TRUE(screen.ArrowsXEnabled);
+    EXPECT_FALSE(screen.ArrowsYEnabled);
+    EXPECT_FALSE(screen.FocusEnabled);  // no focus axis
+    EXPECT_EQ(screen.LabelTopCursors, QStringLiteral("Установите начальную позицию на шлифе"));
+    // Centred at 12700 um, 12500 from the origin of the working range.
+    EXPECT_EQ(screen.LabelStepX, QStringLiteral("X=12500мкм"));
+    EXPECT_EQ(f.sim.Report(0).Powered, 1);
+}
+
+TEST(Wizard, UncheckingBothAxesDisablesNext) {
+    WizardFixture f;
+    f.Next();
+    ASSERT_EQ(f.wizard->WizardState, kStateParameters);
+    EXPECT_TRUE(f.wizard->Screen.NextEnabled);
+    f.wizard->SetAxisChecked(true, false);
+    EXPECT_FALSE(f.wizard->Screen.NextEnabled);
+    EXPECT_FALSE(f.stage->AxisUsedX);
+    f.wizard->SetAxisChecked(false, true);
+    EXPECT_TRUE(f.wizard->Screen.NextEnabled);
+    EXPECT_TRUE(f.stage->AxisUsedY);
+}
+
+TEST(Wizard, AnImpossibleMatrixShowsTheNoticeAndBackReturnsToTheParameters) {
+    WizardFixture f;
+    f.Next();
+    f.wizard->OffsetEdited(true, 20000);
+    f.Next();
+    EXPECT_EQ(f.wizard->WizardState, kStateLimitCheck);
+    EXPECT_EQ(f.wizard->Screen.Page, 5);
+    EXPECT_TRUE(f.wizard->Screen.LabelOut.startsWith(QStringLiteral("  Ось X = ")));
+    EXPECT_TRUE(f.wizard->Screen.NextCaption.isEmpty());
+    f.wizard->PrevClick();
+    EXPECT_EQ(f.wizard->WizardState, kStateParameters);
+    f.wizard->OffsetEdited(true, 0);
+    f.Next();
+    EXPECT_EQ(f.wizard->WizardState, kStateMatrixPreview);
+    EXPECT_EQ(f.wizard->Screen.Page, 6);
+    f.wizard->PrevClick();
+    EXPECT_EQ(f.wizard->WizardState, kStateParameters);  // the check is skipped going back
+}
+
+TEST(Wizard, RunsTheMatrixRowByRowAndInspectsEveryPoint) {
+    WizardFixture f;
+    f.Next();  // parameters
+    f.wizard->SetAxisChecked(false, true);
+    f.wizard->CountEdited(true, 3);
+    f.wizard->CountEdited(false, 2);
+    f.wizard->StepEdited(true, 102);   // 100
+    f.wizard->StepEdited(false, -52);  // -50
+    f.wizard->OffsetEdited(true, 200);
+    const double startX = f.X(), startY = f.Y();
+    f.Next();  // check, then the preview
+    ASSERT_EQ(f.wizard->WizardState, kStateMatrixPreview);
+    f.Next();
+    EXPECT_EQ(f.wizard->Screen.NextCaption, QStringLiteral("Старт >"));
+
+    std::vector<std::pair<double, double>> points;
+    f.view.onRepaintMatrix = [&] {
+        if (f.wizard->PointInProgress) points.emplace_back(f.X(), f.Y());
+    };
+    f.Next();  // the run
+    EXPECT_EQ(f.wizard->WizardState, kStateObjectivePrompt);
+    EXPECT_EQ(f.sim.PulseCount(), 6);
+    const std::vector<std::pair<double, double>> expected = {
+        {startX + 200, startY},      {startX + 300, startY},      {startX + 400, startY},
+        {startX + 200, startY - 50}, {startX + 300, startY - 50}, {startX + 400, startY - 50}};
+    EXPECT_EQ(points, expected);
+    EXPECT_EQ(f.X(), startX + 200);  // over the first indentation
+    EXPECT_EQ(f.Y(), startY);
+
+    // Inspection: every point once, then back to the operator's start point.
+    std::vector<std::pair<int, int>> visited;
+    f.Next();
+    while (f.wizard->WizardState == kStateInspect) {
+        visited.emplace_back(f.wizard->CurrentColumn, f.wizard->CurrentRow);
+        EXPECT_EQ(f.wizard->Screen.LabelStepX,
+                  QStringLiteral("Шаг X = %1").arg(f.wizard->CurrentColumn));
+        EXPECT_EQ(f.stage->AxisSpeed[0], 0.0f);  // LowSpeed 2 of 5000 is 0 %
+        f.Next();
+    }
+    EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
+    EXPECT_EQ(f.wizard->WizardState, kStateFinished);
+    EXPECT_EQ(f.wizard->Screen.Page, 10);
+    EXPECT_EQ(f.X(), startX);
+    EXPECT_EQ(f.Y(), startY);
+}
+
+TEST(Wizard, HomeDuringTheRunStopsTheMotorsAndShowsTheStartPage) {
+    WizardFixture f;
+    for (int i = 0; i < 3; ++i) f.Next();
+    ASSERT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
+    int waits = 0;
+    f.host.onProcessEvents = [&] {
+        if (++waits == 3) f.wizard->PrevClick();  // "< Начало" handled inside a wait
+    };
+    f.Next();
+    EXPECT_EQ(f.wizard->WizardState, kStateStartPosition);
+    EXPECT_EQ(f.wizard->Screen.Page, 2);
+    EXPECT_LT(f.sim.PulseCount(), 5);
+    for (int c : {0, 1, 2}) EXPECT_EQ(f.sim.Report(c).Running, 0);
+}
+
+TEST(Wizard, AStopRequestEndsTheRunAndNoStateFollows) {
+    WizardFixture f;
+    for (int i = 0; i < 3; ++i) f.Next();
+    f.host.onProcessEvents = [&] { f.stage->AbortRequested = true; };
+    f.Next();
+    EXPECT_EQ(f.wizard->WizardState, kStateRunning);
+    EXPECT_EQ(f.view.posted, 0);
+    EXPECT_EQ(f.sim.PulseCount(), 0);  // stopped while moving to the first point
+    for (int c : {0, 1}) EXPECT_EQ(f.sim.Report(c).Running, 0);
+    EXPECT_TRUE(f.wizard->CanClose());
+}
+
+TEST(Wizard, ARefusedIndentationReturnsToTheStartPoint) {
+    WizardFixture f;
+    f.Next();
+    f.wizard->OffsetEdited(true, 300);
+    for (int i = 0; i < 2; ++i) f.Next();
+    ASSERT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
+    const double startX = f.X();
+    f.sim.SetTester(kTesterNeverReacts, 0, 0);
+    f.host.prompter.answers = {Prompter::Yes};
+    f.Next();
+    EXPECT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
+    ASSERT_EQ(f.host.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.X(), startX);
+}
+
+TEST(Wizard, ClosingPowersOffAndSavesTheProgramme) {
+    WizardFixture f;
+    f.Next();
+    f.wizard->CountEdited(true, 4);
+    f.stage->AbortRequested = true;
+    EXPECT_TRUE(f.wizard->Close());
+    for (int c : {0, 1, 2}) EXPECT_EQ(f.sim.Report(c).Powered, 0);
+    const StageIni ini = StageIni::Load(f.folder.File("Stage.ini"));
+    EXPECT_EQ(ini.ReadInteger("axisX", "Steps", 0), 4);
+    EXPECT_FALSE(ini.Value("axisX", "Used").has_value());  // unchanged: not written
+    EXPECT_EQ(ini.ReadInteger("Common", "PulseDuration", 0), 10);
+}
+
+TEST(WizardJog, HoldingRightMovesOnceAndTheKeyUpStops) {
+    WizardFixture f;
+    const int startsBefore = f.sim.Report(0).Starts;
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    EXPECT_TRUE(f.wizard->Screen.TimerOn);
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));  // auto-repeat: X is moving
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    EXPECT_EQ(f.sim.Report(0).Starts, startsBefore + 1);
+    EXPECT_EQ(f.sim.Report(0).LastDestination, 25200 * 8 * 4 / 5);  // FarEndX in microsteps
+    EXPECT_TRUE(f.wizard->KeyUp(WizardKey::Right, false));
+    EXPECT_FALSE(f.stage->IsMoving(0));
+    EXPECT_FALSE(f.wizard->Screen.TimerOn);
+    const double x = f.stage->PositionUm(0);
+    EXPECT_EQ(f.wizard->Screen.LabelStepX,
+              QStringLiteral("X=%1мкм").arg(RoundEven(x - f.stage->TravelMinX)));
+}
+
+TEST(WizardJog, KeysActOnlyOnThePositioningPages) {
+    WizardFixture f;
+    f.Next();  // parameters
+    EXPECT_FALSE(f.wizard->KeyDown(WizardKey::Left, false));
+    EXPECT_FALSE(f.stage->IsMoving(0));
+    f.wizard->PrevClick();
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Other, false));  // consumed, does nothing
+    EXPECT_FALSE(f.wizard->KeyDown(WizardKey::Other, true));
+    // Alt+Up steps the slider by 5 up to 100 and sets the speeds as a percentage.
+    f.wizard->SliderXYChanged(90);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Up, true));
+    EXPECT_EQ(f.wizard->Screen.SliderXY, 100);
+    EXPECT_EQ(f.wizard->Settings.HighSpeed, 5000);
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Down, true));
+    EXPECT_EQ(f.stage->AxisSpeed[0], 4750.0f);
+    EXPECT_EQ(f.wizard->Settings.HighSpeed, 4750.0f);
+    EXPECT_FALSE(f.stage->IsMoving(1));
+}
+
+TEST(WizardJog, TheFocusButtonsDriveZ) {
+    WizardFixture f(3, "[axisZ]\nSpeed=10000\n[Common]\nFocusSpeed=2500\n");
+    EXPECT_TRUE(f.wizard->Screen.FocusEnabled);
+    EXPECT_EQ(f.wizard->Screen.SliderZ, 25);
+    f.wizard->SliderZChanged(50);
+    EXPECT_EQ(f.stage->AxisSpeed[2], 5000.0f);
+    f.wizard->JogPress(JogButton::FocusUp);
+    EXPECT_TRUE(f.stage->IsMoving(2));
+    EXPECT_EQ(f.sim.Report(2).LastDestination, -6400000);
+    f.wizard->JogRelease(JogButton::FocusUp);
+    EXPECT_FALSE(f.stage->IsMoving(2));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// Control interface of the simulated controller driver: extra exports beside the USMC_* entry
+// points, for tests and demonstrations. Looked up by name like the entry points.
+//
+// The simulation: up to three controllers, each driving one axis with a limit switch at each end
+// of its travel. Positions are in microsteps; a move runs at the speed handed to USMC_Start, taken
+// as full steps (8 microsteps) per second, towards its destination and stops there or on a limit
+// switch (switch 1 at the lower end, switch 2 at the upper end) when the mode enables the switch.
+// A motor whose power is off does not move. The X controller (number 0) has a hardness tester
+// wired to its synchronisation lines: the output idles at the level of the polarity word
+// (`SyncOutInverted` true); a pulse (the word set false, then true again) starts the tester,
+// which after its reaction time holds the synchronisation input active for its load cycle.
+//
+// Time runs in real time multiplied by the speed-up factor (environment variable
+// USMC_SIM_SPEEDUP at load, or UsmcSim_SetSpeedUp). All times below are simulated milliseconds.
+
+#include <cstdint>
+
+enum UsmcSimTesterMode : int32_t {
+    kTesterReacts = 0,      // busy for the cycle time after each pulse
+    kTesterNeverReacts = 1, // the input never becomes active
+    kTesterNeverEnds = 2,   // the input becomes active and stays so
+};
+
+// What one controller was commanded and where it is.
+struct UsmcSimAxisReport {
+    int32_t Position;         // the controller's position counter, microsteps
+    int32_t Physical;         // distance from the lower limit switch, microsteps
+    int32_t Running;          // 1 while moving
+    int32_t Powered;          // 1 when the motor power is on
+    int32_t Limit1;           // 1 when the lower switch is touched
+    int32_t Limit2;           // 1 when the upper switch is touched
+    int32_t LastDestination;  // destination of the last USMC_Start
+    float LastSpeed;          // speed of the last USMC_Start as handed over
+    int32_t LastDivider;      // byte 0 of the last start parameters
+    int32_t LastSlowStartStop;
+    int32_t Starts;           // USMC_Start calls
+    int32_t Stops;            // USMC_Stop calls
+    int32_t StateReads;       // USMC_GetState calls
+    int32_t ModeReads;        // USMC_GetMode calls
+    int32_t ModeWrites;       // USMC_SetMode calls
+    int32_t Zeroings;         // USMC_SetCurrentPosition calls
+};
+
+extern "C" {
+// Back to the defaults: 3 controllers, USMC_Init succeeding, X and Y travel 26 mm and Z 10 mm at
+// 1.25 um per full step (208000 and 64000 microsteps) with every axis in its middle, 35 degrees
+// and 24 V, a tester reacting after 200 ms with a 3000 ms cycle, speed-up unchanged, empty log.
+void UsmcSim_Reset();
+// The count USMC_Init reports (0..255); at most three of them are simulated.
+void UsmcSim_SetDeviceCount(uint32_t count);
+// What USMC_Init returns; nonzero fails and leaves the device list untouched.
+void UsmcSim_SetInitResult(uint32_t result);
+void UsmcSim_SetSpeedUp(double factor);
+double UsmcSim_NowMs();
+// Travel between the switches and the axis's distance from the lower switch, in microsteps.
+void UsmcSim_SetTravel(uint32_t device, int32_t travel, int32_t physical);
+void UsmcSim_SetTemperature(uint32_t device, float celsius);
+void UsmcSim_SetVoltage(uint32_t device, float volts);
+void UsmcSim_SetTester(int32_t mode, double reactMs, double cycleMs);
+// 0 when the controller is not simulated.
+int32_t UsmcSim_GetReport(uint32_t device, UsmcSimAxisReport* report);
+// Pulses seen on the X controller's output: their count, and the start and end of one.
+int32_t UsmcSim_PulseCount();
+int32_t UsmcSim_GetPulse(int32_t index, double* startMs, double* endMs);
+// When the tester's last load cycle ends (negative when none started; huge when it never ends).
+double UsmcSim_TesterBusyUntilMs();
+// The command log: one line per command other than state reads, e.g. "Start 0 6400",
+// "Stop 1", "SetMode 0", "SetCurrentPosition 2 0", "Init", "Close". Copies at most size - 1
+// bytes with a terminating zero and returns the full length.
+int32_t UsmcSim_GetLog(char* buffer, int32_t size);
+void UsmcSim_ClearLog();
+}
