@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
@@ -43,7 +44,7 @@ QComboBox* AddList(QLayout* layout, QWidget* parent, const QString& name, const 
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     box->setToolTip(hint);
-    box->setMinimumWidth(170);
+    box->setMinimumWidth(150);
     layout->addWidget(box);
     return box;
 }
@@ -186,15 +187,15 @@ void TCupMaster::BuildControls() {
     SpinMark->setToolTip(QStringLiteral("Диаметр метки"));
     SpinMark->setRange(1, 10);
     SpinMark->setValue(10);
-    saveGrid->addWidget(CupButton, 0, 0, 1, 2);
-    saveGrid->addWidget(FileButton, 0, 2, 1, 3);
-    saveGrid->addWidget(FileLabel, 1, 0, 1, 2);
-    saveGrid->addWidget(CheckAutoNum, 1, 2);
-    saveGrid->addWidget(CheckBox, 1, 3);
+    saveGrid->addWidget(CupButton, 0, 0);
+    saveGrid->addWidget(CheckAutoNum, 0, 1);
+    saveGrid->addWidget(FileButton, 1, 0);
     auto* markRow = new QHBoxLayout;
+    markRow->addWidget(CheckBox);
     markRow->addWidget(ShapeColor);
     markRow->addWidget(SpinMark);
-    saveGrid->addLayout(markRow, 1, 4);
+    saveGrid->addLayout(markRow, 1, 1);
+    saveGrid->addWidget(FileLabel, 2, 0, 1, 2);
     top->addWidget(saveGroup);
 
     StPanel = new QGroupBox(QStringLiteral("Стол"), this);
@@ -271,6 +272,9 @@ void TCupMaster::Prepare(const Context& context) {
 void TCupMaster::Execute(Context& context) {
     Prepare(context);
     ParentDialogs(services_.prompter, services_.fileChooser, this);
+    // Maximized; where no window manager maximizes, the work area of its screen.
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
     ParentDialogs(services_.prompter, services_.fileChooser, parentWidget());

@@ -51,6 +51,10 @@ void Indent(QPainter& painter, const QPolygonF& outline, QPointF deepest) {
         painter.setBrush(gradient);
         painter.drawPolygon(QPolygonF({a, b, deepest}));
     }
+    // The rim: the corners an operator clicks stay dark to their tips.
+    painter.setPen(QPen(QColor(35, 35, 38), 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(outline);
 }
 
 QPolygonF Square(QPointF centre, double diagonal) {
