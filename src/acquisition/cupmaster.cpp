@@ -517,6 +517,10 @@ void TCupMaster::MenuStreamSetupClick() {
 
 void TCupMaster::DeviceBtnClick() {
     if (!PictureControls) return;
+    // A window outside the modal capture window would take no input: the picture controls
+    // become its child window while they are shown from it.
+    if (PictureControls->parentWidget() != this)
+        PictureControls->setParent(this, PictureControls->windowFlags());
     PictureControls->show();
     PictureControls->raise();
     PictureControls->activateWindow();

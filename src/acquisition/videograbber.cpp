@@ -145,6 +145,8 @@ bool VideoGrabber::StartPreview() {
     framesMade_ = 0;
     overlayNs_ = 0;
     framesShown_ = 0;
+    framesPainted_ = 0;
+    paintedNumber_ = 0;
     thread_ = std::thread([this] { CaptureLoop(); });
     silenceTimer_->start();
     return true;
@@ -434,4 +436,8 @@ void VideoGrabber::paintEvent(QPaintEvent*) {
         return;
     }
     painter.drawImage(rect(), shown_);
+    if (paintedNumber_ != framesShown_) {
+        paintedNumber_ = framesShown_;
+        ++framesPainted_;
+    }
 }

@@ -103,6 +103,8 @@ public:
     // and the time spent in the overlays (shape and per-frame hook) in nanoseconds.
     qint64 FramesMade() const { return framesMade_.load(); }
     qint64 FramesShown() const { return framesShown_; }
+    // Frames the view has painted (each new frame once).
+    qint64 FramesPainted() const { return framesPainted_; }
     qint64 OverlayNanoseconds() const { return overlayNs_.load(); }
     // The last frame shown in the view, as drawn (with the overlays).
     QImage LastFrame() const { return shown_; }
@@ -156,6 +158,8 @@ private:
     // GUI thread.
     qint64 nextRequestId_ = 1;
     qint64 framesShown_ = 0;
+    qint64 framesPainted_ = 0;
+    qint64 paintedNumber_ = 0;
     QImage shown_;
     QElapsedTimer sinceFrame_;
     QElapsedTimer sinceStart_;
