@@ -304,8 +304,6 @@ void TCupMaster::ShowFileName() {
 }
 
 void TCupMaster::FormShow() {
-    shownOnce_ = true;
-    VideoGrabber1->StartPreview();
     ShowFileName();
     SelectSilently(ComboView, 0);
     SelectSilently(ComboSave, 0);
@@ -316,14 +314,24 @@ void TCupMaster::FormShow() {
     const auto bytes = ReadFileHead(SettingsPath, CaptureWindowSettings::kFileSize);
     if (bytes) {
         const CaptureWindowSettings s = DecodeCaptureSettings(*bytes);
-        // The stored positions select entries of the lists only; the device keeps its own choice.
-        auto restore = [](QComboBox* box, const std::optional<int32_t>& position) {
-            if (position && *position >= 0 && *position < box->count()) SelectSilently(box, *position);
+        // The stored device, size, input and standard are selected in the lists and applied to the
+        // component, so that the video is what the lists say.
+        auto valid = [](QComboBox* box, const std::optional<int32_t>& position) {
+            return position && *position >= 0 && *position < box->count();
         };
-        restore(DeviceBox, s.devicePosition);
-        restore(VideoSizeBox, s.sizePosition);
-        restore(CrossBox, s.inputPosition);
-        restore(VideoStandBox, s.standardPosition);
+        if (valid(DeviceBox, s.devicePosition) && *s.devicePosition != VideoGrabber1->VideoDevice())
+            VideoGrabber1->SetVideoDevice(*s.devicePosition);  // refills the other lists
+        if (valid(VideoSizeBox, s.sizePosition) && *s.sizePosition != VideoGrabber1->VideoSize())
+            VideoGrabber1->SetVideoSize(*s.sizePosition);
+        if (valid(CrossBox, s.inputPosition) && *s.inputPosition != VideoGrabber1->VideoInput())
+            VideoGrabber1->SetVideoInput(*s.inputPosition);
+        if (valid(VideoStandBox, s.standardPosition) &&
+            *s.standardPosition != VideoGrabber1->AnalogVideoStandard())
+            VideoGrabber1->SetAnalogVideoStandard(*s.standardPosition);
+        SelectSilently(DeviceBox, VideoGrabber1->VideoDevice());
+        SelectSilently(VideoSizeBox, VideoGrabber1->VideoSize());
+        SelectSilently(CrossBox, VideoGrabber1->VideoInput());
+        SelectSilently(VideoStandBox, VideoGrabber1->AnalogVideoStandard());
         if (s.viewPosition) {
             if (const auto zoom = ZoomOfPosition(*s.viewPosition)) {
                 SelectSilently(ComboView, *s.viewPosition);
@@ -347,6 +355,8 @@ void TCupMaster::FormShow() {
         if (s.crop) CheckCrop->setChecked(*s.crop);
         if (s.cropWidth) CropW->setValue(*s.cropWidth);
     }
+    // The preview starts once the stored device and size are in place: one start, not two.
+    VideoGrabber1->StartPreview();
     ShapeColor->setVisible(CheckBox->isChecked());
     SpinMark->setVisible(CheckBox->isChecked());
     VideoGrabber1->SetPreviewZoomSize(int(ViewZoom));
@@ -532,6 +542,7 @@ void TCupMaster::FileButtonClick() {
     request.filter = kSaveCupFilter;
     request.startFolder = QDir(CaptureFolder(CaptureFilePath)).filePath(CaptureBaseName(CaptureFilePath));
     request.filterIndex = CaptureFileType;
+    request.confirmOverwrite = false;  // a frame may replace an existing file
     const FileDialogResult result = services_.fileChooser.SaveFile(request);
     if (!result.accepted || result.files.isEmpty()) return;
     CaptureFileType = result.filterIndex == 1 ? 1 : 2;

@@ -149,7 +149,6 @@ private:
     void RestartVideo(const std::function<void()>& change);
 
     Services services_;
-    bool shownOnce_ = false;
     bool filling_ = false;  // lists being filled from the component: no handler runs
     qint64 pendingCapture_ = 0;
     bool captureDelay_ = false;

@@ -128,7 +128,8 @@ TEST_F(CaptureWindow, SettingsAreAppliedAsFarAsTheyAreSound) {
     Open();
     EXPECT_EQ(w.DeviceBox->currentIndex(), 0);
     EXPECT_EQ(w.VideoSizeBox->currentIndex(), 1);
-    EXPECT_EQ(w.VideoGrabber1->VideoSize(), 0);  // the lists only: the device keeps its choice
+    EXPECT_EQ(w.VideoGrabber1->VideoSize(), 1);  // applied to the device as well
+    EXPECT_EQ(w.VideoGrabber1->VideoInput(), 1);
     EXPECT_EQ(w.CrossBox->currentIndex(), 1);
     EXPECT_EQ(w.VideoStandBox->currentIndex(), 0);
     EXPECT_EQ(w.ComboView->currentIndex(), 3);

@@ -151,3 +151,11 @@ TEST_F(Simulated, SilenceTimesOutAndUnplugIsLost) {
     EXPECT_EQ(camera.NextFrame(frame, 50), VideoDevice::FrameResult::Lost);
     EXPECT_FALSE(camera.StartStreaming({641, 480}, nullptr));
 }
+
+TEST(DeviceList, TheSimulatedCameraIsOfferedAfterTheRealOnes) {
+    const VideoDeviceList devices = EnumerateVideoDevices();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices.back()->Name(), QStringLiteral("Имитатор камеры"));
+    for (size_t i = 0; i + 1 < devices.size(); ++i)
+        EXPECT_TRUE(devices[i]->Name().contains(QStringLiteral("/dev/video")));
+}
