@@ -165,6 +165,7 @@ void TCupMaster::BuildControls() {
     CupButton->setObjectName("CupButton");
     FileLabel = new QLabel(QStringLiteral("Имя сохраняемого файла"), saveGroup);
     FileLabel->setObjectName("FileLabel");
+    FileLabel->setToolTip(QStringLiteral("Имя сохраняемого файла"));
     FileButton = new QPushButton(QStringLiteral("Установить путь, имя и формат файла"), saveGroup);
     FileButton->setObjectName("FileButton");
     CheckAutoNum = new QCheckBox(QStringLiteral("Автонумерация"), saveGroup);

@@ -259,6 +259,7 @@ void V4l2Camera::StopStreaming() {
 }
 
 VideoDevice::FrameResult V4l2Camera::NextFrame(QImage& frame, int timeoutMs) {
+    if (fd_ < 0 || buffers_.empty()) return FrameResult::Lost;
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeoutMs);
     if (ready == 0 || (ready < 0 && errno == EINTR)) return FrameResult::Timeout;

@@ -45,7 +45,9 @@ TfrmVideoQuality::TfrmVideoQuality(VideoGrabber& grabber, const QString& appFold
     auto makeRow = [this](QGridLayout* grid, const QString& label, const QString& name,
                           QSlider*& slider, QCheckBox*& check, QPushButton*& button) {
         const int row = grid->rowCount();
-        grid->addWidget(new QLabel(label, this), row, 0);
+        auto* caption = new QLabel(label, this);
+        caption->setFixedWidth(110);  // the rows of both panels line up
+        grid->addWidget(caption, row, 0);
         slider = new QSlider(Qt::Horizontal, this);
         slider->setObjectName("tbr" + name);
         slider->setFixedWidth(300);

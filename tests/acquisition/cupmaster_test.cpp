@@ -346,6 +346,8 @@ TEST_F(CaptureWindow, SavedFrameMeasuresTheSimulatedHardness) {
     w.ComboSave->setCurrentIndex(1);
     w.CheckCrop->setChecked(true);
     w.CheckAutoNum->setChecked(false);
+    w.captureTimeoutMs = 10000;  // the first large frame draws the specimen
+    ASSERT_TRUE(WaitFor([&] { return w.VideoGrabber1->FramesShown() > 0; }, 10000));
     Capture();
     ASSERT_EQ(added.size(), 1);
     const QImage saved = LoadImageFile(added[0]);

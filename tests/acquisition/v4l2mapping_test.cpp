@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include "v4l2camera.h"
 #include "v4l2mapping.h"
 
 TEST(V4l2Mapping, EverySettingOfThePictureControlsHasItsDriverControl) {
@@ -104,4 +105,22 @@ TEST(V4l2Mapping, FormatsAndCapabilities) {
     EXPECT_TRUE(V4l2CanCapture(V4L2_CAP_DEVICE_CAPS, capture));
     EXPECT_EQ(V4l2Step(0), 1);
     EXPECT_EQ(V4l2Step(5), 5);
+}
+
+// Without the device every call fails cleanly: a reason to show, nothing offered, nothing read.
+TEST(V4l2Camera, AMissingDeviceFailsCleanly) {
+    V4l2Camera camera("/dev/video-none", "Камера");
+    EXPECT_EQ(camera.Name(), QStringLiteral("Камера (/dev/video-none)"));
+    QString error;
+    EXPECT_FALSE(camera.Open(&error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(camera.StartStreaming({640, 480}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(camera.Setting(SettingKind::Quality, vq_Brightness).available);
+    EXPECT_FALSE(camera.SetSetting(SettingKind::Quality, vq_Brightness, false, false, 1));
+    EXPECT_FALSE(camera.SetMirror(true, false));
+    QImage frame;
+    EXPECT_EQ(camera.NextFrame(frame, 10), VideoDevice::FrameResult::Lost);
+    EXPECT_TRUE(camera.FrameSizes().isEmpty());
 }
