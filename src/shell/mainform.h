@@ -63,7 +63,7 @@ public:
         // The colour dialog: the chosen colour, or nothing when cancelled. Empty: QColorDialog.
         std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
         // The capture devices of the camera window. Empty: this machine's devices.
-        std::function<VideoDeviceList()> videoDevices;
+        std::function<VideoDeviceList()> videoDevices = {};
     };
 
     // Builds the window and runs FormCreate. appFolder ends with '/'.

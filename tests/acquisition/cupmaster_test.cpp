@@ -377,3 +377,32 @@ TEST_F(CaptureWindow, SavedFrameMeasuresTheSimulatedHardness) {
     EXPECT_NEAR(hv, expected, expected * 0.01);
     w.close();
 }
+
+// The device's dialogs of the pop-up menu: the stream dialog changes the frame size and the
+// window follows; the video-mode dialog chooses the input.
+TEST_F(CaptureWindow, DeviceDialogsChangeSizeAndInput) {
+    TCupMaster& w = Make();
+    Open();
+    QList<VideoGrabber::DialogKind> asked;
+    w.VideoGrabber1->dialogRunner = [&](VideoGrabber::DialogKind kind, const QStringList& items, int current) {
+        asked << kind;
+        if (kind == VideoGrabber::dlg_VideoDevice) return -1;
+        EXPECT_EQ(current, 0);
+        EXPECT_EQ(items.size(), 2);
+        return 1;
+    };
+    w.MenuDevSetup->trigger();
+    w.MenuStreamSetup->trigger();
+    EXPECT_EQ(w.VideoGrabber1->VideoSize(), 1);
+    EXPECT_EQ(w.VideoSizeBox->currentIndex(), 1);
+    EXPECT_TRUE(w.VideoGrabber1->IsPreviewing());
+    ASSERT_TRUE(WaitFor([&] { return w.VideoGrabber1->size() == QSize(640, 480); }));
+    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayRect(), QRect(290, 210, 60, 60));
+    w.CrossDialog->trigger();
+    EXPECT_EQ(w.VideoGrabber1->VideoInput(), 1);
+    EXPECT_EQ(w.CrossBox->currentIndex(), 1);
+    EXPECT_EQ(asked, (QList<VideoGrabber::DialogKind>{VideoGrabber::dlg_VideoDevice,
+                                                      VideoGrabber::dlg_StreamConfig,
+                                                      VideoGrabber::dlg_VideoCrossbar}));
+    w.close();
+}
