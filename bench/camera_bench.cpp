@@ -21,9 +21,7 @@ namespace {
 constexpr double kFps = 30.0;
 const QSize kSize(1920, 1080);
 
-int SizePosition(const SimulatedCamera& camera) {
-    return int(camera.FrameSizes().indexOf(kSize));
-}
+int SizePosition(const SimulatedCamera& camera) { return int(camera.FrameSizes().indexOf(kSize)); }
 
 // Frames the bare camera delivers in the given time.
 long BareCamera(double seconds) {
@@ -85,13 +83,17 @@ int main(int argc, char** argv) {
 
     std::printf("camera_bench: simulated camera %dx%d at %.0f fps, mark and crop bars on, %.1f s\n",
                 kSize.width(), kSize.height(), kFps, elapsed);
-    std::printf("  baseline, bare camera without window: %ld frames (%.1f fps)\n", bare, bare / seconds);
+    std::printf("  baseline, bare camera without window: %ld frames (%.1f fps)\n", bare,
+                bare / seconds);
     std::printf("  capture window: frames made %lld (%.1f fps), shown %lld, painted %lld\n",
                 (long long)made, made / elapsed, (long long)shown, (long long)painted);
     std::printf("  frames shown / frames made: %.3f (goal >= 0.97); painted / made: %.3f\n",
                 made ? double(shown) / made : 0.0, made ? double(painted) / made : 0.0);
-    std::printf("  frames made / bare camera frames: %.3f\n", bare ? double(made) * seconds / elapsed / bare : 0.0);
-    std::printf("  per-frame overlay (mark + crop bars): %.1f us = %.2f %% of the %.1f ms frame period (goal < 2 %%)\n",
-                overlayUs, 100.0 * overlayUs / periodUs, periodUs / 1000.0);
+    std::printf("  frames made / bare camera frames: %.3f\n",
+                bare ? double(made) * seconds / elapsed / bare : 0.0);
+    std::printf(
+        "  per-frame overlay (mark + crop bars): %.1f us = %.2f %% of the %.1f ms frame period "
+        "(goal < 2 %%)\n",
+        overlayUs, 100.0 * overlayUs / periodUs, periodUs / 1000.0);
     return 0;
 }

@@ -6,7 +6,7 @@
 // "Config/Capture.stp": 1288 bytes, of which only the first two are used (vertical and horizontal
 // mirroring, 0 or 1); the rest is reserved and written as zero.
 class CapSave {
-public:
+  public:
     static constexpr int kFileSize = 1288;
 
     explicit CapSave(QString path = QString()) : path_(std::move(path)), record_(kFileSize, '\0') {}
@@ -26,7 +26,7 @@ public:
     void SetFlipHor(bool on) { record_[1] = on ? 1 : 0; }
     const QByteArray& Record() const { return record_; }
 
-private:
+  private:
     QString path_;
     QByteArray record_;
 };

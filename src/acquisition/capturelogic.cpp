@@ -50,11 +50,16 @@ QByteArray EncodeCaptureSettings(const CaptureWindowSettings& s) {
 
 std::optional<float> ZoomOfPosition(int position) {
     switch (position) {
-        case 0: return 100.0f;
-        case 1: return 50.0f;
-        case 2: return 25.0f;
-        case 3: return 10.0f;
-        default: return std::nullopt;
+        case 0:
+            return 100.0f;
+        case 1:
+            return 50.0f;
+        case 2:
+            return 25.0f;
+        case 3:
+            return 10.0f;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -99,11 +104,14 @@ QString MakeCaptureFileName(const QString& path, int type, int number, bool numb
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     QString base = dot >= 0 ? fileName.left(dot) : fileName;
     if (numbered) base += QString::number(number);
-    const QString extension = type == 1 ? QStringLiteral(".bmp") : type == 2 ? QStringLiteral(".jpg") : QString();
+    const QString extension = type == 1   ? QStringLiteral(".bmp")
+                              : type == 2 ? QStringLiteral(".jpg")
+                                          : QString();
     return folder + base + extension;
 }
 
-FrameSaveResult SaveCapturedFrame(const QImage& frame, const FrameSaveRequest& r, int& frameCounter) {
+FrameSaveResult SaveCapturedFrame(const QImage& frame, const FrameSaveRequest& r,
+                                  int& frameCounter) {
     FrameSaveResult result;
     QImage bitmap = frame;
     result.path = r.captureFilePath;
@@ -117,7 +125,8 @@ FrameSaveResult SaveCapturedFrame(const QImage& frame, const FrameSaveRequest& r
         result.path = MakeCaptureFileName(r.captureFilePath, r.captureFileType, frameCounter, true);
         while (QFileInfo::exists(result.path)) {
             ++frameCounter;
-            result.path = MakeCaptureFileName(r.captureFilePath, r.captureFileType, frameCounter, true);
+            result.path =
+                MakeCaptureFileName(r.captureFilePath, r.captureFileType, frameCounter, true);
         }
     }
     const QImage scaled = ScaleForSave(bitmap, r.saveScale);
@@ -141,5 +150,6 @@ QString CaptureBaseName(const QString& captureFilePath) {
 }
 
 QString CaptureWindowCaption(const QString& captureFilePath) {
-    return QStringLiteral("Мастер съёмки [ ") + CaptureFolder(captureFilePath) + QStringLiteral(" ]");
+    return QStringLiteral("Мастер съёмки [ ") + CaptureFolder(captureFilePath) +
+           QStringLiteral(" ]");
 }

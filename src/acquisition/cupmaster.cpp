@@ -14,8 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
@@ -31,7 +31,8 @@
 
 namespace {
 
-const QString kSaveCupFilter = QStringLiteral("Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg");
+const QString kSaveCupFilter =
+    QStringLiteral("Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg");
 
 // The stage module's wizard exports: no argument; StartWizard answers nonzero when the wizard
 // has started.
@@ -75,7 +76,8 @@ TCupMaster::TCupMaster(Services services, VideoDeviceList devices, QWidget* pare
     setObjectName("CupMaster");
     setWindowTitle(QStringLiteral("Мастер съемки"));
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setMinimumSize(1000, 260);
     VideoGrabber1 = new VideoGrabber(std::move(devices));
     VideoGrabber1->setObjectName("VideoGrabber1");
@@ -123,9 +125,11 @@ void TCupMaster::BuildControls() {
     streamGrid->addLayout(left, 0, 0);
     streamGrid->addLayout(right, 0, 1);
     DeviceBox = AddList(left, streamGroup, "DeviceBox", QStringLiteral("Выбор устройства WDM"));
-    VideoSizeBox = AddList(left, streamGroup, "VideoSizeBox", QStringLiteral("Разрешение видеокадров"));
+    VideoSizeBox =
+        AddList(left, streamGroup, "VideoSizeBox", QStringLiteral("Разрешение видеокадров"));
     CrossBox = AddList(right, streamGroup, "CrossBox", QStringLiteral("Источник видеосигнала"));
-    VideoStandBox = AddList(right, streamGroup, "VideoStandBox", QStringLiteral("Стандарт ТВ сигнала"));
+    VideoStandBox =
+        AddList(right, streamGroup, "VideoStandBox", QStringLiteral("Стандарт ТВ сигнала"));
     DeviceBtn = new QPushButton(QStringLiteral("Конфигурация драйвера"), streamGroup);
     DeviceBtn->setObjectName("DeviceBtn");
     streamGrid->addWidget(DeviceBtn, 1, 0, 1, 2);
@@ -202,7 +206,8 @@ void TCupMaster::BuildControls() {
     StPanel = new QGroupBox(QStringLiteral("Стол"), this);
     StPanel->setObjectName("StPanel");
     auto* stageLayout = new QVBoxLayout(StPanel);
-    ButtonStage = new QPushButton(QStringLiteral("Модуль автоматического\nуправления столом"), StPanel);
+    ButtonStage =
+        new QPushButton(QStringLiteral("Модуль автоматического\nуправления столом"), StPanel);
     ButtonStage->setObjectName("ButtonStage");
     ButtonStage->setToolTip(QStringLiteral("Модуль автоматического управления столом"));
     ButtonStage->setCheckable(true);
@@ -404,7 +409,8 @@ void TCupMaster::CenterVideo() {
     QWidget* view = VideoGrabber1;
     const QSize client = ScrollVideo->viewport()->size();
     const QSize size = view->size();
-    videoHolder_->resize(std::max(client.width(), size.width()), std::max(client.height(), size.height()));
+    videoHolder_->resize(std::max(client.width(), size.width()),
+                         std::max(client.height(), size.height()));
     ScrollVideo->horizontalScrollBar()->setValue(0);
     ScrollVideo->verticalScrollBar()->setValue(0);
     int left = 0, top = 0;
@@ -502,7 +508,8 @@ void TCupMaster::VideoSizeBoxChange(int position) {
 void TCupMaster::VideoGrabber1VideoDeviceSelected() {
     filling_ = true;
     FillSilently(DeviceBox, VideoGrabber1->VideoDevices(), VideoGrabber1->VideoDevice());
-    FillSilently(VideoStandBox, VideoGrabber1->AnalogVideoStandards(), VideoGrabber1->AnalogVideoStandard());
+    FillSilently(VideoStandBox, VideoGrabber1->AnalogVideoStandards(),
+                 VideoGrabber1->AnalogVideoStandard());
     FillSilently(CrossBox, VideoGrabber1->VideoInputs(), VideoGrabber1->VideoInput());
     FillSilently(VideoSizeBox, VideoGrabber1->VideoSizes(), VideoGrabber1->VideoSize());
     VideoStandBox->setEnabled(VideoGrabber1->IsAnalogVideoDecoderAvailable());
@@ -541,7 +548,8 @@ void TCupMaster::FileButtonClick() {
     FileDialogRequest request;
     request.title = QStringLiteral("Задать имя файла для сохранения");
     request.filter = kSaveCupFilter;
-    request.startFolder = QDir(CaptureFolder(CaptureFilePath)).filePath(CaptureBaseName(CaptureFilePath));
+    request.startFolder =
+        QDir(CaptureFolder(CaptureFilePath)).filePath(CaptureBaseName(CaptureFilePath));
     request.filterIndex = CaptureFileType;
     request.confirmOverwrite = false;  // a frame may replace an existing file
     const FileDialogResult result = services_.fileChooser.SaveFile(request);
@@ -563,7 +571,8 @@ void TCupMaster::SetCaptureControlsEnabled(bool enabled) {
 void TCupMaster::CupButtonClick() {
     if (CapturePending()) return;
     if (!VideoGrabber1->IsPreviewing()) {
-        services_.prompter.Error(QStringLiteral("Видео не поступает: кадр не может быть сохранён."));
+        services_.prompter.Error(
+            QStringLiteral("Видео не поступает: кадр не может быть сохранён."));
         return;
     }
     // The frame is taken with the mark off; the pause lets a frame without it come through.
@@ -612,12 +621,14 @@ void TCupMaster::VideoGrabber1FrameCaptureCompleted(const QImage& frameBitmap, i
         target = result.path;
         UpdateMark();
         if (result.cropSkipped)
-            services_.prompter.Error(QStringLiteral(
-                "Кадр %1 x %2 слишком мал для обрезки края шириной %3: он сохранён без обрезки.")
-                                         .arg(frameBitmap.width()).arg(frameBitmap.height()).arg(CropW->value()));
+            services_.prompter.Error(QStringLiteral("Кадр %1 x %2 слишком мал для обрезки края "
+                                                    "шириной %3: он сохранён без обрезки.")
+                                         .arg(frameBitmap.width())
+                                         .arg(frameBitmap.height())
+                                         .arg(CropW->value()));
         if (!result.written) {
-            services_.prompter.Error(
-                QStringLiteral("Не удалось сохранить видеокадр в файл \"%1\".").arg(QDir::toNativeSeparators(target)));
+            services_.prompter.Error(QStringLiteral("Не удалось сохранить видеокадр в файл \"%1\".")
+                                         .arg(QDir::toNativeSeparators(target)));
             return;
         }
     } else {
@@ -629,8 +640,12 @@ void TCupMaster::VideoGrabber1FrameCaptureCompleted(const QImage& frameBitmap, i
 
 void TCupMaster::ButtonStageClick() {
     const bool down = ButtonStage->isChecked();
-    auto start = StageLibrary ? reinterpret_cast<StartWizardResultFn>(StageLibrary->Resolve("StartWizard")) : nullptr;
-    auto stop = StageLibrary ? reinterpret_cast<StopWizardCallFn>(StageLibrary->Resolve("StopWizard")) : nullptr;
+    auto start = StageLibrary
+                     ? reinterpret_cast<StartWizardResultFn>(StageLibrary->Resolve("StartWizard"))
+                     : nullptr;
+    auto stop = StageLibrary
+                    ? reinterpret_cast<StopWizardCallFn>(StageLibrary->Resolve("StopWizard"))
+                    : nullptr;
     if (!start || !stop) {  // a module without its wizard: the button comes up
         ButtonStage->setChecked(false);
         return;

@@ -28,7 +28,7 @@ class TfrmVideoQuality;
 // as image files that go straight into the main window's image list.
 class TCupMaster : public QDialog {
     Q_OBJECT
-public:
+  public:
     struct Services {
         Prompter& prompter;
         FileChooser& fileChooser;
@@ -38,9 +38,9 @@ public:
 
     // What the main window hands in at every opening and takes back afterwards.
     struct Context {
-        QString settingsPath;      // Config/Capture.cfg
-        QString captureFilePath;   // folder, base name and extension of saved frames
-        int captureFileType = 2;   // 1 BMP, 2 JPEG
+        QString settingsPath;     // Config/Capture.cfg
+        QString captureFilePath;  // folder, base name and extension of saved frames
+        int captureFileType = 2;  // 1 BMP, 2 JPEG
         DynamicLibrary* stageLibrary = nullptr;
         bool stageReady = false;
         std::function<void(const QString&)> addImageFile;  // the main window's AddImageFile
@@ -116,15 +116,15 @@ public:
     void CenterVideo();
     void UpdateMark();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-public slots:
+  public slots:
     void done(int result) override;
 
-private:
+  private:
     void BuildControls();
     void FormShow();
     void FormClose();

@@ -12,7 +12,7 @@ namespace {
 
 // A small deterministic generator: the same specimen every run.
 class Noise {
-public:
+  public:
     explicit Noise(uint32_t seed) : state_(seed) {}
     uint32_t NextInt() {
         state_ = state_ * 1664525u + 1013904223u;
@@ -20,7 +20,7 @@ public:
     }
     double Next() { return double(NextInt() >> 8) / double(1u << 24); }  // 0..1
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -91,8 +91,9 @@ QList<QSize> SimulatedCamera::FrameSizes() const { return kSizes; }
 int SimulatedCamera::PreferredSize() const { return 3; }  // 1280 x 960
 
 QString SimulatedCamera::Description() const {
-    return QStringLiteral("Имитатор камеры микроскопа: полированный образец с отпечатками, "
-                          "%1 кадров в секунду")
+    return QStringLiteral(
+               "Имитатор камеры микроскопа: полированный образец с отпечатками, "
+               "%1 кадров в секунду")
         .arg(framesPerSecond_, 0, 'f', 0);
 }
 
@@ -185,7 +186,8 @@ void SimulatedCamera::Render(const QImage& specimen, QPoint offset, const Pictur
 
 bool SimulatedCamera::StartStreaming(QSize size, QString* error) {
     if (!kSizes.contains(size)) {
-        if (error) *error = QStringLiteral("Размер кадра %1 не поддерживается").arg(FrameSizeText(size));
+        if (error)
+            *error = QStringLiteral("Размер кадра %1 не поддерживается").arg(FrameSizeText(size));
         return false;
     }
     if (size != size_) specimen_ = QImage();  // drawn on the capture thread at the first frame
@@ -217,9 +219,11 @@ VideoDevice::FrameResult SimulatedCamera::NextFrame(QImage& frame, int timeoutMs
     }
     if (specimen_.isNull()) specimen_ = MakeSpecimen(size_);
     std::this_thread::sleep_until(nextFrame_);
-    const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / framesPerSecond_));
+    const auto period =
+        duration_cast<steady_clock::duration>(duration<double>(1.0 / framesPerSecond_));
     nextFrame_ += period;
-    if (nextFrame_ < steady_clock::now()) nextFrame_ = steady_clock::now();  // fell behind: no burst
+    if (nextFrame_ < steady_clock::now())
+        nextFrame_ = steady_clock::now();  // fell behind: no burst
 
     QPoint offset(kDriftPx, kDriftPx);
     if (!steady) {
@@ -278,7 +282,8 @@ SettingState SimulatedCamera::Setting(SettingKind kind, int index) const {
     return s;
 }
 
-bool SimulatedCamera::SetSetting(SettingKind kind, int index, bool automatic, bool toDefault, int value) {
+bool SimulatedCamera::SetSetting(SettingKind kind, int index, bool automatic, bool toDefault,
+                                 int value) {
     std::lock_guard lock(mutex_);
     Control* c = Find(kind, index);
     if (!c) return false;

@@ -13,7 +13,7 @@
 // known size, a little sensor noise and a slow drift of the stage. Brightness, contrast, gamma,
 // saturation, white balance, gain and exposure act on the picture; the sensor can be mirrored.
 class SimulatedCamera : public VideoDevice {
-public:
+  public:
     explicit SimulatedCamera(double framesPerSecond = 30.0);
 
     static QString DeviceName();  // "Имитатор камеры"
@@ -32,7 +32,8 @@ public:
     void StopStreaming() override;
     FrameResult NextFrame(QImage& frame, int timeoutMs) override;
     SettingState Setting(SettingKind kind, int index) const override;
-    bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault, int value) override;
+    bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault,
+                    int value) override;
     bool SetMirror(bool topDown, bool leftRight) override;
     QString Description() const override;
 
@@ -54,7 +55,7 @@ public:
     // The specimen for a frame size: larger than the frame by the drift on every side.
     static QImage MakeSpecimen(QSize frameSize);
 
-private:
+  private:
     struct Control {
         SettingKind kind;
         int index;

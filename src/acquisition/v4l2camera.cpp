@@ -31,7 +31,8 @@ V4l2Camera::~V4l2Camera() { Close(); }
 
 VideoDeviceList V4l2Camera::Enumerate() {
     VideoDeviceList list;
-    QStringList names = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System);
+    QStringList names =
+        QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System);
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return VideoNumber(a) < VideoNumber(b); });
     for (const QString& name : names) {
@@ -39,7 +40,8 @@ VideoDeviceList V4l2Camera::Enumerate() {
         const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         v4l2_capability cap{};
-        if (::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 && V4l2CanCapture(cap.capabilities, cap.device_caps))
+        if (::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 &&
+            V4l2CanCapture(cap.capabilities, cap.device_caps))
             list.push_back(std::make_unique<V4l2Camera>(
                 path, QString::fromUtf8(reinterpret_cast<const char*>(cap.card))));
         ::close(fd);
@@ -211,7 +213,9 @@ bool V4l2Camera::StartStreaming(QSize size, QString* error) {
     format.fmt.pix.field = V4L2_FIELD_ANY;
     if (Ioctl(VIDIOC_S_FMT, &format) < 0) return fail(QStringLiteral("формат кадра"));
     if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_RGB24) {
-        if (error) *error = QStringLiteral("формат %1 не преобразуется").arg(V4l2FourccText(format.fmt.pix.pixelformat));
+        if (error)
+            *error = QStringLiteral("формат %1 не преобразуется")
+                         .arg(V4l2FourccText(format.fmt.pix.pixelformat));
         return false;
     }
     streamSize_ = QSize(int(format.fmt.pix.width), int(format.fmt.pix.height));
@@ -270,7 +274,8 @@ VideoDevice::FrameResult V4l2Camera::NextFrame(QImage& frame, int timeoutMs) {
     if (Ioctl(VIDIOC_DQBUF, &buffer) < 0)
         return errno == EAGAIN ? FrameResult::Timeout : FrameResult::Lost;
     if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
-        if (frame.size() != streamSize_ || frame.format() != QImage::Format_RGB32 || !frame.isDetached())
+        if (frame.size() != streamSize_ || frame.format() != QImage::Format_RGB32 ||
+            !frame.isDetached())
             frame = QImage(streamSize_, QImage::Format_RGB32);
         const auto* data = static_cast<const uint8_t*>(buffers_[buffer.index].start);
         const size_t needed = size_t(bytesPerLine_) * size_t(streamSize_.height());
@@ -278,7 +283,8 @@ VideoDevice::FrameResult V4l2Camera::NextFrame(QImage& frame, int timeoutMs) {
             for (int y = 0; y < streamSize_.height(); ++y) {
                 const uint8_t* src = data + size_t(y) * bytesPerLine_;
                 auto* dst = reinterpret_cast<QRgb*>(frame.scanLine(y));
-                for (int x = 0; x < streamSize_.width(); ++x, src += 3) dst[x] = qRgb(src[0], src[1], src[2]);
+                for (int x = 0; x < streamSize_.width(); ++x, src += 3)
+                    dst[x] = qRgb(src[0], src[1], src[2]);
             }
         }
     }
@@ -325,7 +331,8 @@ SettingState V4l2Camera::Setting(SettingKind kind, int index) const {
     return s;
 }
 
-bool V4l2Camera::SetSetting(SettingKind kind, int index, bool automatic, bool toDefault, int value) {
+bool V4l2Camera::SetSetting(SettingKind kind, int index, bool automatic, bool toDefault,
+                            int value) {
     const V4l2ControlMapping* m = V4l2ControlFor(kind, index);
     if (!m || fd_ < 0) return false;
     if (toDefault) {
@@ -333,16 +340,20 @@ bool V4l2Camera::SetSetting(SettingKind kind, int index, bool automatic, bool to
         query.id = m->cid;
         return Ioctl(VIDIOC_QUERYCTRL, &query) == 0 && WriteControl(m->cid, query.default_value);
     }
-    if (m->autoCid) WriteControl(m->autoCid, V4l2AutoValue(m->autoCid, automatic, exposureMenuMask_));
+    if (m->autoCid)
+        WriteControl(m->autoCid, V4l2AutoValue(m->autoCid, automatic, exposureMenuMask_));
     if (automatic && m->autoCid) return true;
     return WriteControl(m->cid, value);
 }
 
 bool V4l2Camera::SetMirror(bool topDown, bool leftRight) {
     if (!hasFlip_ || fd_ < 0) return false;
-    return WriteControl(V4L2_CID_VFLIP, topDown ? 1 : 0) && WriteControl(V4L2_CID_HFLIP, leftRight ? 1 : 0);
+    return WriteControl(V4L2_CID_VFLIP, topDown ? 1 : 0) &&
+           WriteControl(V4L2_CID_HFLIP, leftRight ? 1 : 0);
 }
 
 QString V4l2Camera::Description() const {
-    return QStringLiteral("%1\nДрайвер: %2\nРазмеров кадра: %3").arg(name_, driver_).arg(sizes_.size());
+    return QStringLiteral("%1\nДрайвер: %2\nРазмеров кадра: %3")
+        .arg(name_, driver_)
+        .arg(sizes_.size());
 }

@@ -10,7 +10,7 @@
 // A real camera through V4L2 (via libv4l2, which converts the device's formats with
 // libv4lconvert): mmap streaming, frames converted to RGB24 and handed on as RGB32.
 class V4l2Camera : public VideoDevice {
-public:
+  public:
     V4l2Camera(QString path, QString cardName);
     ~V4l2Camera() override;
 
@@ -34,11 +34,12 @@ public:
     void StopStreaming() override;
     FrameResult NextFrame(QImage& frame, int timeoutMs) override;
     SettingState Setting(SettingKind kind, int index) const override;
-    bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault, int value) override;
+    bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault,
+                    int value) override;
     bool SetMirror(bool topDown, bool leftRight) override;
     QString Description() const override;
 
-private:
+  private:
     int Ioctl(unsigned long request, void* arg) const;
     bool ReadControl(uint32_t cid, int32_t* value) const;
     bool WriteControl(uint32_t cid, int32_t value) const;

@@ -82,9 +82,9 @@ QList<QSize> V4l2FrameSizes(const std::vector<V4l2FrameSizeSpan>& spans) {
 }
 
 int V4l2FormatRank(uint32_t fourcc) {
-    static const uint32_t kOrder[] = {V4L2_PIX_FMT_RGB24, V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_YUYV,
-                                      V4L2_PIX_FMT_UYVY,  V4L2_PIX_FMT_YUV420, V4L2_PIX_FMT_NV12,
-                                      V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_JPEG,  V4L2_PIX_FMT_GREY,
+    static const uint32_t kOrder[] = {V4L2_PIX_FMT_RGB24,  V4L2_PIX_FMT_BGR24,  V4L2_PIX_FMT_YUYV,
+                                      V4L2_PIX_FMT_UYVY,   V4L2_PIX_FMT_YUV420, V4L2_PIX_FMT_NV12,
+                                      V4L2_PIX_FMT_MJPEG,  V4L2_PIX_FMT_JPEG,   V4L2_PIX_FMT_GREY,
                                       V4L2_PIX_FMT_SBGGR8, V4L2_PIX_FMT_SGBRG8, V4L2_PIX_FMT_SGRBG8,
                                       V4L2_PIX_FMT_SRGGB8};
     for (int i = 0; i < int(std::size(kOrder)); ++i)

@@ -52,7 +52,7 @@ struct SettingState {
 // is called on the GUI thread. Settings and mirroring may change while frames are read, so
 // implementations guard what both threads touch.
 class VideoDevice {
-public:
+  public:
     virtual ~VideoDevice() = default;
 
     virtual QString Name() const = 0;
@@ -86,7 +86,8 @@ public:
 
     virtual SettingState Setting(SettingKind kind, int index) const = 0;
     // Sets a value or the automatic mode, or returns the setting to its default.
-    virtual bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault, int value) = 0;
+    virtual bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault,
+                            int value) = 0;
 
     // Mirrors the picture in the device; false when it cannot, and the caller mirrors in software.
     virtual bool SetMirror(bool topDown, bool leftRight) = 0;

@@ -171,7 +171,8 @@ void VideoGrabber::CaptureLoop() {
         if (result == ::VideoDevice::FrameResult::Timeout) continue;
         if (result == ::VideoDevice::FrameResult::Lost) {
             running_ = false;
-            QMetaObject::invokeMethod(this, [this] { OnLost(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { OnLost(); }, Qt::QueuedConnection);
             return;
         }
         // A request made before this point gets this frame, drawn with the overlay state that the
@@ -217,8 +218,10 @@ void VideoGrabber::CaptureLoop() {
                     QString fileName;
                     bool success = true;
                     if (dest != fc_TBitmap) {
-                        fileName = QDir(StoragePath).filePath(
-                            QStringLiteral("Frame%1.%2").arg(number).arg(dest == fc_BmpFile ? "bmp" : "jpg"));
+                        fileName = QDir(StoragePath)
+                                       .filePath(QStringLiteral("Frame%1.%2")
+                                                     .arg(number)
+                                                     .arg(dest == fc_BmpFile ? "bmp" : "jpg"));
                         success = SaveImageFileQuality(copy, fileName, 100);
                     }
                     emit FrameCaptureCompleted(dest == fc_TBitmap ? copy : QImage(), copy.width(),
@@ -234,7 +237,9 @@ void VideoGrabber::CaptureLoop() {
             post = !presentPending_;
             presentPending_ = true;
         }
-        if (post) QMetaObject::invokeMethod(this, [this] { Present(); }, Qt::QueuedConnection);
+        if (post)
+            QMetaObject::invokeMethod(
+                this, [this] { Present(); }, Qt::QueuedConnection);
     }
 }
 
@@ -265,8 +270,9 @@ void VideoGrabber::OnLost() {
         presentPending_ = false;
     }
     update();
-    emit DeviceLost(QStringLiteral("Устройство \"%1\" не отвечает (отключено?). Просмотр остановлен.")
-                        .arg(name));
+    emit DeviceLost(
+        QStringLiteral("Устройство \"%1\" не отвечает (отключено?). Просмотр остановлен.")
+            .arg(name));
 }
 
 QSize VideoGrabber::ViewSizeFor(QSize frame) const {
@@ -426,7 +432,8 @@ void VideoGrabber::ApplyMirror() {
 
 void VideoGrabber::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const bool silent = IsPreviewing() && sinceFrame_.isValid() && sinceFrame_.elapsed() > kSilenceMs;
+    const bool silent =
+        IsPreviewing() && sinceFrame_.isValid() && sinceFrame_.elapsed() > kSilenceMs;
     if (shown_.isNull() || !IsPreviewing() || silent) {
         painter.fillRect(rect(), Qt::black);
         if (silent) {

@@ -26,7 +26,7 @@ class QTimer;
 // blocks the GUI thread: the capture thread waits for frames in short slices.
 class VideoGrabber : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum DialogKind { dlg_VideoDevice, dlg_StreamConfig, dlg_VideoCrossbar };
     enum FrameCaptureDest { fc_TBitmap, fc_BmpFile, fc_JpegFile };
 
@@ -109,7 +109,7 @@ public:
     // The last frame shown in the view, as drawn (with the overlays).
     QImage LastFrame() const { return shown_; }
 
-signals:
+  signals:
     // The answer to CaptureFrameTo: the frame (null when success is false) and its size.
     void FrameCaptureCompleted(const QImage& frameBitmap, int bitmapWidth, int bitmapHeight,
                                qint64 frameNumber, qint64 frameTimeMs, int destType,
@@ -121,10 +121,10 @@ signals:
     // The device went away while the preview ran; the preview has been stopped.
     void DeviceLost(const QString& text);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void CaptureLoop();
     void Present();
     void OnLost();

@@ -60,16 +60,21 @@ TfrmVideoQuality::TfrmVideoQuality(VideoGrabber& grabber, const QString& appFold
         check->setObjectName("chk" + name);
         grid->addWidget(check, row, 3);
     };
-    makeRow(upperGrid, QStringLiteral("Экспозиция"), "Exposure", tbrExposure, chkExposure, btnExposure);
+    makeRow(upperGrid, QStringLiteral("Экспозиция"), "Exposure", tbrExposure, chkExposure,
+            btnExposure);
     makeRow(upperGrid, QStringLiteral("Усиление"), "Gain", tbrGain, chkGain, btnGain);
     makeRow(upperGrid, QStringLiteral("Гамма"), "Gamma", tbrGamma, chkGamma, btnGamma);
-    makeRow(lowerGrid, QStringLiteral("Яркость"), "Brightness", tbrBrightness, chkBrightness, btnBrightness);
-    makeRow(lowerGrid, QStringLiteral("Контраст"), "Contrast", tbrContrast, chkContrast, btnContrast);
+    makeRow(lowerGrid, QStringLiteral("Яркость"), "Brightness", tbrBrightness, chkBrightness,
+            btnBrightness);
+    makeRow(lowerGrid, QStringLiteral("Контраст"), "Contrast", tbrContrast, chkContrast,
+            btnContrast);
     makeRow(lowerGrid, QStringLiteral("Тон"), "Hue", tbrHue, chkHue, btnHue);
-    makeRow(lowerGrid, QStringLiteral("Насыщенность"), "Saturation", tbrSaturation, chkSaturation, btnSaturation);
-    makeRow(lowerGrid, QStringLiteral("Четкость"), "Sharpness", tbrSharpness, chkSharpness, btnSharpness);
-    makeRow(lowerGrid, QStringLiteral("Баланс белого"), "WhiteBalance", tbrWhiteBalance, chkWhiteBalance,
-            btnWhiteBalance);
+    makeRow(lowerGrid, QStringLiteral("Насыщенность"), "Saturation", tbrSaturation, chkSaturation,
+            btnSaturation);
+    makeRow(lowerGrid, QStringLiteral("Четкость"), "Sharpness", tbrSharpness, chkSharpness,
+            btnSharpness);
+    makeRow(lowerGrid, QStringLiteral("Баланс белого"), "WhiteBalance", tbrWhiteBalance,
+            chkWhiteBalance, btnWhiteBalance);
     makeRow(lowerGrid, QStringLiteral("Фокус"), "Focus", tbrFocus, chkFocus, btnFocus);
 
     auto* mirrorLayout = new QVBoxLayout(mirror);
@@ -144,7 +149,8 @@ void TfrmVideoQuality::FillRows() {
 
 void TfrmVideoQuality::FillRow(bool control, int index, QSlider* slider, QCheckBox* check,
                                QPushButton* button) {
-    for (QObject* o : {static_cast<QObject*>(slider), static_cast<QObject*>(check), static_cast<QObject*>(button)})
+    for (QObject* o : {static_cast<QObject*>(slider), static_cast<QObject*>(check),
+                       static_cast<QObject*>(button)})
         o->setProperty(kTag, index);
     Slots[size_t(control ? index + 9 : index)] = {slider, check, button};
     const SettingState s = control ? grabber_.CameraControl(index) : grabber_.VideoQuality(index);

@@ -15,7 +15,7 @@ class VideoGrabber;
 // "По умолчанию" and "Авто" per setting, and the two mirror switches kept in Config/Capture.stp.
 class TfrmVideoQuality : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Runs FormCreate: reads (or creates) Capture.stp and applies the mirror switches to the
     // grabber at once.
     TfrmVideoQuality(VideoGrabber& grabber, const QString& appFolder, Prompter& prompter,
@@ -43,13 +43,13 @@ public:
     // Fills every row from the device (FormShow); sends nothing to the device.
     void FillRows();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-public slots:
+  public slots:
     void done(int result) override;
 
-private:
+  private:
     void FormCreate();
     void FormClose();
     void FillRow(bool control, int index, QSlider* slider, QCheckBox* check, QPushButton* button);

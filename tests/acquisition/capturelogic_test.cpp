@@ -1,3 +1,5 @@
+#include "capturelogic.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,7 +8,6 @@
 
 #include "binaryio.h"
 #include "capsave.h"
-#include "capturelogic.h"
 #include "imagefiles.h"
 #include "tempappfolder.h"
 
@@ -32,7 +33,8 @@ QByteArray FullRecord() {
 QImage Gradient(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
     return image;
 }
 
@@ -58,7 +60,8 @@ TEST(CaptureSettings, ShortOrUnsoundRecordsGiveOnlyTheSoundFields) {
         int length;
         int lastPresentOffset;  // offset of the last field that must be present; -1: none
     };
-    const Case cases[] = {{0, -1}, {3, -1}, {4, 0}, {24, 20}, {25, 24}, {31, 25}, {39, 32}, {40, 36}};
+    const Case cases[] = {{0, -1},  {3, -1},  {4, 0},   {24, 20},
+                          {25, 24}, {31, 25}, {39, 32}, {40, 36}};
     for (const Case& c : cases) {
         const CaptureWindowSettings s = DecodeCaptureSettings(FullRecord().left(c.length));
         const std::pair<int, bool> present[] = {
@@ -69,7 +72,8 @@ TEST(CaptureSettings, ShortOrUnsoundRecordsGiveOnlyTheSoundFields) {
             {28, s.markDiameter.has_value()},  {32, s.crop.has_value()},
             {36, s.cropWidth.has_value()}};
         for (auto [offset, has] : present)
-            EXPECT_EQ(has, offset <= c.lastPresentOffset) << "length " << c.length << " offset " << offset;
+            EXPECT_EQ(has, offset <= c.lastPresentOffset)
+                << "length " << c.length << " offset " << offset;
     }
     QByteArray odd = FullRecord();
     odd[25] = 2;
@@ -96,7 +100,8 @@ TEST(CaptureNames, MakeCaptureFileName) {
         {"/a/b.jpg", 5, 1, true, "/a/b1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MakeCaptureFileName(c.path, c.type, c.number, c.numbered), c.expected) << c.path.toStdString();
+        EXPECT_EQ(MakeCaptureFileName(c.path, c.type, c.number, c.numbered), c.expected)
+            << c.path.toStdString();
     EXPECT_EQ(CaptureWindowCaption("/img/Кадр.jpg"), QStringLiteral("Мастер съёмки [ /img/ ]"));
     EXPECT_EQ(CaptureBaseName("/img/Кадр.jpg"), QStringLiteral("Кадр"));
 }
@@ -121,7 +126,7 @@ TEST(CaptureGeometry, ZoomsPensMarkAndBars) {
 }
 
 class SaveFrame : public ::testing::Test {
-protected:
+  protected:
     QString Path(const QString& name) { return folder.File("Image/" + name); }
     TempAppFolder folder;
     void SetUp() override { QDir().mkpath(folder.File("Image")); }
@@ -133,8 +138,11 @@ TEST_F(SaveFrame, CropAndScaleGiveTheSavedSize) {
         float scale;
         QSize expected;
     };
-    const Case cases[] = {{true, 100, {634, 474}}, {true, 10, {63, 47}}, {false, 50, {320, 240}},
-                          {false, 25, {160, 120}}, {false, 100, {640, 480}}};
+    const Case cases[] = {{true, 100, {634, 474}},
+                          {true, 10, {63, 47}},
+                          {false, 50, {320, 240}},
+                          {false, 25, {160, 120}},
+                          {false, 100, {640, 480}}};
     for (const Case& c : cases) {
         FrameSaveRequest r;
         r.captureFilePath = Path("Кадр.bmp");

@@ -1,3 +1,5 @@
+#include "cupmaster.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,7 +13,6 @@
 #include <QTest>
 
 #include "binaryio.h"
-#include "cupmaster.h"
 #include "dynamiclibrary.h"
 #include "fakedevice.h"
 #include "geometry.h"
@@ -44,7 +45,7 @@ QByteArray Record(int32_t device, int32_t size, int32_t input, int32_t standard,
 }
 
 class CaptureWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QDir().mkpath(folder.File("Config"));
         QDir().mkpath(folder.File("Image"));
@@ -172,7 +173,8 @@ TEST_F(CaptureWindow, ThreeAutoNumberedFramesGoIntoTheImageList) {
     const QStringList expected = {folder.File("Image/Кадр0.jpg"), folder.File("Image/Кадр2.jpg"),
                                   folder.File("Image/Кадр3.jpg")};
     EXPECT_EQ(added, expected);
-    for (const QString& path : expected) EXPECT_EQ(QImageReader(path).size(), QSize(317, 237)) << path.toStdString();
+    for (const QString& path : expected)
+        EXPECT_EQ(QImageReader(path).size(), QSize(317, 237)) << path.toStdString();
     EXPECT_EQ(w.FrameCounter, 4);
     EXPECT_TRUE(prompter.boxes.isEmpty());
     EXPECT_TRUE(w.VideoGrabber1->ShapeOverlayEnabled());  // the mark is back after the capture
@@ -234,7 +236,8 @@ TEST_F(CaptureWindow, FailuresAreToldAndTheControlsComeBack) {
     w.CaptureFilePath = context.captureFilePath;
     Capture();
     ASSERT_EQ(prompter.boxes.size(), 2);
-    EXPECT_TRUE(prompter.boxes[1].text.contains(QDir::toNativeSeparators(folder.File("Нет/Кадр0.jpg"))));
+    EXPECT_TRUE(
+        prompter.boxes[1].text.contains(QDir::toNativeSeparators(folder.File("Нет/Кадр0.jpg"))));
     EXPECT_EQ(w.FrameCounter, 0);
     EXPECT_TRUE(added.isEmpty());
 
@@ -384,7 +387,8 @@ TEST_F(CaptureWindow, DeviceDialogsChangeSizeAndInput) {
     TCupMaster& w = Make();
     Open();
     QList<VideoGrabber::DialogKind> asked;
-    w.VideoGrabber1->dialogRunner = [&](VideoGrabber::DialogKind kind, const QStringList& items, int current) {
+    w.VideoGrabber1->dialogRunner = [&](VideoGrabber::DialogKind kind, const QStringList& items,
+                                        int current) {
         asked << kind;
         if (kind == VideoGrabber::dlg_VideoDevice) return -1;
         EXPECT_EQ(current, 0);

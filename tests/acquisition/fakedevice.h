@@ -13,7 +13,7 @@
 // A capture device for tests: plain frames with one marked corner pixel, no mirroring of its own,
 // a recorded list of the settings sent to it, and switches for silence and unplugging.
 class FakeDevice : public VideoDevice {
-public:
+  public:
     struct Call {
         SettingKind kind;
         int index;
@@ -40,10 +40,16 @@ public:
     QList<QSize> FrameSizes() const override { return sizes; }
     QStringList Inputs() const override { return inputs; }
     int Input() const override { return input; }
-    bool SetInput(int p) override { input = p; return true; }
+    bool SetInput(int p) override {
+        input = p;
+        return true;
+    }
     QStringList Standards() const override { return standards; }
     int Standard() const override { return standard; }
-    bool SetStandard(int p) override { standard = p; return true; }
+    bool SetStandard(int p) override {
+        standard = p;
+        return true;
+    }
     bool HasCrossbar() const override { return true; }
     bool HasDecoder() const override { return true; }
     bool StartStreaming(QSize size, QString*) override {
@@ -66,7 +72,8 @@ public:
         auto it = settings.find({int(kind), index});
         return it == settings.end() ? SettingState() : it->second;
     }
-    bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault, int value) override {
+    bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault,
+                    int value) override {
         std::lock_guard lock(mutex_);
         calls.push_back({kind, index, automatic, toDefault, value});
         auto it = settings.find({int(kind), index});
@@ -81,6 +88,6 @@ public:
     }
     bool SetMirror(bool, bool) override { return false; }
 
-private:
+  private:
     mutable std::mutex mutex_;
 };

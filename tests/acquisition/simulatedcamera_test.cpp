@@ -1,9 +1,9 @@
+#include "simulatedcamera.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <cmath>
-
-#include "simulatedcamera.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ QImage Frame(SimulatedCamera& camera) {
 }
 
 class Simulated : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         camera.SetSteady(true);
         ASSERT_TRUE(camera.Open(nullptr));
@@ -77,10 +77,18 @@ TEST_F(Simulated, PictureControlsActOnThePicture) {
         ASSERT_TRUE(camera.SetSetting(c.kind, c.index, false, false, c.value));
         const Stats s = Measure(Frame(camera));
         switch (c.effect) {
-            case Brighter: EXPECT_GT(s.mean, base.mean + 5) << c.index; break;
-            case Darker: EXPECT_LT(s.mean, base.mean - 5) << c.index; break;
-            case MoreContrast: EXPECT_GT(s.deviation, base.deviation * 1.3) << c.index; break;
-            case LessContrast: EXPECT_LT(s.deviation, base.deviation * 0.7) << c.index; break;
+            case Brighter:
+                EXPECT_GT(s.mean, base.mean + 5) << c.index;
+                break;
+            case Darker:
+                EXPECT_LT(s.mean, base.mean - 5) << c.index;
+                break;
+            case MoreContrast:
+                EXPECT_GT(s.deviation, base.deviation * 1.3) << c.index;
+                break;
+            case LessContrast:
+                EXPECT_LT(s.deviation, base.deviation * 0.7) << c.index;
+                break;
             case Grey:
                 EXPECT_GT(base.chroma, 5);
                 EXPECT_LT(s.chroma, 1.0);

@@ -1,8 +1,9 @@
+#include "v4l2mapping.h"
+
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
 #include "v4l2camera.h"
-#include "v4l2mapping.h"
 
 TEST(V4l2Mapping, EverySettingOfThePictureControlsHasItsDriverControl) {
     struct Case {
@@ -17,7 +18,8 @@ TEST(V4l2Mapping, EverySettingOfThePictureControlsHasItsDriverControl) {
         {SettingKind::Quality, vq_Saturation, V4L2_CID_SATURATION, 0},
         {SettingKind::Quality, vq_Sharpness, V4L2_CID_SHARPNESS, 0},
         {SettingKind::Quality, vq_Gamma, V4L2_CID_GAMMA, 0},
-        {SettingKind::Quality, vq_WhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE},
+        {SettingKind::Quality, vq_WhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+         V4L2_CID_AUTO_WHITE_BALANCE},
         {SettingKind::Quality, vq_BacklightCompensation, V4L2_CID_BACKLIGHT_COMPENSATION, 0},
         {SettingKind::Quality, vq_Gain, V4L2_CID_GAIN, V4L2_CID_AUTOGAIN},
         {SettingKind::Control, cc_Exposure, V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO},
@@ -44,7 +46,8 @@ TEST(V4l2Mapping, AutomaticSwitchesAndTheExposureMenu) {
         uint32_t menuMask;
         int32_t expected;
     };
-    const uint32_t manualAperture = (1u << V4L2_EXPOSURE_MANUAL) | (1u << V4L2_EXPOSURE_APERTURE_PRIORITY);
+    const uint32_t manualAperture =
+        (1u << V4L2_EXPOSURE_MANUAL) | (1u << V4L2_EXPOSURE_APERTURE_PRIORITY);
     const uint32_t all = 0xF;
     const Case cases[] = {
         {V4L2_CID_AUTOGAIN, true, 0, 1},
@@ -82,12 +85,19 @@ TEST(V4l2Mapping, FrameSizesFromTheEnumeration) {
     range.minHeight = 120;
     range.maxHeight = 960;
     range.stepHeight = 8;
-    EXPECT_EQ(V4l2FrameSizes({range}),
-              (QList<QSize>{{160, 120}, {320, 240}, {640, 480}, {720, 576}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 960}}));
+    EXPECT_EQ(V4l2FrameSizes({range}), (QList<QSize>{{160, 120},
+                                                     {320, 240},
+                                                     {640, 480},
+                                                     {720, 576},
+                                                     {800, 600},
+                                                     {1024, 768},
+                                                     {1280, 720},
+                                                     {1280, 960}}));
     range.stepWidth = 0;  // a driver that reports no step: one pixel
     range.maxWidth = 700;
     range.maxHeight = 500;
-    EXPECT_EQ(V4l2FrameSizes({range}), (QList<QSize>{{160, 120}, {320, 240}, {640, 480}, {700, 500}}));
+    EXPECT_EQ(V4l2FrameSizes({range}),
+              (QList<QSize>{{160, 120}, {320, 240}, {640, 480}, {700, 500}}));
     EXPECT_TRUE(V4l2FrameSizes({}).isEmpty());
 }
 
@@ -101,7 +111,8 @@ TEST(V4l2Mapping, FormatsAndCapabilities) {
     EXPECT_TRUE(V4l2CanCapture(capture, 0));
     EXPECT_FALSE(V4l2CanCapture(V4L2_CAP_VIDEO_CAPTURE, 0));
     // With device capabilities, those of this node count: a metadata node of a camera does not.
-    EXPECT_FALSE(V4l2CanCapture(capture | V4L2_CAP_DEVICE_CAPS, V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING));
+    EXPECT_FALSE(
+        V4l2CanCapture(capture | V4L2_CAP_DEVICE_CAPS, V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING));
     EXPECT_TRUE(V4l2CanCapture(V4L2_CAP_DEVICE_CAPS, capture));
     EXPECT_EQ(V4l2Step(0), 1);
     EXPECT_EQ(V4l2Step(5), 5);

@@ -1,3 +1,5 @@
+#include "videograbber.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -7,13 +9,12 @@
 #include <QThread>
 
 #include "fakedevice.h"
-#include "videograbber.h"
 #include "waitfor.h"
 
 namespace {
 
 class Grabber : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         VideoDeviceList list;
         auto fake = std::make_unique<FakeDevice>();
@@ -49,8 +50,10 @@ TEST_F(Grabber, OverlaysAndAsynchronousCapture) {
     std::atomic<bool> onGuiThread{true};
     QThread* gui = QThread::currentThread();
     grabber->SetFrameOverlay([&](QPainter& painter, QSize frame) {
-        if (QThread::currentThread() == gui) onGuiThread = true;
-        else onGuiThread = false;
+        if (QThread::currentThread() == gui)
+            onGuiThread = true;
+        else
+            onGuiThread = false;
         painter.fillRect(QRect(frame.width() - 3, 0, 3, frame.height()), Qt::blue);
     });
     grabber->SetShapeOverlay(QRect(100, 60, 60, 60), Qt::red, 2);

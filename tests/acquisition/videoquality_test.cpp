@@ -1,3 +1,5 @@
+#include "videoquality.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,13 +12,12 @@
 #include "scripted.h"
 #include "tempappfolder.h"
 #include "videograbber.h"
-#include "videoquality.h"
 #include "waitfor.h"
 
 namespace {
 
 class PictureControls : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QDir().mkpath(folder.File("Config"));
         VideoDeviceList list;
