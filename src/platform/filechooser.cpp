@@ -36,6 +36,7 @@ FileDialogResult DialogFileChooser::Run(const FileDialogRequest& request, bool s
                             : (multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
     // Qt's own dialog speaks the program's language through the loaded translations.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (save && !request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;

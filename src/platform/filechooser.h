@@ -12,6 +12,7 @@ struct FileDialogRequest {
     QString filter;
     QString startFolder;
     int filterIndex = 1;  // 1-based position of the preselected filter
+    bool confirmOverwrite = true;  // a save dialog asks before an existing file is chosen
 };
 
 struct FileDialogResult {

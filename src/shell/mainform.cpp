@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include "aboutdlg.h"
+#include "cupmaster.h"
+#include "videoquality.h"
 #include "formgroop.h"
 #include "hardness.h"
 #include "overlayreplay.h"
@@ -185,6 +187,26 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     connect(DataPage->ReportButton, &QToolButton::clicked, this, &TMainForm::ReportButtonClick);
     // An opened archive switches the tool to its method.
     connect(DataPage, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
+    // The capture window, then its picture controls (which apply the stored mirroring at once).
+    CupMaster = new TCupMaster({services_.prompter, services_.fileChooser, services_.chooseColour},
+                               services_.videoDevices ? services_.videoDevices() : EnumerateVideoDevices(),
+                               this);
+    FrmVideoQuality = new TfrmVideoQuality(*CupMaster->VideoGrabber1, AppFolder, services_.prompter, this);
+    CupMaster->PictureControls = FrmVideoQuality;
+    connect(VideoSource, &QToolButton::clicked, this, &TMainForm::VideoSourceClick);
+}
+
+void TMainForm::VideoSourceClick() {
+    TCupMaster::Context context;
+    context.settingsPath = SettingsPath;
+    context.captureFilePath = CaptureFilePath;
+    context.captureFileType = CaptureFileType;
+    context.stageLibrary = &Stage.StageLibrary;
+    context.stageReady = Stage.StageReady;
+    context.addImageFile = [this](const QString& path) { AddImageFile(path); };
+    CupMaster->Execute(context);
+    CaptureFilePath = context.captureFilePath;
+    CaptureFileType = context.captureFileType;
 }
 
 TMainForm::~TMainForm() = default;

@@ -12,6 +12,7 @@
 #include "mousetools.h"
 #include "rulersettings.h"
 #include "stagebinding.h"
+#include "videodevice.h"
 
 class QAction;
 class QActionGroup;
@@ -30,6 +31,8 @@ class GroupsPage;
 class ImageCanvas;
 class Prompter;
 class TAboutDlgH;
+class TCupMaster;
+class TfrmVideoQuality;
 class TAddStrDialog;
 class TFormGroop;
 class TKalibWin;
@@ -61,6 +64,8 @@ public:
         std::function<void(int)> progress;  // the splash progress bar; may be empty
         // The colour dialog: the chosen colour, or nothing when cancelled. Empty: QColorDialog.
         std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
+        // The capture devices of the camera window. Empty: this machine's devices.
+        std::function<VideoDeviceList()> videoDevices = {};
     };
 
     // Builds the window and runs FormCreate. appFolder ends with '/'.
@@ -152,6 +157,8 @@ public:
     TSetRaportDialog* SetRaportDialog;
     // Opens a saved report with the desktop's word processor; false when nothing opened it.
     std::function<bool(const QUrl&)> OpenReport;
+    TCupMaster* CupMaster;
+    TfrmVideoQuality* FrmVideoQuality;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -192,6 +199,7 @@ private:
     void RunMeasurement(const Measurement& measurement);
 
     void AddButtonClick();
+    void VideoSourceClick();
     void RemButtonClick();
     void RemAllButtonClick();
     void ListImageClick();

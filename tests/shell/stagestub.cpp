@@ -1,5 +1,5 @@
 // A stand-in stage module: logs each call to the file named by STAGESTUB_LOG and answers
-// LoadStanda with STAGESTUB_READY ("1" for true).
+// LoadStanda with STAGESTUB_READY ("1" for true); StartWizard answers STAGESTUB_WIZARD.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,4 +29,16 @@ __attribute__((visibility("default"))) uint8_t UnloadStanda() {
     Log("unload\n", 0);
     return 1;
 }
+}
+
+// The wizard: StartWizard answers STAGESTUB_WIZARD ("1": started), StopWizard is logged.
+extern "C" {
+
+__attribute__((visibility("default"))) int32_t StartWizard() {
+    Log("start\n", 0);
+    const char* started = std::getenv("STAGESTUB_WIZARD");
+    return started && started[0] == '1' ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) void StopWizard() { Log("stop\n", 0); }
 }
