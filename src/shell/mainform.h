@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QColor>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "groopcompare.h"
@@ -25,6 +26,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class DataPage;
+class ScanAcquisition;
 class FileChooser;
 class GroupsPage;
 class ImageCanvas;
@@ -147,6 +149,8 @@ public:
     TFormGroop* FormGroop;
     TSetScaleFormH* SetScaleForm;
     TSetDialog* SetDialog;
+    // The scanner: its SANE session, source selection and acquisition runs.
+    std::unique_ptr<ScanAcquisition> Scanning;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -187,6 +191,8 @@ private:
     void MastListChange(int index);
     void SaveScanAsClick();
     void AutoNumberClick();
+    void ScanerBntClick();
+    void TWAIN1Click();
     void AboutClick();
     void SetLoadingClick();
     void ButtonGroopClick();
