@@ -61,7 +61,7 @@ TEST_P(SingleFrame, BecomesA24BitImage) {
     for (size_t i = 0; i < c.data.size(); i += 3)
         builder.Append(c.data.data() + i, std::min<size_t>(3, c.data.size() - i));
     builder.EndFrame();
-    EXPECT_EQ(builder.Image().format(), QImage::Format_RGB888);
+    EXPECT_EQ(builder.Image().format(), QImage::Format_RGB32);
     EXPECT_EQ(Pixels(builder.Image()), QString::fromUtf8(c.expected));
 }
 
@@ -128,4 +128,33 @@ TEST(PageBuilder, RefusesParametersThatCannotMakeAnImage) {
     builder.Append(red, 2);
     builder.EndFrame();
     EXPECT_FALSE(builder.BeginFrame(Frame(SANE_FRAME_GREEN, 8, 3, 1, 3, false)));
+}
+
+TEST(PageBuilder, NextPageReusesMemoryOnlyWhenThePreviousPageIsLetGo) {
+    PageBuilder builder;
+    const auto page = [&builder](SANE_Frame format, SANE_Byte value, bool last = true) {
+        EXPECT_TRUE(builder.BeginFrame(Frame(format, 8, 2, 1, 2, last)));
+        const SANE_Byte data[] = {value, value};
+        builder.Append(data, 2);
+        builder.EndFrame();
+    };
+    page(SANE_FRAME_GRAY, 10);
+    const QImage kept = builder.TakeImage();
+    page(SANE_FRAME_GRAY, 20);
+    QImage second = builder.TakeImage();
+    EXPECT_EQ(Pixels(kept), "10,10,10 10,10,10") << "a page still held is never written over";
+    EXPECT_EQ(Pixels(second), "20,20,20 20,20,20");
+
+    const uchar* memory = second.constBits();
+    second = QImage();
+    // A three-pass page into the memory of a gray one: nothing of the old page may show through.
+    page(SANE_FRAME_GREEN, 50, false);
+    page(SANE_FRAME_RED, 40, false);
+    page(SANE_FRAME_BLUE, 60);
+    const QImage third = builder.TakeImage();
+    EXPECT_EQ(Pixels(third), "40,50,60 40,50,60");
+    EXPECT_EQ(third.constBits(), memory);
+
+    // Another width is another page, not a mismatched frame.
+    EXPECT_TRUE(builder.BeginFrame(Frame(SANE_FRAME_GRAY, 8, 3, 1, 3)));
 }

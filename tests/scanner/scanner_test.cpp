@@ -71,7 +71,7 @@ TEST_F(ScannerRun, FlatbedGivesOnePageAndClosesTheDevice) {
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(written, QStringList{"page0.bmp"});
     ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0].format(), QImage::Format_RGB888);
+    EXPECT_EQ(images[0].format(), QImage::Format_RGB32);
     // 40 x 30 mm at 50 dpi.
     EXPECT_NEAR(images[0].width(), 79, 1);
     EXPECT_NEAR(images[0].height(), 59, 1);
@@ -127,7 +127,7 @@ TEST_F(ScannerRun, EveryFrameFormatGivesTheSamePicture) {
         const QImage image = ScanOnce(pair.options);
         const QImage reference = ScanOnce(pair.reference);
         ASSERT_FALSE(reference.isNull());
-        EXPECT_EQ(image.format(), QImage::Format_RGB888);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
         EXPECT_TRUE(image == reference);
     }
     EXPECT_TRUE(AllPixels(ScanOnce("test-picture \"Solid white\""), qRgb(255, 255, 255)));

@@ -273,22 +273,22 @@ ScanPageHandle Scanner::AcquireNext() {
         finished_ = true;
         return nullptr;
     }
-    PageBuilder builder;
-    if (!ReadPage(builder)) {
+    const bool read = ReadPage();
+    auto page = std::make_unique<ScanPage>();
+    page->sourceFormat = builder_.SourceFormat();
+    page->sourceDepth = builder_.SourceDepth();
+    page->image = builder_.TakeImage();
+    if (!read) {
         finished_ = true;
         return nullptr;
     }
     ++pages_;
-    auto page = std::make_unique<ScanPage>();
-    page->image = builder.Image();
-    page->sourceFormat = builder.SourceFormat();
-    page->sourceDepth = builder.SourceDepth();
     status_ = {};
     return page;
 }
 
-bool Scanner::ReadPage(PageBuilder& builder) {
-    std::vector<SANE_Byte> buffer(kReadChunk);
+bool Scanner::ReadPage() {
+    PageBuilder& builder = builder_;
     qint64 pageBytes = 0;
     for (int frame = 0;; ++frame) {
         const SANE_Status started = api_.Start(handle_);
@@ -313,13 +313,13 @@ bool Scanner::ReadPage(PageBuilder& builder) {
         }
         for (;;) {
             SANE_Int length = 0;
-            const SANE_Status read = api_.Read(handle_, buffer.data(), kReadChunk, &length);
+            const SANE_Status read = api_.Read(handle_, builder.Room(kReadChunk), kReadChunk, &length);
             if (read == SANE_STATUS_EOF) break;
             if (read != SANE_STATUS_GOOD) {
                 Fail(read);
                 return false;
             }
-            if (length > 0) builder.Append(buffer.data(), size_t(std::min(length, kReadChunk)));
+            if (length > 0) builder.Commit(size_t(std::min(length, kReadChunk)));
             if (progress_) progress_(pages_ + 1, pageBytes + qint64(builder.FrameBytes()));
             if (cancelled_) {
                 status_ = {ScanStatus::Cancelled, {}};

@@ -50,7 +50,7 @@ struct ScanStatus {
 
 // One acquired page, converted to 24 bits; released by the run (Free) or when the handle goes.
 struct ScanPage {
-    QImage image;  // Format_RGB888
+    QImage image;  // 24-bit colour in Format_RGB32 words
     SANE_Frame sourceFormat = SANE_FRAME_RGB;
     int sourceDepth = 8;
 };
@@ -99,7 +99,8 @@ public:
     static QVector<QRgb> Palette(const ScanPage& page);  // grays for a gray page, empty for colour
     static int Height(const ScanPage& page) { return page.image.height(); }
     static int Width(const ScanPage& page) { return page.image.width(); }
-    // Puts the whole page into the bitmap at its origin; the bitmap becomes 24-bit of the page's size.
+    // Puts the whole page into the bitmap at its origin; the bitmap becomes 24-bit colour of the
+    // page's size (it shares the page's pixels until either is changed).
     static void Draw(const ScanPage& page, QImage& bitmap);
     static void Free(ScanPageHandle& page) { page.reset(); }
     // Ends the run: any scan under way is cancelled and the device is closed.
@@ -113,7 +114,7 @@ private:
     bool OpenSession(ScanStatus& status);
     bool OpenDevice();
     void ApplyChoice();
-    bool ReadPage(PageBuilder& builder);
+    bool ReadPage();
     void Fail(SANE_Status status);
 
     SaneApi& api_;
@@ -127,4 +128,5 @@ private:
     bool cancelled_ = false;
     int pages_ = 0;
     ScanStatus status_;
+    PageBuilder builder_;  // kept between pages: its receive buffer is reused
 };

@@ -11,8 +11,9 @@ ScanRunResult RunAcquisition(Scanner& scanner, const ScanRunHooks& hooks) {
     for (;;) {
         ScanPageHandle page = scanner.AcquireNext();
         if (!page) break;
-        QImage bitmap(Scanner::Width(*page), Scanner::Height(*page), QImage::Format_RGB888);
-        bitmap.setColorTable(Scanner::Palette(*page));
+        // The bitmap takes the page's height, width and pixels; a gray page's palette needs no
+        // place in a 24-bit bitmap.
+        QImage bitmap;
         Scanner::Draw(*page, bitmap);
         Scanner::Free(page);
         const QString name = hooks.nextFileName();
