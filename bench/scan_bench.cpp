@@ -1,7 +1,9 @@
 // Ten A4 pages at 300 dpi in colour from SANE's test backend (its document feeder empties after
 // ten): the main window's scanner run (each page converted, written as a JPEG of quality 90,
 // listed and shown) and the bare run without the window (converted and written), against
-// `scanimage --batch --format=jpeg` writing the same pages into files.
+// `scanimage --batch --format=jpeg` writing the same pages into files (libjpeg's default quality
+// 75). Without compression on either side, the bare run writing BMP files against scanimage
+// writing PNM files shows the scanner layer's own cost.
 //
 // Usage: scan_bench [--runs N]   (default 3; medians printed, nothing asserted)
 
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
 
     bench::StderrPrompter prompter;
     bench::NoFileChooser chooser;
-    std::vector<double> baseline, bare, window;
+    std::vector<double> baseline, bare, window, rawBaseline, rawBare;
     double saving = 0;
     int basePages = 0, barePages = 0, windowPages = 0;
     for (int run = 0; run < runs; ++run) {
@@ -81,6 +83,26 @@ int main(int argc, char** argv) {
                 process.waitForFinished(-1);
             }));
             basePages = static_cast<int>(QDir(out.path()).entryList(QDir::Files).size());
+        }
+        {
+            QTemporaryDir out;
+            QProcess process;
+            process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+            rawBaseline.push_back(bench::TimeMs([&] {
+                process.start(scanimage, {"-d", "test:0", "--source", "Automatic Document Feeder",
+                                          "--format=pnm", "--batch=" + out.filePath("p%d.pnm")});
+                process.waitForFinished(-1);
+            }));
+        }
+        {
+            QTemporaryDir out;
+            LibSaneApi api;
+            Scanner scanner(api);
+            scanner.SetChoice(kFeeder);
+            int named = 0;
+            ScanRunHooks hooks;
+            hooks.nextFileName = [&] { return out.filePath(QStringLiteral("p%1.bmp").arg(named++)); };
+            rawBare.push_back(bench::TimeMs([&] { RunAcquisition(scanner, hooks); }));
         }
         {
             QTemporaryDir out;
@@ -119,6 +141,10 @@ int main(int argc, char** argv) {
     std::printf("  of which writing the JPEG files  : %8.1f ms\n", saving / runs);
     std::printf("  main window run, listed, shown  : %8.1f ms  (%d pages)  ratio %.2f\n",
                 bench::Median(window), windowPages, bench::Median(window) / base);
+    const double rawBase = bench::Median(rawBaseline);
+    std::printf("  scanimage --batch --format=pnm  : %8.1f ms\n", rawBase);
+    std::printf("  scanner run, BMP files          : %8.1f ms  ratio %.2f\n", bench::Median(rawBare),
+                bench::Median(rawBare) / rawBase);
     std::printf("  goal: main window run at most 1.2 x scanimage\n");
     return 0;
 }

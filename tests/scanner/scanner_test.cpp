@@ -284,4 +284,11 @@ TEST_F(ScannerRun, NoScannerEndsTheRunWithAMessage) {
     EXPECT_EQ(result.pages, 0);
     EXPECT_EQ(result.error, QStringLiteral("Сканирование остановлено: Сканер не найден"));
     EXPECT_EQ(api.opens, 0);
+
+    // A remembered scanner that has gone away.
+    scanner.SetChoice({"test:7", {}, {}, 0});
+    const ScanRunResult gone = Run(scanner);
+    EXPECT_EQ(gone.pages, 0);
+    EXPECT_EQ(gone.error, QStringLiteral("Сканирование остановлено: Не удалось открыть сканер test:7 "
+                                         "(Недопустимые параметры сканирования)"));
 }

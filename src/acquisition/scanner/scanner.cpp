@@ -233,7 +233,8 @@ bool Scanner::OpenDevice() {
     SANE_Handle handle = nullptr;
     const SANE_Status s = api_.Open(name.toUtf8().constData(), &handle);
     if (s != SANE_STATUS_GOOD) {
-        Fail(s);
+        status_ = {ScanStatus::Failed,
+                   QStringLiteral("Не удалось открыть сканер %1 (%2)").arg(name, ScanStatusText(s))};
         return false;
     }
     handle_ = handle;
