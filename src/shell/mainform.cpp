@@ -48,6 +48,7 @@
 #include "kalibwin.h"
 #include "kalkmastdialog.h"
 #include "prompter.h"
+#include "scanacquisition.h"
 #include "workingfolders.h"
 #include "reportrunner.h"
 #include "setraportdialog.h"
@@ -185,6 +186,9 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     SetRaportDialog = new TSetRaportDialog(this);
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     connect(DataPage->ReportButton, &QToolButton::clicked, this, &TMainForm::ReportButtonClick);
+    Scanning = std::make_unique<ScanAcquisition>(this);
+    connect(ScanerBnt, &QToolButton::clicked, this, &TMainForm::ScanerBntClick);
+    connect(TwainSetupItem, &QAction::triggered, this, &TMainForm::TWAIN1Click);
     // An opened archive switches the tool to its method.
     connect(DataPage, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
     // The capture window, then its picture controls (which apply the stored mirroring at once).
@@ -704,6 +708,32 @@ void TMainForm::SaveScanAsClick() {
 }
 
 void TMainForm::AutoNumberClick() { ScanCounter = 0; }
+
+void TMainForm::ScanerBntClick() {
+    setEnabled(false);
+    ScanRunHooks hooks;
+    hooks.nextFileName = [this] {
+        return MakeScanFileName(ScanFilePath, ScanFileType, ScanCounter, AutoNumberItem->isChecked());
+    };
+    hooks.pageWritten = [this](const QString& name) {
+        ++ScanCounter;
+        ImagePathList << name;
+        ListImage->addItem(QFileInfo(name).fileName());
+        ListImage->setCurrentRow(ListImage->count() - 1);
+        ShowImageFile(name);
+    };
+    const ScanRunResult result = Scanning->Acquire(hooks);
+    if (ListImage->count() > 0) {
+        RemButton->setEnabled(true);
+        RemAllButton->setEnabled(true);
+    }
+    setEnabled(true);
+    raise();
+    activateWindow();
+    if (!result.error.isEmpty()) services_.prompter.Error(result.error);
+}
+
+void TMainForm::TWAIN1Click() { Scanning->SelectSource(); }
 
 void TMainForm::AboutClick() { AboutDlg->exec(); }
 

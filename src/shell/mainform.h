@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QColor>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "groopcompare.h"
@@ -26,6 +27,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class DataPage;
+class ScanAcquisition;
 class FileChooser;
 class GroupsPage;
 class ImageCanvas;
@@ -159,6 +161,8 @@ public:
     std::function<bool(const QUrl&)> OpenReport;
     TCupMaster* CupMaster;
     TfrmVideoQuality* FrmVideoQuality;
+    // The scanner: its SANE session, source selection and acquisition runs.
+    std::unique_ptr<ScanAcquisition> Scanning;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -207,6 +211,8 @@ private:
     void MastListChange(int index);
     void SaveScanAsClick();
     void AutoNumberClick();
+    void ScanerBntClick();
+    void TWAIN1Click();
     void AboutClick();
     void SetLoadingClick();
     void ButtonGroopClick();

@@ -1,0 +1,39 @@
+#include "scanacquisition.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "saneapi.h"
+#include "scanprogress.h"
+#include "scansourcedialog.h"
+
+ScanAcquisition::ScanAcquisition(QWidget* window, std::unique_ptr<SaneApi> api)
+    : api_(api ? std::move(api) : std::make_unique<LibSaneApi>()),
+      scanner_(std::make_unique<::Scanner>(*api_)) {
+    SourceDialog = new TScanSourceDialog(*scanner_, window);
+    Progress = new TScanProgress(window);
+    QObject::connect(Progress, &TScanProgress::CancelRequested, Progress,
+                     [this] { scanner_->Cancel(); });
+}
+
+// The windows belong to the parent window; the scanner ends any run and closes the session.
+ScanAcquisition::~ScanAcquisition() = default;
+
+bool ScanAcquisition::SelectSource() { return SourceDialog->Select(); }
+
+ScanRunResult ScanAcquisition::Acquire(const ScanRunHooks& hooks) {
+    // The caller's window is disabled for the run; the progress window stays usable.
+    Progress->setEnabled(true);
+    Progress->Begin();
+    scanner_->SetProgress([this](int page, qint64 bytes) { Progress->Update(page, bytes); });
+    ScanRunHooks withProgress = hooks;
+    const auto pageWritten = hooks.pageWritten;
+    withProgress.pageWritten = [this, pageWritten](const QString& path) {
+        if (pageWritten) pageWritten(path);
+        QCoreApplication::processEvents();  // let the shown page be painted
+    };
+    const ScanRunResult result = RunAcquisition(*scanner_, withProgress);
+    scanner_->SetProgress({});
+    Progress->hide();
+    return result;
+}

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "imagefiles.h"
+#include "sanetestconfig.h"
+#include "scanner.h"
+#include "scanrun.h"
+
+namespace {
+
+const QString kFeeder = QStringLiteral("Automatic Document Feeder");
+
+// Runs acquisitions against the test backend, keeping every page that would be written.
+class ScannerRun : public ::testing::Test {
+protected:
+    void Configure(const QByteArray& options = {}) { config = std::make_unique<SaneTestConfig>(options); }
+
+    ScanRunResult Run(Scanner& scanner) {
+        ScanRunHooks hooks;
+        hooks.nextFileName = [this] { return out.filePath(QStringLiteral("page%1.bmp").arg(named++)); };
+        hooks.save = [this](const QImage& bitmap, const QString& path) {
+            if (failSaveAt == static_cast<int>(images.size())) return false;
+            images.push_back(bitmap);
+            return SaveImageFile(bitmap, path);
+        };
+        hooks.pageWritten = [this](const QString& path) { written << QFileInfo(path).fileName(); };
+        return RunAcquisition(scanner, hooks);
+    }
+
+    // One page with the given test.conf lines, as the run hands it to be written.
+    QImage ScanOnce(const QByteArray& options, const ScanChoice& choice = {}) {
+        Configure(options);
+        ObservedSaneApi api;
+        Scanner scanner(api);
+        scanner.SetChoice(choice);
+        images.clear();
+        const ScanRunResult result = Run(scanner);
+        EXPECT_EQ(result.pages, 1) << result.error.toStdString();
+        return images.empty() ? QImage() : images.front();
+    }
+
+    std::unique_ptr<SaneTestConfig> config;
+    QTemporaryDir out;
+    int named = 0;
+    int failSaveAt = -1;
+    std::vector<QImage> images;
+    QStringList written;
+};
+
+bool AllPixels(const QImage& image, QRgb colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != colour) return false;
+    return !image.isNull();
+}
+
+}  // namespace
+
+TEST_F(ScannerRun, FlatbedGivesOnePageAndClosesTheDevice) {
+    Configure();
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    const ScanRunResult result = Run(scanner);
+    EXPECT_EQ(result.pages, 1);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(written, QStringList{"page0.bmp"});
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].format(), QImage::Format_RGB32);
+    // 40 x 30 mm at 50 dpi.
+    EXPECT_NEAR(images[0].width(), 79, 1);
+    EXPECT_NEAR(images[0].height(), 59, 1);
+    EXPECT_TRUE(AllPixels(images[0], qRgb(0, 0, 0)));
+    QFile bmp(out.filePath("page0.bmp"));
+    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(uchar(bmp.readAll().at(28)), 24) << "bits per pixel of the file";
+    EXPECT_EQ(api.starts, 1);
+    EXPECT_EQ(api.opens, 1);
+    EXPECT_EQ(api.closes, 1);
+}
+
+TEST_F(ScannerRun, FeederGivesTenPagesUntilItIsEmpty) {
+    Configure();
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    scanner.SetChoice({"test:0", kFeeder, {}, 0});
+    int progressCalls = 0;
+    QList<int> pagesSeen;
+    scanner.SetProgress([&](int page, qint64 bytes) {
+        ++progressCalls;
+        if (pagesSeen.isEmpty() || pagesSeen.last() != page) pagesSeen << page;
+        EXPECT_GT(bytes, 0);
+    });
+    const ScanRunResult result = Run(scanner);
+    EXPECT_EQ(result.pages, 10);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(written.size(), 10);
+    EXPECT_EQ(written.last(), "page9.bmp");
+    EXPECT_EQ(pagesSeen, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_GE(progressCalls, 10);
+    EXPECT_EQ(api.closes, 1);
+}
+
+TEST_F(ScannerRun, EveryFrameFormatGivesTheSamePicture) {
+    // The same test picture sent in different frame formats must come out the same.
+    struct Pair {
+        const char* name;
+        QByteArray options;
+        QByteArray reference;
+    };
+    const Pair pairs[] = {
+        {"line art", "test-picture Grid\ndepth 1", "test-picture Grid\ndepth 8"},
+        {"16-bit gray", "test-picture Grid\ndepth 16", "test-picture Grid\ndepth 8"},
+        {"16-bit colour", "mode Color\ntest-picture Grid\ndepth 16", "mode Color\ntest-picture Grid"},
+        {"three-pass", "mode Color\nthree-pass true\ntest-picture \"Color pattern\"",
+         "mode Color\ntest-picture \"Color pattern\""},
+        {"three-pass BGR", "mode Color\nthree-pass true\nthree-pass-order BGR\ntest-picture Grid",
+         "mode Color\ntest-picture Grid"},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        const QImage image = ScanOnce(pair.options);
+        const QImage reference = ScanOnce(pair.reference);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(image == reference);
+    }
+    EXPECT_TRUE(AllPixels(ScanOnce("test-picture \"Solid white\""), qRgb(255, 255, 255)));
+    EXPECT_TRUE(AllPixels(ScanOnce("test-picture \"Solid white\"\ndepth 1"), qRgb(255, 255, 255)));
+    // Colour at one bit per sample: a set bit is the channel at full intensity.
+    EXPECT_TRUE(AllPixels(ScanOnce("mode Color\ndepth 1\ntest-picture \"Solid white\""),
+                          qRgb(255, 255, 255)));
+    EXPECT_TRUE(AllPixels(ScanOnce("mode Color\ndepth 1\ntest-picture \"Solid black\""), qRgb(0, 0, 0)));
+    // A colour pattern has colour in it, a grid has gray only.
+    const QImage colour = ScanOnce("mode Color\ntest-picture \"Color pattern\"");
+    bool coloured = false;
+    for (int x = 0; x < colour.width(); ++x)
+        coloured |= qRed(colour.pixel(x, colour.height() / 2)) != qBlue(colour.pixel(x, colour.height() / 2));
+    EXPECT_TRUE(coloured);
+}
+
+TEST_F(ScannerRun, HandScannerPageTakesTheHeightItSends) {
+    const QImage image = ScanOnce("hand-scanner true\ntest-picture Grid");
+    EXPECT_GT(image.height(), 1);
+    EXPECT_GT(image.width(), 1);
+}
+
+TEST_F(ScannerRun, CancelKeepsTheWrittenPagesAndEndsCleanly) {
+    Configure("read-limit true\nread-limit-size 500");
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    scanner.SetChoice({"test:0", kFeeder, {}, 0});
+    scanner.SetProgress([&](int page, qint64 bytes) {
+        if (page == 3 && bytes > 1000) scanner.Cancel();
+    });
+    const ScanRunResult result = Run(scanner);
+    EXPECT_EQ(result.pages, 2);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(written, (QStringList{"page0.bmp", "page1.bmp"}));
+    EXPECT_GE(api.cancels, 1);
+    EXPECT_EQ(api.closes, api.opens);
+    EXPECT_FALSE(scanner.Busy());
+
+    // The next run starts afresh.
+    scanner.SetProgress({});
+    const ScanRunResult again = Run(scanner);
+    EXPECT_GE(again.pages, 1);
+    EXPECT_FALSE(again.cancelled);
+}
+
+TEST_F(ScannerRun, BackendErrorEndsTheRunAndKeepsEarlierPages) {
+    struct Case {
+        const char* status;
+        int failingStart;
+        int pages;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SANE_STATUS_JAMMED", 4, 3, "Замятие бумаги в устройстве подачи"},
+        {"SANE_STATUS_COVER_OPEN", 2, 1, "Открыта крышка сканера"},
+        {"SANE_STATUS_IO_ERROR", 6, 5, "Ошибка обмена данными со сканером"},
+        // A feeder empty from the start is an error, unlike one that runs empty after pages.
+        {"SANE_STATUS_NO_DOCS", 1, 0, "В устройстве подачи нет документов"},
+        {"SANE_STATUS_DEVICE_BUSY", 1, 0, "Сканер занят"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Configure();
+        written.clear();
+        named = 0;
+        ObservedSaneApi api;
+        Scanner scanner(api);
+        scanner.SetChoice({"test:0", kFeeder, {}, 0});
+        api.beforeStart = [&](SANE_Handle handle, int start) {
+            if (start == c.failingStart) {
+                EXPECT_TRUE(api.SetOption(handle, "read-return-value", c.status));
+            }
+        };
+        const ScanRunResult result = Run(scanner);
+        EXPECT_EQ(result.pages, c.pages);
+        EXPECT_EQ(written.size(), c.pages);
+        EXPECT_EQ(result.error, QStringLiteral("Сканирование остановлено: ") + QString::fromUtf8(c.text));
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(api.closes, api.opens);
+        for (int i = 0; i < c.pages; ++i)
+            EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("page%1.bmp").arg(i))));
+    }
+}
+
+TEST_F(ScannerRun, PageThatCannotBeWrittenEndsTheRun) {
+    Configure();
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    scanner.SetChoice({"test:0", kFeeder, {}, 0});
+    failSaveAt = 2;
+    const ScanRunResult result = Run(scanner);
+    EXPECT_EQ(result.pages, 2);
+    EXPECT_EQ(written, (QStringList{"page0.bmp", "page1.bmp"}));
+    EXPECT_EQ(result.error, QStringLiteral("Не удалось записать файл:\n") +
+                                QDir::toNativeSeparators(out.filePath("page2.bmp")));
+    EXPECT_EQ(api.starts, 3) << "no page is asked for after the failure";
+    EXPECT_EQ(api.closes, 1);
+}
+
+TEST_F(ScannerRun, SessionOpensAtFirstUseOnceForManyRuns) {
+    Configure();
+    auto api = std::make_unique<ObservedSaneApi>();
+    {
+        Scanner scanner(*api);
+        EXPECT_EQ(api->inits, 0) << "nothing is discovered before it is needed";
+        EXPECT_EQ(Run(scanner).pages, 1);
+        EXPECT_EQ(Run(scanner).pages, 1);
+        EXPECT_EQ(scanner.Devices().size(), 2u);
+        EXPECT_EQ(api->inits, 1);
+    }
+}
+
+TEST_F(ScannerRun, DevicesAndTheirOptionsAndTheChoiceApplied) {
+    Configure();
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    const std::vector<ScanDevice> devices = scanner.Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].name, "test:0");
+    EXPECT_EQ(devices[0].vendor, "Noname");
+    EXPECT_EQ(devices[0].model, "frontend-tester");
+
+    ScanDeviceOptions options;
+    ASSERT_TRUE(scanner.QueryOptions("test:1", options));
+    EXPECT_EQ(options.sources, (QStringList{"Flatbed", kFeeder}));
+    EXPECT_EQ(options.source, "Flatbed");
+    EXPECT_EQ(options.modes, (QStringList{"Gray", "Color"}));
+    EXPECT_EQ(options.mode, "Gray");
+    EXPECT_EQ(options.resolutionDpi, 50);
+    EXPECT_NE(std::find(options.resolutionsDpi.begin(), options.resolutionsDpi.end(), 300),
+              options.resolutionsDpi.end());
+    EXPECT_EQ(api.opens, api.closes) << "the device is not kept open for the question";
+
+    ScanDeviceOptions none;
+    ScanStatus status;
+    EXPECT_FALSE(scanner.QueryOptions("test:9", none, &status));
+    EXPECT_EQ(status.kind, ScanStatus::Failed);
+
+    const QImage at50 = ScanOnce({});
+    const QImage at100 = ScanOnce({}, {"test:1", "Flatbed", "Color", 100});
+    EXPECT_NEAR(at100.width(), 2 * at50.width(), 1);
+    EXPECT_NEAR(at100.height(), 2 * at50.height(), 1);
+}
+
+TEST_F(ScannerRun, NoScannerEndsTheRunWithAMessage) {
+    Configure();
+    QFile dll(SaneTestConfig::Path() + "/dll.conf");
+    ASSERT_TRUE(dll.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dll.close();
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    const ScanRunResult result = Run(scanner);
+    EXPECT_EQ(result.pages, 0);
+    EXPECT_EQ(result.error, QStringLiteral("Сканирование остановлено: Сканер не найден"));
+    EXPECT_EQ(api.opens, 0);
+
+    // A remembered scanner that has gone away.
+    scanner.SetChoice({"test:7", {}, {}, 0});
+    const ScanRunResult gone = Run(scanner);
+    EXPECT_EQ(gone.pages, 0);
+    EXPECT_EQ(gone.error, QStringLiteral("Сканирование остановлено: Не удалось открыть сканер test:7 "
+                                         "(Недопустимые параметры сканирования)"));
+}
