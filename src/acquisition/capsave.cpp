@@ -11,4 +11,4 @@ bool CapSave::Read() {
     return true;
 }
 
-bool CapSave::Write() const { return WriteWholeFile(path_, record_); }
+FileStatus CapSave::Write() const { return WriteWholeFile(path_, record_); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestore.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +20,7 @@ class CapSave {
     // cannot be read, and the record stays as it was.
     bool Read();
     // Creates or replaces the file with the whole record.
-    bool Write() const;
+    FileStatus Write() const;
 
     bool FlipVert() const { return record_[0] != 0; }
     bool FlipHor() const { return record_[1] != 0; }

@@ -70,6 +70,7 @@ struct FrameSaveRequest {
 struct FrameSaveResult {
     QString path;              // the target name
     bool written = false;      // the file was written
+    QString whyNotWritten;     // the reason when it was not
     bool cropSkipped = false;  // cropping was on but the frame was too small for it
     QSize savedSize;
 };

@@ -384,8 +384,10 @@ void TCupMaster::FormClose() {
     s.markDiameter = SpinMark->value();
     s.crop = CheckCrop->isChecked();
     s.cropWidth = CropW->value();
-    // A file that cannot be written loses only this opening's settings.
-    WriteWholeFile(SettingsPath, EncodeCaptureSettings(s));
+    // A file that cannot be written loses only this opening's settings, and the operator is told.
+    if (const FileStatus st = WriteWholeFile(SettingsPath, EncodeCaptureSettings(s)); !st)
+        services_.prompter.Error(
+            FileFailureText(QStringLiteral("Не удалось записать файл настроек"), SettingsPath, st));
     VideoGrabber1->StopPreview();
     // A capture still waiting is dropped with the preview.
     captureTimer_->stop();
@@ -627,8 +629,9 @@ void TCupMaster::VideoGrabber1FrameCaptureCompleted(const QImage& frameBitmap, i
                                          .arg(frameBitmap.height())
                                          .arg(CropW->value()));
         if (!result.written) {
-            services_.prompter.Error(QStringLiteral("Не удалось сохранить видеокадр в файл \"%1\".")
-                                         .arg(QDir::toNativeSeparators(target)));
+            services_.prompter.Error(
+                QStringLiteral("Не удалось сохранить видеокадр в файл \"%1\".\n%2")
+                    .arg(QDir::toNativeSeparators(target), result.whyNotWritten));
             return;
         }
     } else {

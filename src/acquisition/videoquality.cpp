@@ -220,9 +220,9 @@ void TfrmVideoQuality::FlipHorClick() {
 }
 
 void TfrmVideoQuality::WriteRecord() {
-    if (!CapSave.Write())
-        prompter_.Error(QStringLiteral("Не удалось записать файл \"%1\".")
-                            .arg(QDir::toNativeSeparators(CapSave.Path())));
+    if (const FileStatus st = CapSave.Write(); !st)
+        prompter_.Error(QStringLiteral("Не удалось записать файл \"%1\".\n%2")
+                            .arg(QDir::toNativeSeparators(CapSave.Path()), st.reason));
 }
 
 void TfrmVideoQuality::done(int result) {

@@ -26,7 +26,7 @@ protected:
         hooks.save = [this](const QImage& bitmap, const QString& path) {
             if (failSaveAt == static_cast<int>(images.size())) return false;
             images.push_back(bitmap);
-            return SaveImageFile(bitmap, path);
+            return bool(SaveImageFile(bitmap, path));
         };
         hooks.pageWritten = [this](const QString& path) { written << QFileInfo(path).fileName(); };
         return RunAcquisition(scanner, hooks);

@@ -184,7 +184,8 @@ TEST_F(ScanWindow, PageThatCannotBeWrittenEndsTheRunWithTheFileNamed) {
     EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(f.prompter.boxes[0].text,
               QStringLiteral("Не удалось записать файл:\n") +
-                  QDir::toNativeSeparators(f.folder.File("Нет такой папки/NewImage0.jpg")));
+                  QDir::toNativeSeparators(f.folder.File("Нет такой папки/NewImage0.jpg")) +
+                  "\nФайл или папка не найдены");
     EXPECT_TRUE(form.isEnabled());
     EXPECT_FALSE(form.RemButton->isEnabled()) << "an empty list leaves the close buttons as they were";
     EXPECT_FALSE(form.Scanning->Scanner().Busy());

@@ -188,7 +188,7 @@ TEST(Startup, OnAFullDiskTheTablesKeepTheirFilesAndTheOperatorIsTold) {
     const QByteArray loads = LoadFile(1, {0.5f, 1.0f});
     f.folder.Write("Config/Strength.cfg", loads);
     {
-        FailingDisk disk("Config");
+        FailingDisk disk("Config/S");  // the two table files
         TMainForm& form = f.Start();
         ASSERT_EQ(f.prompter.boxes.size(), 1);
         EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
@@ -199,8 +199,9 @@ TEST(Startup, OnAFullDiskTheTablesKeepTheirFilesAndTheOperatorIsTold) {
     }
     EXPECT_EQ(f.folder.Read("Config/Strength.cfg"), loads);
     EXPECT_FALSE(QFile::exists(f.folder.File("Config/Scale.cfg")));
-    EXPECT_EQ(QDir(f.folder.File("Config")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"Strength.cfg"});
+    EXPECT_EQ(QDir(f.folder.File("Config")).entryList({"S*"}, QDir::Files | QDir::Hidden),
+              QStringList{"Strength.cfg"})
+        << "no temporary file is left";
 }
 
 TEST(Startup, TableFilesWithCountsOutOfRangeKeepOnlyTheirSoundEntries) {
