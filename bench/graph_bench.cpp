@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
     page.GraphValues = values;
     page.GraphCount = valueCount;
 
-    GraphControls controls;  // "Аппроксимация" with "Гладкая", by "Шаг"
+    // "Аппроксимация" with "Гладкая", by "Шаг", marks off: what the page computes for its chart.
+    GraphControls controls;
+    controls.labels = false;
+    controls.columns = page.Hist->PlotColumns();
     std::vector<double> spline, maths, redraw, painted;
     for (int i = 0; i <= runs; ++i) {
         const double s = bench::TimeMs([&] {
