@@ -377,10 +377,11 @@ void SeriesChart::FitAxes() {
     }
 }
 
-QImage SeriesChart::Render(const QSize& size) {
+QImage RenderChartOnWhite(QChartView& view, const QSize& size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    QChart* c = chart();
+    QChart* c = view.chart();
+    if (!c || !view.scene()) return image;
     const QSizeF shownSize = c->size();
     const QBrush shownBackground = c->backgroundBrush();
     const bool shownDropShadow = c->isDropShadowEnabled();
@@ -390,10 +391,13 @@ QImage SeriesChart::Render(const QSize& size) {
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        scene()->render(&painter, QRectF(QPointF(0, 0), size), QRectF(c->scenePos(), QSizeF(size)));
+        view.scene()->render(&painter, QRectF(QPointF(0, 0), size),
+                             QRectF(c->scenePos(), QSizeF(size)));
     }
     c->resize(shownSize);
     c->setBackgroundBrush(shownBackground);
     c->setDropShadowEnabled(shownDropShadow);
     return image;
 }
+
+QImage SeriesChart::Render(const QSize& size) { return RenderChartOnWhite(*this, size); }

@@ -17,6 +17,10 @@ class QValueAxis;
 // system), without digit grouping, as in the tables.
 void UseOperatorNumbers(QChart& chart);
 
+// Any chart drawn on a white background into an image of `size` pixels; the chart on the screen
+// keeps its size and colours.
+QImage RenderChartOnWhite(QChartView& view, const QSize& size);
+
 // A chart with the operations the program performs on its charts: series of points with labels
 // and a colour, value marks, axis titles and their visibility, and a picture of the chart for the
 // report. No legend, no title. The series share one horizontal (position) and one vertical

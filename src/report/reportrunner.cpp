@@ -13,28 +13,7 @@
 QImage ChartPictureOnWhite(QChartView& view) {
     QSize size = view.size();
     if (size.width() < 200 || size.height() < 150) size = QSize(640, 400);
-    if (auto* series = qobject_cast<SeriesChart*>(&view)) return series->Render(size);
-
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QChart* c = view.chart();
-    if (!c || !view.scene()) return image;
-    const QSizeF shownSize = c->size();
-    const QBrush shownBackground = c->backgroundBrush();
-    const bool shownDropShadow = c->isDropShadowEnabled();
-    c->setBackgroundBrush(Qt::white);
-    c->setDropShadowEnabled(false);
-    c->resize(size);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        view.scene()->render(&painter, QRectF(QPointF(0, 0), size),
-                             QRectF(c->scenePos(), QSizeF(size)));
-    }
-    c->resize(shownSize);
-    c->setBackgroundBrush(shownBackground);
-    c->setDropShadowEnabled(shownDropShadow);
-    return image;
+    return RenderChartOnWhite(view, size);
 }
 
 QString MakeReport(const ReportOptions& options, const ReportSources& sources,
