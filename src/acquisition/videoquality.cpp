@@ -177,12 +177,19 @@ void TfrmVideoQuality::FillRow(bool control, int index, QSlider* slider, QCheckB
     }
 }
 
-void TfrmVideoQuality::OnSetValue(bool control, QObject* sender) {
-    if (updating_) return;
+const TfrmVideoQuality::Row* TfrmVideoQuality::RowOf(bool control, QObject* sender) const {
+    if (updating_) return nullptr;
     const int index = TagOf(sender);
-    if (index < 0) return;
+    if (index < 0) return nullptr;
     const Row& row = Slots[size_t(control ? index + 9 : index)];
-    if (!row.slider) return;
+    return row.slider ? &row : nullptr;
+}
+
+void TfrmVideoQuality::OnSetValue(bool control, QObject* sender) {
+    const Row* found = RowOf(control, sender);
+    if (!found) return;
+    const Row& row = *found;
+    const int index = TagOf(sender);
     const bool automatic = row.check->isChecked();
     if (control)
         grabber_.SetCameraControl(index, automatic, false, row.slider->value());
@@ -193,11 +200,10 @@ void TfrmVideoQuality::OnSetValue(bool control, QObject* sender) {
 }
 
 void TfrmVideoQuality::OnSetDefault(bool control, QObject* sender) {
-    if (updating_) return;
+    const Row* found = RowOf(control, sender);
+    if (!found) return;
+    const Row& row = *found;
     const int index = TagOf(sender);
-    if (index < 0) return;
-    const Row& row = Slots[size_t(control ? index + 9 : index)];
-    if (!row.slider) return;
     const bool automatic = row.check->isChecked();
     if (control)
         grabber_.SetCameraControl(index, automatic, true, row.slider->value());

@@ -55,6 +55,9 @@ class TfrmVideoQuality : public QDialog {
     void FillRow(bool control, int index, QSlider* slider, QCheckBox* check, QPushButton* button);
     void OnSetValue(bool control, QObject* sender);
     void OnSetDefault(bool control, QObject* sender);
+    // The row of the slider, box or button that sent a change; null while the rows are being
+    // filled or for a row the device does not have.
+    const Row* RowOf(bool control, QObject* sender) const;
     void FlipVertClick();
     void FlipHorClick();
     void WriteRecord();

@@ -197,7 +197,7 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) 
     if (!Step(FileStep::Close, path, [&] { return ::close(closing) == 0; })) {
         const int code = errno;
         // The data may not have reached the disk: cut it off again.
-        if (::truncate(name.constData(), whole) != 0) return FileStatus::Failure(code);
+        (void)::truncate(name.constData(), whole);
         return FileStatus::Failure(code);
     }
     return {};
