@@ -532,7 +532,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonRelease && watched != this &&
         (watched == RxSliderXY || watched == RxSliderZ || watched == PrevButton || watched == NextButton)) {
-        if (QWidget* focused = focusWidget()) focused->clearFocus();
+        // The focus comes back to the window (so that the keys jog again) once the release has
+        // been handled: a button that loses the focus before that forgets it was pressed and
+        // drops the click.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (QWidget* focused = focusWidget()) focused->clearFocus();
+            },
+            Qt::QueuedConnection);
         wizard_->JogRelease(JogButton::FocusUp);
         return false;
     }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -162,6 +163,30 @@ TEST(PelorixModule, StopWizardInTheMiddleOfARunStopsTheMotorsAndTheWindowGoesAft
     ModuleFixture::Settle();
     EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
     EXPECT_EQ(f.Unload(), 1);
+}
+
+TEST(PelorixModule, NavigationButtonsTakeRealMouseClicks) {
+    // A press gives the button the keyboard focus; the window takes the focus back on release
+    // (so that the arrow keys jog), and that must not swallow the click itself.
+    ModuleFixture f;
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+    auto* prev = wizard->findChild<QPushButton*>(QStringLiteral("PrevButton"));
+    auto* pages = wizard->findChild<QStackedWidget*>();
+    ASSERT_TRUE(next && prev && pages);
+    const int startPage = pages->currentIndex();
+    QTest::mouseClick(next, Qt::LeftButton);
+    ModuleFixture::Settle();
+    EXPECT_NE(pages->currentIndex(), startPage);
+    EXPECT_FALSE(next->hasFocus());
+    QTest::mouseClick(prev, Qt::LeftButton);
+    ModuleFixture::Settle();
+    EXPECT_EQ(pages->currentIndex(), startPage);
+    EXPECT_EQ(f.Stop(), 1);
 }
 
 TEST(PelorixModule, TheArrowKeysJogTheStageThroughTheWindow) {
