@@ -63,6 +63,10 @@ struct Pulse {
 struct Simulation {
     std::mutex mutex;
     double speedUp = 1.0;
+    // The speed-up given in the environment is for trying the program: it hurries the motors, not
+    // the tester, whose load cycle keeps its real length so that the module's real-time waits
+    // (the pulse, the wait for the tester to start) still find it busy.
+    double testerTimeScale = 1.0;
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
     double simBase = 0;
 
@@ -85,7 +89,7 @@ struct Simulation {
     Simulation() {
         if (const char* factor = std::getenv("USMC_SIM_SPEEDUP")) {
             const double value = std::atof(factor);
-            if (value > 0) speedUp = value;
+            if (value > 0 && std::isfinite(value)) speedUp = testerTimeScale = value;
         }
         Reset();
     }
@@ -120,8 +124,8 @@ struct Simulation {
             axis.mode.SyncOutInverted = kUsmcTrue;
         }
         testerMode = kTesterReacts;
-        testerReactMs = 200;
-        testerCycleMs = 3000;
+        testerReactMs = 200 * testerTimeScale;
+        testerCycleMs = 3000 * testerTimeScale;
         busyFromMs = busyUntilMs = -1;
         outputIdle = true;
         pulses.clear();

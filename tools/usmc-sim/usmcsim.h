@@ -13,7 +13,8 @@
 // which after its reaction time holds the synchronisation input active for its load cycle.
 //
 // Time runs in real time multiplied by the speed-up factor (environment variable
-// USMC_SIM_SPEEDUP at load, or UsmcSim_SetSpeedUp). All times below are simulated milliseconds.
+// USMC_SIM_SPEEDUP at load, or UsmcSim_SetSpeedUp). All times below are simulated milliseconds;
+// with USMC_SIM_SPEEDUP the tester's default reaction and load cycle keep their real length.
 
 #include <cstdint>
 
