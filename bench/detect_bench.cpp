@@ -154,7 +154,9 @@ void Speed() {
     scene.centre = QPointF(1300, 950);
     scene.rotation = 17;
     scene.noise = 4;
-    std::printf("\nSpeed on %d x %d (median of 15 runs):\n", scene.width, scene.height);
+    std::printf("\nSpeed on %d x %d (15 runs, interleaved; median, and the fastest run, which other "
+                "work on the machine disturbs least):\n",
+                scene.width, scene.height);
     for (const bool colour : {false, true}) {
         scene.colour = colour;
         for (const double size : {40.0, 120.0, 400.0}) {
@@ -177,9 +179,11 @@ void Speed() {
                 found = found && d.found;
             }
             const double b = bench::Median(blurMs), t = bench::Median(detectMs);
-            std::printf("  %s, diagonal %3.0f px: GaussianBlur 5x5 %.2f ms, detection %.2f ms, "
-                        "ratio %.2f (goal <= 3)%s\n",
-                        colour ? "colour" : "grey  ", size, b, t, t / b, found ? "" : "  NOT FOUND");
+            const double bMin = bench::Min(blurMs), tMin = bench::Min(detectMs);
+            std::printf("  %s, diagonal %3.0f px: GaussianBlur 5x5 %.2f ms (fastest %.2f), detection "
+                        "%.2f ms (fastest %.2f), ratio %.2f (fastest %.2f; goal <= 3)%s\n",
+                        colour ? "colour" : "grey  ", size, b, bMin, t, tMin, t / b, tMin / bMin,
+                        found ? "" : "  NOT FOUND");
         }
     }
 }

@@ -20,14 +20,31 @@ constexpr int kSearchRadii[] = {40, 80, 160, 320, 480};
 // The coarse view of a neighbourhood is about this many pixels from the click to its border.
 constexpr int kCoarseRadius = 64;
 
-// The part of the picture inside `rect` (already clipped), as 8-bit grey.
+// The part of the picture inside `rect` (already clipped), as 8-bit grey. A grey picture's part
+// refers to the picture's own memory.
 cv::Mat GreyPatch(const QImage& picture, const QRect& rect) {
-    QImage part = picture.copy(rect);
-    if (part.format() != QImage::Format_Grayscale8)
-        part = part.convertToFormat(QImage::Format_Grayscale8);
-    cv::Mat wrapped(part.height(), part.width(), CV_8UC1, const_cast<uchar*>(part.constBits()),
-                    size_t(part.bytesPerLine()));
-    return wrapped.clone();
+    const uchar* first = picture.constBits() + size_t(rect.top()) * size_t(picture.bytesPerLine());
+    const size_t stride = size_t(picture.bytesPerLine());
+    switch (picture.format()) {
+        case QImage::Format_Grayscale8:
+            return cv::Mat(rect.height(), rect.width(), CV_8UC1,
+                           const_cast<uchar*>(first + rect.left()), stride);
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied: {
+            const cv::Mat colour(rect.height(), rect.width(), CV_8UC4,
+                                 const_cast<uchar*>(first + 4 * rect.left()), stride);
+            cv::Mat grey;
+            cv::cvtColor(colour, grey, cv::COLOR_BGRA2GRAY);
+            return grey;
+        }
+        default:
+            break;
+    }
+    const QImage part = picture.copy(rect).convertToFormat(QImage::Format_Grayscale8);
+    return cv::Mat(part.height(), part.width(), CV_8UC1, const_cast<uchar*>(part.constBits()),
+                   size_t(part.bytesPerLine()))
+        .clone();
 }
 
 double Median(std::vector<double> values) {
@@ -307,14 +324,19 @@ struct SmoothPatch {
 
 SmoothPatch Smoothed(const QImage& picture, const std::vector<cv::Point2f>& contour, double size) {
     const cv::Rect box = cv::boundingRect(contour);
-    const int margin = int(std::max(12.0, size * 0.3));
+    const int margin = int(std::max(12.0, size * 0.15 + 10));
     const QRect rect = QRect(box.x - margin, box.y - margin, box.width + 2 * margin,
                              box.height + 2 * margin)
                            .intersected(picture.rect());
     SmoothPatch patch;
-    GreyPatch(picture, rect).convertTo(patch.image, CV_32F);
     patch.sigma = size < 150 ? 1.0 : 1.5;
-    cv::GaussianBlur(patch.image, patch.image, cv::Size(0, 0), patch.sigma);
+    if (size < 150) {  // small: smoothed in floats, where a step keeps its fractions of a level
+        GreyPatch(picture, rect).convertTo(patch.image, CV_32F);
+        cv::GaussianBlur(patch.image, patch.image, cv::Size(0, 0), patch.sigma);
+    } else {  // large: the long edges average the rounding out, and 8-bit smoothing is quicker
+        cv::GaussianBlur(GreyPatch(picture, rect), patch.image, cv::Size(0, 0), patch.sigma);
+        patch.image.convertTo(patch.image, CV_32F);
+    }
     patch.origin = cv::Point2d(rect.left(), rect.top());
     return patch;
 }
