@@ -848,7 +848,7 @@ void TMainForm::BuildAutoMeasure() {
     AutoButton->setAutoRaise(true);
     AutoButton->setFixedHeight(36);
     AutoButton->setToolTip(QStringLiteral(
-        "Авто: один щелчок внутри отпечатка находит его контур (двойной щелчок — всегда)"));
+        "Авто: контур отпечатка по одному щелчку внутри него (двойной щелчок находит его всегда)"));
     // Right after the last measuring tool.
     const QList<QAction*> actions = MainToolBar->actions();
     QAction* before = nullptr;
