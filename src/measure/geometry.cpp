@@ -108,3 +108,54 @@ std::optional<BrinellCircle> CircleThroughPoints(QPoint p0, QPoint p1, QPoint p2
     c.diameter = 2 * radius;
     return c;
 }
+
+QuadraticRecord PreciseQuadOutline(const std::array<QPointF, 4>& corners) {
+    std::array<QPoint, 4> whole;
+    for (int i = 0; i < 4; ++i) whole[size_t(i)] = corners[size_t(i)].toPoint();
+    const std::array<QPoint, 4> ordered = OrderQuadVertices(whole);
+    // The exact corner behind each ordered whole-pixel vertex (the first unused one that rounds
+    // to it, so that corners rounding alike are still each used once).
+    std::array<QPointF, 4> q;
+    std::array<bool, 4> used{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (!used[size_t(j)] && whole[size_t(j)] == ordered[size_t(i)]) {
+                used[size_t(j)] = true;
+                q[size_t(i)] = corners[size_t(j)];
+                break;
+            }
+    auto length = [](QPointF v) { return std::sqrt(v.x() * v.x() + v.y() * v.y()); };
+    const QPointF diagonal1 = q[2] - q[0], diagonal2 = q[3] - q[1];
+    const double e1 = length(diagonal1), e2 = length(diagonal2);
+    const double cross = diagonal1.x() * diagonal2.y() - diagonal1.y() * diagonal2.x();
+
+    QuadraticRecord r;
+    r.area = static_cast<float>(std::abs(cross) * 0.5);
+    r.d1 = static_cast<float>(std::max(e1, e2));
+    r.d2 = static_cast<float>(std::min(e1, e2));
+    r.dm = static_cast<float>((double(r.d1) + double(r.d2)) * 0.5);
+    r.perimeter = static_cast<float>(length(q[1] - q[0]) + length(q[2] - q[1]) +
+                                     length(q[3] - q[2]) + length(q[0] - q[3]));
+    for (int i = 0; i < 4; ++i) {
+        r.x[size_t(i)] = ordered[size_t(i)].x();
+        r.y[size_t(i)] = ordered[size_t(i)].y();
+    }
+    return r;
+}
+
+std::optional<BrinellCircle> PreciseCircleThroughPoints(QPointF p0, QPointF p1, QPointF p2) {
+    const double x0 = p0.x(), y0 = p0.y(), x1 = p1.x(), y1 = p1.y(), x2 = p2.x(), y2 = p2.y();
+    const double g = (x0 - x1) * (y0 - y2) - (x0 - x2) * (y0 - y1);
+    const double span = std::max({std::abs(x0 - x1), std::abs(y0 - y1), std::abs(x0 - x2),
+                                  std::abs(y0 - y2), 1e-9});
+    if (std::abs(g) < 1e-9 * span * span) return std::nullopt;
+    const double u = (x0 * x0 + y0 * y0 - x1 * x1 - y1 * y1) / 2;
+    const double w = (x0 * x0 + y0 * y0 - x2 * x2 - y2 * y2) / 2;
+    BrinellCircle c;
+    const double cx = ((y0 - y2) * u - (y0 - y1) * w) / g;
+    const double cy = ((x0 - x1) * w - (x0 - x2) * u) / g;
+    c.cx = static_cast<float>(cx);
+    c.cy = static_cast<float>(cy);
+    c.diameter = static_cast<float>(2 * std::hypot(x0 - cx, y0 - cy));
+    return c;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <array>
 #include <optional>
 #include <variant>
@@ -30,6 +31,11 @@ std::array<QPoint, 4> OrderQuadVertices(const std::array<QPoint, 4>& clicks);
 // outline and the ordered vertices; the hardness is left 0.
 QuadraticRecord QuadOutline(const std::array<QPoint, 4>& clicks);
 
+// The same outline from corners found to a fraction of a pixel (the detector's): ordered by the
+// same rule on the nearest whole pixels; the lengths and area come from the exact corners, the
+// vertices stored are the nearest whole pixels.
+QuadraticRecord PreciseQuadOutline(const std::array<QPointF, 4>& corners);
+
 // The trihedral outline: altitudes h1 (of P1 from line P0 P2), h2 (of P2 from line P0 P1), h3 (of
 // P0 from line P1 P2), their mean hm, and the vertices in click order; the hardness is left 0.
 // Collinear clicks give altitudes of 0.
@@ -43,6 +49,9 @@ struct BrinellCircle {
 
 // The circle through three points; nullopt when they lie on one line.
 std::optional<BrinellCircle> CircleThroughPoints(QPoint p0, QPoint p1, QPoint p2);
+
+// The same from points given to a fraction of a pixel.
+std::optional<BrinellCircle> PreciseCircleThroughPoints(QPointF p0, QPointF p1, QPointF p2);
 
 // A line dragged with the line measure, the rhombic or the bicylindrical tool.
 struct DraggedLine {

@@ -20,8 +20,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +34,7 @@
 #include "videoquality.h"
 #include "formgroop.h"
 #include "hardness.h"
+#include "indentdetector.h"
 #include "overlayreplay.h"
 #include "ruler.h"
 #include "setscaleform.h"
@@ -164,6 +167,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
     BuildMeasurePage();
+    BuildAutoMeasure();
     DataPage = new ::DataPage(AppFolder, services_.prompter, services_.fileChooser, PageControl);
     PageControl->addTab(DataPage, QStringLiteral("Данные"));
     GroupsPage = new ::GroupsPage(Groops, AppFolder, services_.prompter, services_.fileChooser,
@@ -440,6 +444,14 @@ void TMainForm::TickRulerMode() {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
+    if (Auto.Active() && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+                          event->key() == Qt::Key_Enter)) {
+        if (event->key() == Qt::Key_Escape)
+            DiscardAutoOutline();
+        else
+            AcceptAutoOutline();
+        return;
+    }
     // Esc abandons a started measurement or drag and erases its marks, with every tool.
     if (event->key() == Qt::Key_Escape) {
         ApplyToolStep(Tools.Abandon());
@@ -461,6 +473,7 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::SelectTool(int toolMode) {
+    if (Auto.Active() && toolMode != ToolMode) DiscardAutoOutline();
     ToolMode = toolMode;
     ApplyToolStep(Tools.SetToolMode(toolMode));
     DataPage->SetToolMode(toolMode);
@@ -483,6 +496,10 @@ void TMainForm::MastListChange(int index) {
 void TMainForm::ShowImageFile(const QString& path) {
     // An image of the size shown before is decoded into the memory WorkBitmap already holds, and
     // copied into the canvas's own.
+    if (Auto.Active()) {  // the picture it was found on goes
+        Auto.Discard();
+        AcceptAutoButton->hide();
+    }
     Image->ClearPicture();
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
@@ -571,12 +588,24 @@ void TMainForm::DivisionClick() {
 }
 
 void TMainForm::ImageMouseDown(QPoint at, Qt::MouseButton button) {
+    lastPress_ = at;
+    if (AutoMouseDown(at, button)) return;
     ApplyToolStep(Tools.Press(at, button));
 }
 
-void TMainForm::ImageMouseMove(QPoint at) { ApplyToolStep(Tools.Move(at)); }
+void TMainForm::ImageMouseMove(QPoint at) {
+    if (Auto.Dragging()) {
+        if (Auto.Drag(at)) RedrawAutoOutline();
+        return;
+    }
+    ApplyToolStep(Tools.Move(at));
+}
 
 void TMainForm::ImageMouseUp(QPoint at, Qt::MouseButton button) {
+    if (Auto.Dragging()) {
+        Auto.Drop();
+        return;
+    }
     ApplyToolStep(Tools.Release(at, button));
 }
 
@@ -809,4 +838,102 @@ void TMainForm::CentreImage() {
     const ImagePlacement place = PlaceImage(Image->size(), ScrollBox->viewport()->size());
     ScrollBox->horizontalScrollBar()->setValue(place.horizontalScroll);
     ScrollBox->verticalScrollBar()->setValue(place.verticalScroll);
+}
+
+void TMainForm::BuildAutoMeasure() {
+    AutoButton = new QToolButton(MainToolBar);
+    AutoButton->setObjectName("AutoButton");
+    AutoButton->setText(QStringLiteral("Авто"));
+    AutoButton->setCheckable(true);
+    AutoButton->setAutoRaise(true);
+    AutoButton->setFixedHeight(36);
+    AutoButton->setToolTip(QStringLiteral(
+        "Авто: контур отпечатка по одному щелчку внутри него (двойной щелчок находит его всегда)"));
+    // Right after the last measuring tool.
+    const QList<QAction*> actions = MainToolBar->actions();
+    QAction* before = nullptr;
+    for (int i = 0; i + 1 < actions.size(); ++i)
+        if (MainToolBar->widgetForAction(actions[i]) == HBButton) before = actions[i + 1];
+    MainToolBar->insertWidget(before, AutoButton);
+
+    AcceptAutoButton = new QPushButton(QStringLiteral("Принять"), this);
+    AcceptAutoButton->setObjectName("AcceptAutoButton");
+    AcceptAutoButton->hide();
+    statusBar()->addPermanentWidget(AcceptAutoButton);
+    connect(AcceptAutoButton, &QPushButton::clicked, this, &TMainForm::AcceptAutoOutline);
+    Image->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // A double click with the square-pyramid or Brinell tool finds the indentation under it; the
+    // press that began it is taken back first.
+    if (watched == Image && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        (ToolMode == 1 || ToolMode == 5) && !WorkBitmap.isNull()) {
+        ApplyToolStep(Tools.Abandon());
+        RunDetection(lastPress_);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::AutoMouseDown(QPoint at, Qt::MouseButton button) {
+    if (Auto.Active()) {
+        if (button == Qt::LeftButton) Auto.Grab(at);
+        return true;  // the pending outline is accepted or discarded first
+    }
+    if (button == Qt::LeftButton && AutoButton->isChecked() && (ToolMode == 1 || ToolMode == 5) &&
+        !WorkBitmap.isNull()) {
+        RunDetection(at);
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::RunDetection(QPoint at) {
+    if (Auto.Active()) DiscardAutoOutline();
+    const IndentDetection found = DetectIndentation(
+        WorkBitmap, at, ToolMode == 5 ? IndentShape::Ball : IndentShape::SquarePyramid);
+    statusBar()->showMessage(DetectionStatusText(found));
+    if (!Auto.Start(ToolMode, found)) return;
+    AcceptAutoButton->show();
+    RedrawAutoOutline();
+}
+
+void TMainForm::RedrawAutoOutline() {
+    Image->SetPicture(WorkBitmap);
+    Tools.PictureReplaced();
+    if (RulerSettings.mode != 0) DrawRulerOverlay();
+    ReplayOverlay(*Image, Auto.Drawing());
+}
+
+void TMainForm::AcceptAutoOutline() {
+    const std::optional<Measurement> measurement = Auto.Accept();
+    if (!measurement) return;
+    AcceptAutoButton->hide();
+    statusBar()->clearMessage();
+    Image->SetPicture(WorkBitmap);
+    Tools.PictureReplaced();
+    if (RulerSettings.mode != 0) DrawRulerOverlay();
+    // As the last click of the tool does: the red outline, the computation, the clean picture.
+    ToolStep step;
+    if (const auto* quad = std::get_if<QuadraticRecord>(&measurement->outline)) {
+        std::vector<QPoint> vertices;
+        for (int i = 0; i < 4; ++i) vertices.emplace_back(quad->x[size_t(i)], quad->y[size_t(i)]);
+        step.drawing.push_back(MouseTools::PolygonOutline(std::move(vertices)));
+    } else if (const auto* circle = std::get_if<BrinellCircle>(&measurement->outline)) {
+        step.drawing.push_back(MouseTools::CircleOutline(*circle));
+    }
+    step.measurement = measurement;
+    step.restorePicture = true;
+    ApplyToolStep(step);
+}
+
+void TMainForm::DiscardAutoOutline() {
+    Auto.Discard();
+    AcceptAutoButton->hide();
+    statusBar()->clearMessage();
+    Image->SetPicture(WorkBitmap);
+    Tools.PictureReplaced();
+    if (RulerSettings.mode != 0) DrawRulerOverlay();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "autooutline.h"
 #include "groopcompare.h"
 #include "loadtables.h"
 #include "mousetools.h"
@@ -21,6 +22,7 @@ class QButtonGroup;
 class QComboBox;
 class QListWidget;
 class QMenu;
+class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QTabWidget;
@@ -157,6 +159,13 @@ public:
     TSetScaleFormH* SetScaleForm;
     TSetDialog* SetDialog;
     TSetRaportDialog* SetRaportDialog;
+    // Automatic outlines: "Авто" makes one click of the square-pyramid or Brinell tool find the
+    // indentation (a double click does so without it); "Принять" on the status line (or Enter)
+    // hands the pending outline to the tool's computation, Esc discards it.
+    QToolButton* AutoButton = nullptr;
+    QPushButton* AcceptAutoButton = nullptr;
+    AutoOutline Auto;
+
     // Opens a saved report with the desktop's word processor; false when nothing opened it.
     std::function<bool(const QUrl&)> OpenReport;
     TCupMaster* CupMaster;
@@ -165,6 +174,7 @@ public:
     std::unique_ptr<ScanAcquisition> Scanning;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -201,6 +211,15 @@ private:
     // Carries out what a mouse tool asks: drawing, the measurement, restoring the picture.
     void ApplyToolStep(const ToolStep& step);
     void RunMeasurement(const Measurement& measurement);
+    void BuildAutoMeasure();
+    // Finds the indentation under a picture point with the current tool and shows its outline.
+    void RunDetection(QPoint at);
+    // The clean picture (with its ruler) and the pending outline over it.
+    void RedrawAutoOutline();
+    void AcceptAutoOutline();
+    void DiscardAutoOutline();
+    // The mouse while an outline is pending, or a click with "Авто": true when taken.
+    bool AutoMouseDown(QPoint at, Qt::MouseButton button);
 
     void AddButtonClick();
     void VideoSourceClick();
@@ -227,4 +246,5 @@ private:
     int rowShownByChange_ = -1;   // the image list row last shown as it became current
     bool keepLoadFile_ = false;   // see ReportTableRead
     bool keepScaleFile_ = false;
+    QPoint lastPress_;  // picture point of the last press (where a double click lands)
 };

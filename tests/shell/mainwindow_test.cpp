@@ -67,6 +67,7 @@ TEST(MainWindow, ToolbarOrderAndHints) {
         {form.HromButton, "Четырёхгранная пирамида с ромбическим основанием"},
         {form.HbclButton, "Бицилиндрический наконечник"},
         {form.HBButton, "Твердость по Бринеллю"},
+        {form.AutoButton, "Авто: контур отпечатка по одному щелчку внутри него (двойной щелчок находит его всегда)"},
         {form.TestProc, "Фильтрация измерений"},
         {form.InformBtn, "Информация о текущем измерении"},
         {form.MastList, "Масштаб"},
