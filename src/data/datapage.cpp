@@ -387,6 +387,27 @@ void DataPage::DrawHistogram(const std::vector<HistogramBin>& bins, const QStrin
 }
 
 void DataPage::DrawGraph(uint32_t count, const std::vector<float>& values) {
+    if (Hist->isVisible()) {
+        DrawGraphNow(count, values);
+        return;
+    }
+    // A hidden graph is drawn when it is shown (or looked at otherwise): a refresh on another
+    // page or tab builds no curve. The step is checked, and the step and the axis title taken, now.
+    GraphControls controls;
+    controls.byStep = RadioButtonSt->isChecked();
+    controls.stepText = EditMastSt->text();
+    controls.unit = ComboBoxMst->currentText();
+    const GraphPlot head = ComputeGraph({}, controls);
+    if (!head.stepAccepted) {
+        prompter_.Error(head.error);
+        return;
+    }
+    GraphStep = head.graphStep;
+    Hist->SetAxisTitle(Qt::Horizontal, head.positionTitle);
+    Hist->DeferFill([this] { DrawGraphNow(GraphCount, GraphValues); });
+}
+
+void DataPage::DrawGraphNow(uint32_t count, const std::vector<float>& values) {
     GraphControls controls;
     controls.approximation = AproCheck->isChecked();
     controls.smooth = RadioButtonFine->isChecked();

@@ -1,5 +1,6 @@
 #include "serieschart.h"
 
+#include <QGraphicsItem>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
@@ -7,7 +8,6 @@
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
-#include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -33,23 +33,10 @@ QBrush BarBrush(const QColor& color) {
     return QBrush(gradient);
 }
 
-void ApplyPointColor(SeriesChart::SeriesKind kind, QAbstractSeries* series, const QColor& color) {
-    switch (kind) {
-        case SeriesChart::SeriesKind::Bar: {
-            QBarSet* set = BarSet(series);
-            set->setBrush(BarBrush(color));
-            set->setPen(QPen(color.darker(130)));
-            break;
-        }
-        case SeriesChart::SeriesKind::Line:
-        case SeriesChart::SeriesKind::Point: {
-            auto* line = static_cast<QLineSeries*>(series);
-            QPen pen = line->pen();
-            pen.setColor(color);
-            line->setPen(pen);
-            break;
-        }
-    }
+void ApplyBarColor(QAbstractSeries* series, const QColor& color) {
+    QBarSet* set = BarSet(series);
+    set->setBrush(BarBrush(color));
+    set->setPen(QPen(color.darker(130)));
 }
 
 // The slice of `slices` equal slices of [left, left + width] that holds x; -1 for no number.
@@ -147,6 +134,114 @@ void SetNiceRange(QValueAxis& axis, double min, double max) {
 
 }  // namespace
 
+// A line or the points of a series, painted over the plot area by an item of the chart's own.
+// The points are mapped to pixels only while painting, as the chart's series map theirs, and
+// nothing else is built for them: a chart series also builds the outline of its whole path for
+// mouse hits on every change of its points, which costs more than painting them and which a chart
+// that is only looked at never uses. The picture is the series' picture: segments joined by
+// separate strokes clipped to the plot area, circles of 1.5 pen widths unclipped, the value above
+// each point while marks are shown.
+class SeriesLayer : public QGraphicsItem {
+  public:
+    SeriesLayer(QChart* chart, const QValueAxis* position, const QValueAxis* value,
+                SeriesChart::SeriesKind kind, int penWidth)
+        : QGraphicsItem(chart),
+          chart_(chart),
+          position_(position),
+          value_(value),
+          kind_(kind),
+          penWidth_(penWidth) {
+        // Above the grid and the axes' lines, as the chart's series.
+        setZValue(4);
+    }
+
+    QRectF boundingRect() const override {
+        // Marks may stand above the plot area: the whole chart and a margin.
+        return chart_->rect().adjusted(-64, -64, 64, 64);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        if (drawn_.isEmpty() || !position_) return;
+        const QRectF area = chart_->plotArea();
+        const double minX = position_->min(), maxX = position_->max();
+        const double minY = value_->min(), maxY = value_->max();
+        if (area.isEmpty() || !(maxX > minX) || !(maxY > minY)) return;
+        const double sx = area.width() / (maxX - minX), sy = area.height() / (maxY - minY);
+        QList<QPointF> at(drawn_.size());
+        for (qsizetype i = 0; i < drawn_.size(); ++i)
+            at[i] = QPointF(area.left() + (drawn_[i].x() - minX) * sx,
+                            area.top() + (area.height() - (drawn_[i].y() - minY) * sy));
+
+        painter->save();
+        if (kind_ == SeriesChart::SeriesKind::Line) {
+            // The plot area widened by up to half a pixel where its edges fall between pixels, so
+            // that a line along an edge shows, never more.
+            const double x1 = area.left() - int(area.left()), y1 = area.top() - int(area.top());
+            const double x2 = (area.width() + 0.5) - int(area.width() + 0.5);
+            const double y2 = (area.height() + 0.5) - int(area.height() + 0.5);
+            painter->setClipRect(area.adjusted(-x1, -y1, std::max(x1, x2), std::max(y1, y2)),
+                                 Qt::IntersectClip);
+            QPen pen(color_);
+            pen.setWidth(penWidth_);
+            painter->setPen(pen);
+            for (qsizetype i = 1; i < at.size(); ++i)
+                if (std::isfinite(at[i - 1].x()) && std::isfinite(at[i - 1].y()) &&
+                    std::isfinite(at[i].x()) && std::isfinite(at[i].y()))
+                    painter->drawLine(at[i - 1], at[i]);
+        }
+        if (marks_) {
+            painter->setClipping(false);
+            QFont font;
+            font.setPixelSize(QFontInfo(font).pixelSize());
+            painter->setFont(font);
+            painter->setPen(QPen(Qt::black));
+            const QFontMetrics metrics(font);
+            const int offset = penWidth_ / 2 + 2;
+            const QLocale locale = chart_->localizeNumbers() ? chart_->locale() : QLocale::c();
+            for (qsizetype i = 0; i < at.size(); ++i) {
+                const QString text = locale.toString(drawn_[i].y(), 'g', 6);
+                painter->drawText(
+                    QPointF(at[i].x() - metrics.horizontalAdvance(text) / 2, at[i].y() - offset),
+                    text);
+            }
+        }
+        painter->restore();
+        if (kind_ == SeriesChart::SeriesKind::Point) {
+            const double radius = penWidth_ * 1.5;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color_);
+            for (const QPointF& p : at) painter->drawEllipse(p, radius, radius);
+        }
+    }
+
+    void SetDrawn(QList<QPointF> points) {
+        drawn_ = std::move(points);
+        update();
+    }
+    const QList<QPointF>& Drawn() const { return drawn_; }
+    void SetColor(const QColor& color) {
+        color_ = color;
+        update();
+    }
+    void SetMarksVisible(bool visible) {
+        marks_ = visible;
+        update();
+    }
+    bool MarksVisible() const { return marks_; }
+    // The chart changed its size: the item covers it.
+    void ChartResized() { prepareGeometryChange(); }
+
+  private:
+    QChart* chart_;
+    const QValueAxis* position_;
+    const QValueAxis* value_;
+    SeriesChart::SeriesKind kind_;
+    int penWidth_;
+    QColor color_;
+    bool marks_ = false;
+    QList<QPointF> drawn_;
+};
+
 void UseOperatorNumbers(QChart& chart) {
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
@@ -183,10 +278,23 @@ SeriesChart::SeriesChart(PositionLabels positionLabels, QWidget* parent)
             if (series_[size_t(i)].kind != SeriesKind::Bar && !series_[size_t(i)].points.isEmpty())
                 ApplyDrawnPoints(i);
     });
+    // Lines and points follow the axes and the chart's size.
+    const auto repaint = [this] {
+        for (const Series& s : series_)
+            if (s.layer) s.layer->update();
+    };
+    connect(valueAxis_, &QValueAxis::rangeChanged, this, repaint);
+    if (auto* position = qobject_cast<QValueAxis*>(positionAxis_))
+        connect(position, &QValueAxis::rangeChanged, this, repaint);
+    connect(c, &QGraphicsWidget::geometryChanged, this, [this] {
+        for (const Series& s : series_)
+            if (s.layer) s.layer->ChartResized();
+    });
 }
 
 int SeriesChart::AddSeries(SeriesKind kind, const QColor& color, int penWidth) {
     QAbstractSeries* series = nullptr;
+    SeriesLayer* layer = nullptr;
     if (kind == SeriesKind::Bar) {
         auto* bars = new QBarSeries(chart());
         bars->setBarWidth(1.0);
@@ -196,28 +304,17 @@ int SeriesChart::AddSeries(SeriesKind kind, const QColor& color, int penWidth) {
         auto* set = new QBarSet(QString(), bars);
         set->setLabelColor(Qt::black);
         bars->append(set);
+        ApplyBarColor(bars, color);
+        chart()->addSeries(bars);
+        bars->attachAxis(positionAxis_);
+        bars->attachAxis(valueAxis_);
         series = bars;
     } else {
-        // Points are a line without its segments whose circles are painted with the line, not
-        // made an item each: a series of thousands of points is replaced in one pass.
-        auto* line = new QLineSeries(chart());
-        QPen pen(color);
-        pen.setWidth(kind == SeriesKind::Point ? kPointPenWidth : penWidth);
-        if (kind == SeriesKind::Point) {
-            pen.setStyle(Qt::NoPen);
-            line->setPointsVisible(true);
-        }
-        line->setPen(pen);
-        line->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        line->setPointLabelsColor(Qt::black);
-        line->setPointLabelsClipping(false);
-        series = line;
+        layer = new SeriesLayer(chart(), qobject_cast<QValueAxis*>(positionAxis_), valueAxis_, kind,
+                                kind == SeriesKind::Point ? kPointPenWidth : penWidth);
+        layer->SetColor(color);
     }
-    ApplyPointColor(kind, series, color);
-    chart()->addSeries(series);
-    series->attachAxis(positionAxis_);
-    series->attachAxis(valueAxis_);
-    series_.push_back({kind, series, {}, {}, color, {}});
+    series_.push_back({kind, series, layer, {}, {}, color, {}});
     return static_cast<int>(series_.size()) - 1;
 }
 
@@ -226,6 +323,7 @@ void SeriesChart::Clear(int series) { SetPoints(series, {}, {}, series_.at(serie
 void SeriesChart::SetPoints(int series, const QList<QPointF>& points, const QStringList& labels,
                             const QColor& color) {
     Series& s = series_.at(series);
+    pendingFill_ = nullptr;
     s.points = points;
     s.labels = labels;
     s.extent.reset();
@@ -240,7 +338,10 @@ void SeriesChart::SetPoints(int series, const QList<QPointF>& points, const QStr
     }
     if (color != s.color) {
         s.color = color;
-        ApplyPointColor(s.kind, s.series, color);
+        if (s.layer)
+            s.layer->SetColor(color);
+        else
+            ApplyBarColor(s.series, color);
     }
     FitAxes();
     if (s.kind == SeriesKind::Bar) {
@@ -268,29 +369,52 @@ void SeriesChart::SetPoints(int series, const QList<QPointF>& points, const QStr
     if (MarksVisible(series)) scene()->update();
 }
 
-QList<QPointF> SeriesChart::Points(int series) const { return series_.at(series).points; }
+QList<QPointF> SeriesChart::Points(int series) const {
+    RunPendingFill();
+    return series_.at(series).points;
+}
 
-QStringList SeriesChart::Labels(int series) const { return series_.at(series).labels; }
+QStringList SeriesChart::Labels(int series) const {
+    RunPendingFill();
+    return series_.at(series).labels;
+}
 
-QColor SeriesChart::PointColor(int series) const { return series_.at(series).color; }
+QColor SeriesChart::PointColor(int series) const {
+    RunPendingFill();
+    return series_.at(series).color;
+}
+
+void SeriesChart::DeferFill(std::function<void()> fill) { pendingFill_ = std::move(fill); }
+
+void SeriesChart::RunPendingFill() const {
+    if (!pendingFill_) return;
+    const std::function<void()> fill = std::move(pendingFill_);
+    pendingFill_ = nullptr;
+    fill();
+}
+
+void SeriesChart::showEvent(QShowEvent* event) {
+    RunPendingFill();
+    QChartView::showEvent(event);
+}
 
 void SeriesChart::ApplyDrawnPoints(int series) {
     const Series& s = series_.at(series);
-    auto* xy = static_cast<QXYSeries*>(s.series);
     if (s.kind == SeriesKind::Line) {
-        xy->replace(s.extent ? PointsToDraw(s.points, s.extent->minX, s.extent->maxX, PlotColumns())
-                             : s.points);
+        s.layer->SetDrawn(s.extent ? PointsToDraw(s.points, s.extent->minX, s.extent->maxX,
+                                                  PlotColumns())
+                                   : s.points);
         return;
     }
     const QRectF area = chart()->plotArea();
     const auto* position = qobject_cast<QValueAxis*>(positionAxis_);
     if (s.points.size() <= 4 * PlotColumns() || !position) {
-        xy->replace(s.points);
+        s.layer->SetDrawn(s.points);
         return;
     }
-    xy->replace(PointsInPixels(s.points, position->min(), position->max(), valueAxis_->min(),
-                               valueAxis_->max(), PlotColumns(),
-                               area.height() > 0 ? int(area.height()) : kDefaultColumns));
+    s.layer->SetDrawn(PointsInPixels(s.points, position->min(), position->max(),
+                                     valueAxis_->min(), valueAxis_->max(), PlotColumns(),
+                                     area.height() > 0 ? int(area.height()) : kDefaultColumns));
 }
 
 int SeriesChart::PlotColumns() const {
@@ -299,9 +423,19 @@ int SeriesChart::PlotColumns() const {
 }
 
 qsizetype SeriesChart::DrawnPointCount(int series) const {
+    RunPendingFill();
     const Series& s = series_.at(series);
     if (s.kind == SeriesKind::Bar) return BarSet(s.series)->count();
-    return static_cast<QXYSeries*>(s.series)->count();
+    return s.layer->Drawn().size();
+}
+
+QList<QPointF> SeriesChart::DrawnPoints(int series) const {
+    RunPendingFill();
+    const Series& s = series_.at(series);
+    if (s.kind != SeriesKind::Bar) return s.layer->Drawn();
+    QList<QPointF> bars;
+    for (qsizetype i = 0; i < s.points.size(); ++i) bars << QPointF(double(i), s.points[i].y());
+    return bars;
 }
 
 void SeriesChart::SetMarksVisible(int series, bool visible) {
@@ -309,13 +443,13 @@ void SeriesChart::SetMarksVisible(int series, bool visible) {
     if (s.kind == SeriesKind::Bar)
         static_cast<QBarSeries*>(s.series)->setLabelsVisible(visible);
     else
-        static_cast<QXYSeries*>(s.series)->setPointLabelsVisible(visible);
+        s.layer->SetMarksVisible(visible);
 }
 
 bool SeriesChart::MarksVisible(int series) const {
     const Series& s = series_.at(series);
     if (s.kind == SeriesKind::Bar) return static_cast<QBarSeries*>(s.series)->isLabelsVisible();
-    return static_cast<QXYSeries*>(s.series)->pointLabelsVisible();
+    return s.layer->MarksVisible();
 }
 
 QAbstractAxis* SeriesChart::Axis(Qt::Orientation axis) const {
@@ -380,6 +514,8 @@ void SeriesChart::FitAxes() {
 QImage RenderChartOnWhite(QChartView& view, const QSize& size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
+    // A chart whose fill was put off while it was hidden is filled first.
+    if (auto* series = qobject_cast<SeriesChart*>(&view)) series->RunPendingFill();
     QChart* c = view.chart();
     if (!c || !view.scene()) return image;
     const QSizeF shownSize = c->size();

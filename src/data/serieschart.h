@@ -6,12 +6,14 @@
 #include <QPointF>
 #include <QStringList>
 #include <QtCharts/QChartView>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class QAbstractAxis;
 class QAbstractSeries;
 class QValueAxis;
+class SeriesLayer;
 
 // Numbers on a chart's axes as the operator's locale writes them (a decimal comma on a Russian
 // system), without digit grouping, as in the tables.
@@ -52,6 +54,12 @@ class SeriesChart : public QChartView {
     void SetPoints(int series, const QList<QPointF>& points, const QStringList& labels,
                    const QColor& color);
 
+    // A fill of the series put off while the chart is hidden (replacing one put off before): it
+    // runs when the chart is shown or drawn into a picture, when its points are read, or never if
+    // points are set first.
+    void DeferFill(std::function<void()> fill);
+    void RunPendingFill() const;
+
     QList<QPointF> Points(int series) const;
     QStringList Labels(int series) const;  // empty when the points came without labels
     QColor PointColor(int series) const;
@@ -78,9 +86,14 @@ class SeriesChart : public QChartView {
     // column of the plot area, the first, lowest, highest and last point); of many symbols, the
     // first in each pixel of the plot area.
     qsizetype DrawnPointCount(int series) const;
+    // Those points; a bar's point is its position and height.
+    QList<QPointF> DrawnPoints(int series) const;
 
     // The pixel columns of the plot area (2048 before the chart is first laid out).
     int PlotColumns() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     struct Extent {
@@ -88,7 +101,8 @@ class SeriesChart : public QChartView {
     };
     struct Series {
         SeriesKind kind;
-        QAbstractSeries* series;
+        QAbstractSeries* series;  // the chart's series of bars
+        SeriesLayer* layer;       // the item that paints a line or points
         QList<QPointF> points;
         QStringList labels;
         QColor color;
@@ -105,4 +119,5 @@ class SeriesChart : public QChartView {
     QValueAxis* valueAxis_;
     PositionLabels positionLabels_;
     QSize drawnForSize_;  // the plot area size the drawn points were chosen for
+    mutable std::function<void()> pendingFill_;
 };

@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QXYSeries>
+#include <QtCharts/QLineSeries>
 #include <algorithm>
 #include <limits>
 #include <QApplication>
@@ -558,8 +558,7 @@ TEST(SeriesChartOfManyPoints, DrawsALongLineThroughItsShapingPoints) {
             continue;
         }
         EXPECT_LE(chart.DrawnPointCount(0), 4 * 2048 + 16) << c.what;
-        const QList<QPointF> drawn =
-            static_cast<QXYSeries*>(chart.chart()->series().constFirst())->points();
+        const QList<QPointF> drawn = chart.DrawnPoints(0);
         // The drawn points are a selection of the points in their order.
         qsizetype from = 0;
         for (qsizetype k : c.kept) {
@@ -672,7 +671,8 @@ TEST_F(DataCharts, ArchivesOnAFullDiskLoseNothingAndSayWhy) {
 }
 
 // What the chart is handed for a long curve and many symbols is reduced to what its plot area can
-// show; the picture is the one the full series draw. Antialiased edges of symbols that fall on one
+// show, and painted by the chart's own items; the picture is the one the chart widget's series draw
+// of the full series. Antialiased edges of symbols that fall on one
 // pixel and of line segments split at other points may differ by a shade, nothing more.
 TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
     std::vector<float> values;
@@ -709,10 +709,23 @@ TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
         EXPECT_LT(chart.DrawnPointCount(1), qsizetype(values.size())) << c.what;
         const QImage drawn = chart.Render(chart.size());
 
-        // The same chart with every point handed over as it is.
-        auto series = chart.chart()->series();
-        static_cast<QXYSeries*>(series[0])->replace(shownLine);
-        static_cast<QXYSeries*>(series[1])->replace(list(full.points));
+        // The same chart, its axes kept, with every point handed over as it is to the chart
+        // widget's own series: a grey line and red circles 9 pixels across.
+        chart.Clear(0);
+        chart.Clear(1);
+        auto* line = new QLineSeries();
+        line->setPen(QPen(QColor(kChartGrey), 1));
+        auto* points = new QLineSeries();
+        QPen pointPen(QColor(kChartRed), 3);
+        pointPen.setStyle(Qt::NoPen);
+        points->setPen(pointPen);
+        points->setPointsVisible(true);
+        for (QLineSeries* series : {line, points}) {
+            chart.chart()->addSeries(series);
+            for (QAbstractAxis* axis : chart.chart()->axes()) series->attachAxis(axis);
+        }
+        line->replace(shownLine);
+        points->replace(list(full.points));
         const QImage whole = chart.Render(chart.size());
 
         ASSERT_EQ(drawn.size(), whole.size());
