@@ -111,32 +111,43 @@ std::vector<GraphPoint> ReducedSmoothCurve(std::span<const float> values, float 
         if (lastP != b) take(lastP, lastY);
     };
     const std::vector<float> m = SplineSlopes(values);
-    const auto basis = SplineBasis(kSubSteps);
+    // The basis in a fixed-size table: the points of an interval are computed as one vector.
+    std::array<std::array<float, 4>, kSubSteps + 1> basis;
+    const auto table = SplineBasis(kSubSteps);
+    std::copy(table.begin(), table.end(), basis.begin());
     bool open = false;
+    std::array<float, kSubSteps + 1> ys;
     for (size_t i = 1; i <= last; ++i) {
         const float y0 = values[i - 1], y1 = values[i], m0 = m[i - 1], m1 = m[i];
-        const size_t base = (i - 1) * size_t(kSubSteps);
-        for (size_t j = i == 1 ? 0 : 1; j <= size_t(kSubSteps); ++j) {
+        for (size_t j = 0; j <= size_t(kSubSteps); ++j) {
             const auto& h = basis[j];
-            const float y = h[0] * y0 + h[1] * y1 + h[2] * m0 + h[3] * m1;
-            const size_t p = base + j;
-            if (open && p < end) {
-                lastY = y;
+            ys[j] = h[0] * y0 + h[1] * y1 + h[2] * m0 + h[3] * m1;
+        }
+        const size_t base = (i - 1) * size_t(kSubSteps);
+        for (size_t j = i == 1 ? 0 : 1; j <= size_t(kSubSteps);) {
+            if (!open || base + j >= end) {
+                if (open) flush(base + j - 1);
+                open = true;
+                first = low = high = base + j;
+                firstY = lowY = highY = lastY = ys[j];
+                end = nextColumnStart(base + j);
+                ++j;
+                continue;
+            }
+            // The points of this interval within the column.
+            const size_t stop = std::min(size_t(kSubSteps) + 1, end - base);
+            for (; j < stop; ++j) {
+                const float y = ys[j];
                 if (y < lowY) {
-                    low = p;
+                    low = base + j;
                     lowY = y;
                 }
                 if (y > highY) {
-                    high = p;
+                    high = base + j;
                     highY = y;
                 }
-                continue;
             }
-            if (open) flush(p - 1);
-            open = true;
-            first = low = high = p;
-            firstY = lowY = highY = lastY = y;
-            end = nextColumnStart(p);
+            lastY = ys[stop - 1];
         }
     }
     if (open) flush(pointCount - 1);

@@ -82,15 +82,20 @@ QList<QPointF> PointsToDraw(const QList<QPointF>& points, double left, double ri
 QList<QPointF> PointsInPixels(const QList<QPointF>& points, double minX, double maxX, double minY,
                               double maxY, int columns, int rows) {
     if (!(maxX > minX) || !(maxY > minY) || columns <= 0 || rows <= 0) return points;
-    std::vector<bool> taken(size_t(columns) * size_t(rows));
+    const size_t cells = size_t(columns) * size_t(rows);
+    std::vector<uint64_t> taken((cells + 63) / 64);  // a bit per pixel
     const double sx = columns / (maxX - minX), sy = rows / (maxY - minY);
     QList<QPointF> drawn;
+    drawn.reserve(std::min(points.size(), qsizetype(cells)));
     for (const QPointF& p : points) {
-        const double cx = std::floor((p.x() - minX) * sx), cy = std::floor((p.y() - minY) * sy);
+        const double cx = (p.x() - minX) * sx, cy = (p.y() - minY) * sy;
+        // Inside the grid (a number that is not one fails too); then truncation is the floor.
         if (!(cx >= 0 && cx < columns && cy >= 0 && cy < rows)) continue;
         const size_t cell = size_t(cy) * size_t(columns) + size_t(cx);
-        if (taken[cell]) continue;
-        taken[cell] = true;
+        uint64_t& word = taken[cell / 64];
+        const uint64_t bit = uint64_t(1) << (cell % 64);
+        if (word & bit) continue;
+        word |= bit;
         drawn.append(p);
     }
     return drawn;
@@ -206,12 +211,7 @@ class SeriesLayer : public QGraphicsItem {
             }
         }
         painter->restore();
-        if (kind_ == SeriesChart::SeriesKind::Point) {
-            const double radius = penWidth_ * 1.5;
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(color_);
-            for (const QPointF& p : at) painter->drawEllipse(p, radius, radius);
-        }
+        if (kind_ == SeriesChart::SeriesKind::Point) PaintCircles(painter, at);
     }
 
     void SetDrawn(QList<QPointF> points) {
@@ -220,6 +220,7 @@ class SeriesLayer : public QGraphicsItem {
     }
     const QList<QPointF>& Drawn() const { return drawn_; }
     void SetColor(const QColor& color) {
+        if (color != color_) circles_.clear();
         color_ = color;
         update();
     }
@@ -240,6 +241,56 @@ class SeriesLayer : public QGraphicsItem {
     QColor color_;
     bool marks_ = false;
     QList<QPointF> drawn_;
+    // The circle of a point drawn at each of kPhases x kPhases offsets within a pixel, its centre
+    // circleOrigin_ pixels from the image's corner; each made when first needed in a colour.
+    static constexpr int kPhases = 32;
+    std::vector<QImage> circles_;
+    int circleOrigin_ = 0;
+
+    // The circles of points at the pixels `at`. Where the painter only moves by whole pixels, each
+    // is the picture of the circle drawn at the nearest 1/32 of a pixel, copied: a few thousand
+    // circles cost as many small copies instead of as many filled paths.
+    void PaintCircles(QPainter* painter, const QList<QPointF>& at) {
+        const double radius = penWidth_ * 1.5;
+        const QTransform device = painter->deviceTransform();
+        const bool wholePixels = device.type() <= QTransform::TxTranslate &&
+                                 device.dx() == std::floor(device.dx()) &&
+                                 device.dy() == std::floor(device.dy());
+        if (!wholePixels || !painter->testRenderHint(QPainter::Antialiasing)) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color_);
+            for (const QPointF& p : at) painter->drawEllipse(p, radius, radius);
+            return;
+        }
+        if (circles_.empty()) {
+            circleOrigin_ = int(std::ceil(radius)) + 1;
+            circles_.resize(size_t(kPhases) * kPhases);
+        }
+        const auto circle = [&](int fx, int fy) -> const QImage& {
+            QImage& image = circles_[size_t(fy) * kPhases + size_t(fx)];
+            if (!image.isNull()) return image;
+            const int side = 2 * circleOrigin_ + 1;
+            image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter draw(&image);
+            draw.setRenderHint(QPainter::Antialiasing);
+            draw.setPen(Qt::NoPen);
+            draw.setBrush(color_);
+            draw.drawEllipse(QPointF(circleOrigin_ + double(fx) / kPhases,
+                                     circleOrigin_ + double(fy) / kPhases),
+                             radius, radius);
+            return image;
+        };
+        for (const QPointF& p : at) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::abs(p.x()) > 1e6 ||
+                std::abs(p.y()) > 1e6)
+                continue;
+            const int sx = int(std::lround(p.x() * kPhases)), sy = int(std::lround(p.y() * kPhases));
+            const int x = int(std::floor(double(sx) / kPhases)), y = int(std::floor(double(sy) / kPhases));
+            painter->drawImage(QPoint(x - circleOrigin_, y - circleOrigin_),
+                               circle(sx - x * kPhases, sy - y * kPhases));
+        }
+    }
 };
 
 void UseOperatorNumbers(QChart& chart) {
@@ -322,51 +373,75 @@ void SeriesChart::Clear(int series) { SetPoints(series, {}, {}, series_.at(serie
 
 void SeriesChart::SetPoints(int series, const QList<QPointF>& points, const QStringList& labels,
                             const QColor& color) {
-    Series& s = series_.at(series);
+    SetPoints({{series, points, labels, color}});
+}
+
+void SeriesChart::SetPoints(const std::vector<SeriesPoints>& all) {
     pendingFill_ = nullptr;
-    s.points = points;
-    s.labels = labels;
-    s.extent.reset();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        // Bars stand at their index.
-        const double x = s.kind == SeriesKind::Bar ? double(i) : points[i].x();
-        const double y = points[i].y();
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;
-        if (!s.extent) s.extent = Extent{x, x, y, y};
-        Extent& e = *s.extent;
-        e = {std::min(e.minX, x), std::max(e.maxX, x), std::min(e.minY, y), std::max(e.maxY, y)};
-    }
-    if (color != s.color) {
-        s.color = color;
-        if (s.layer)
-            s.layer->SetColor(color);
-        else
-            ApplyBarColor(s.series, color);
-    }
-    FitAxes();
-    if (s.kind == SeriesKind::Bar) {
-        QBarSet* set = BarSet(s.series);
-        set->remove(0, set->count());
-        QList<qreal> heights;
-        heights.reserve(points.size());
-        for (const QPointF& p : points) heights << p.y();
-        set->append(heights);
-        if (positionLabels_ == PositionLabels::PointLabels && series == 0) {
-            // The axis takes each category once: a repeated label (the centres of narrow bins
-            // written with one decimal) is told apart by trailing zero-width spaces.
-            QStringList categories;
-            for (qsizetype i = 0; i < points.size(); ++i) {
-                QString category = i < labels.size() ? labels[i] : QString::number(i);
-                while (categories.contains(category)) category += QChar(0x200B);
-                categories << category;
-            }
-            static_cast<QBarCategoryAxis*>(positionAxis_)->setCategories(categories);
+    for (const SeriesPoints& one : all) {
+        Series& s = series_.at(one.series);
+        s.points = one.points;
+        s.labels = one.labels;
+        s.extent.reset();
+        for (qsizetype i = 0; i < s.points.size(); ++i) {
+            // Bars stand at their index.
+            const double x = s.kind == SeriesKind::Bar ? double(i) : s.points[i].x();
+            const double y = s.points[i].y();
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            if (!s.extent) s.extent = Extent{x, x, y, y};
+            Extent& e = *s.extent;
+            e = {std::min(e.minX, x), std::max(e.maxX, x), std::min(e.minY, y), std::max(e.maxY, y)};
         }
-    } else {
-        ApplyDrawnPoints(series);
+        if (one.color != s.color) {
+            s.color = one.color;
+            if (s.layer)
+                s.layer->SetColor(one.color);
+            else
+                ApplyBarColor(s.series, one.color);
+        }
+    }
+    const bool axesMoved = FitAxes();
+    bool marks = false;
+    for (int series = 0; series < SeriesCount(); ++series) {
+        const bool replaced = std::any_of(all.begin(), all.end(), [series](const SeriesPoints& one) {
+            return one.series == series;
+        });
+        const Series& s = series_[size_t(series)];
+        if (replaced) {
+            ApplyPoints(series);
+            marks = marks || MarksVisible(series);
+        } else if (axesMoved && s.kind == SeriesKind::Point && !s.points.isEmpty()) {
+            // Symbols are picked per pixel of the axes' ranges.
+            ApplyDrawnPoints(series);
+        }
     }
     // Marks lie outside the area a series repaints when its points move: repaint them all.
-    if (MarksVisible(series)) scene()->update();
+    if (marks) scene()->update();
+}
+
+void SeriesChart::ApplyPoints(int series) {
+    const Series& s = series_.at(series);
+    if (s.kind != SeriesKind::Bar) {
+        ApplyDrawnPoints(series);
+        return;
+    }
+    QBarSet* set = BarSet(s.series);
+    set->remove(0, set->count());
+    QList<qreal> heights;
+    heights.reserve(s.points.size());
+    for (const QPointF& p : s.points) heights << p.y();
+    set->append(heights);
+    if (positionLabels_ == PositionLabels::PointLabels && series == 0) {
+        // The axis takes each category once: a repeated label (the centres of narrow bins
+        // written with one decimal) is told apart by trailing zero-width spaces.
+        QStringList categories;
+        for (qsizetype i = 0; i < s.points.size(); ++i) {
+            QString category = i < s.labels.size() ? s.labels[i] : QString::number(i);
+            while (categories.contains(category)) category += QChar(0x200B);
+            categories << category;
+        }
+        static_cast<QBarCategoryAxis*>(positionAxis_)->setCategories(categories);
+    }
 }
 
 QList<QPointF> SeriesChart::Points(int series) const {
@@ -479,7 +554,7 @@ void SeriesChart::SetAxisFonts(const QFont& labels, bool boldTitles) {
 
 void SeriesChart::SetMinorTicks(int count) { valueAxis_->setMinorTickCount(count); }
 
-void SeriesChart::FitAxes() {
+bool SeriesChart::FitAxes() {
     std::optional<Extent> all;
     bool bars = false;
     for (const Series& s : series_) {
@@ -490,7 +565,10 @@ void SeriesChart::FitAxes() {
                   : e;
         bars = bars || s.kind == SeriesKind::Bar;
     }
-    if (!all) return;
+    if (!all) return false;
+    const auto* position = qobject_cast<QValueAxis*>(positionAxis_);
+    const double before[4] = {valueAxis_->min(), valueAxis_->max(), position ? position->min() : 0,
+                              position ? position->max() : 0};
     double minY = all->minY, maxY = all->maxY;
     if (bars) {
         // Bars stand on zero, with room above the highest for its mark.
@@ -504,11 +582,13 @@ void SeriesChart::FitAxes() {
     }
     SetNiceRange(*valueAxis_, minY, maxY);
     // A little room at both ends, so that the symbols of the first and last points show whole.
-    if (auto* position = qobject_cast<QValueAxis*>(positionAxis_)) {
+    if (auto* x = qobject_cast<QValueAxis*>(positionAxis_)) {
         const double padX = all->maxX > all->minX ? (all->maxX - all->minX) * 0.02 : 1.0;
-        ApplyAxisRange(*position, all->minX - padX, all->maxX + padX,
+        ApplyAxisRange(*x, all->minX - padX, all->maxX + padX,
                        NiceStep(all->maxX - all->minX + 2 * padX, 5));
     }
+    return before[0] != valueAxis_->min() || before[1] != valueAxis_->max() ||
+           (position && (before[2] != position->min() || before[3] != position->max()));
 }
 
 QImage RenderChartOnWhite(QChartView& view, const QSize& size) {

@@ -49,10 +49,18 @@ class SeriesChart : public QChartView {
     void Clear(int series);
     // Replaces the points of a series in one go, all in `color`: a line takes the colour of its
     // points. `labels` is empty (no labels) or holds one label per point. A bar's height is the
-    // point's y; its x is not used. The axes are fitted before the points are drawn, so clearing
-    // every series first and filling the one with the widest range first draws each point once.
+    // point's y; its x is not used. The axes are fitted to all series before the points are
+    // drawn.
     void SetPoints(int series, const QList<QPointF>& points, const QStringList& labels,
                    const QColor& color);
+    struct SeriesPoints {
+        int series;
+        QList<QPointF> points;
+        QStringList labels;
+        QColor color;
+    };
+    // Replaces the points of several series in one go: the axes are fitted once, to all of them.
+    void SetPoints(const std::vector<SeriesPoints>& all);
 
     // A fill of the series put off while the chart is hidden (replacing one put off before): it
     // runs when the chart is shown or drawn into a picture, when its points are read, or never if
@@ -109,7 +117,10 @@ class SeriesChart : public QChartView {
         std::optional<Extent> extent;  // of the finite points
     };
     QAbstractAxis* Axis(Qt::Orientation axis) const;
-    void FitAxes();
+    // Fits the axes to the points of all series; true when a range changed.
+    bool FitAxes();
+    // Hands the chart the replaced points of a series.
+    void ApplyPoints(int series);
     // Hands the chart the points of a line or point series that it can show at its plot area's
     // size: a long line through its shaping points, many symbols one per pixel.
     void ApplyDrawnPoints(int series);

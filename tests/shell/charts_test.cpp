@@ -249,6 +249,53 @@ TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
     }
 }
 
+// A refresh while the graph's tab is in the back leaves the curve to be built when the tab comes
+// to the front, or when a picture of the graph is taken first; either shows the latest values.
+TEST_F(DataCharts, AGraphInTheBackIsDrawnFromTheLatestValuesWhenShownOrPictured) {
+    DataPage& page =
+        Open("Data/Quadratic.dat", QuadraticDatabase({200, 210, 220}), &TMainForm::HVButton);
+    ASSERT_NE(page.PageControl1->currentWidget(), page.Hist->parentWidget());
+    const auto redPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return count;
+    };
+    const auto shownValues = [&page] {
+        QList<double> values;
+        for (const QPointF& p : page.Hist->DrawnPoints(1)) values << p.y();
+        return values;
+    };
+    const struct {
+        const char* what;
+        std::initializer_list<float> values;
+        std::function<QImage()> look;
+    } cases[] = {
+        {"tab brought to the front", {300, 310, 305, 320},
+         [&] {
+             page.PageControl1->setCurrentWidget(page.Hist->parentWidget());
+             QApplication::processEvents();
+             return page.Hist->grab().toImage();
+         }},
+        {"picture for the report", {400, 390, 410},
+         [&] { return page.Hist->Render(QSize(600, 400)); }},
+    };
+    for (const auto& c : cases) {
+        f.folder.Write("Data/Quadratic.dat", QuadraticDatabase(c.values));
+        page.PageControl1->setCurrentIndex(0);
+        page.RefreshCurrent();
+        const QImage picture = c.look();
+        // Three or four red circles 9 pixels across.
+        EXPECT_GT(redPixels(picture), int(c.values.size()) * 30) << c.what;
+        // Reading the points builds nothing more: the picture was already the latest one.
+        EXPECT_EQ(shownValues(), QList<double>(c.values.begin(), c.values.end())) << c.what;
+        EXPECT_EQ(c.look(), picture) << c.what;
+    }
+}
+
 TEST_F(DataCharts, DistanceStepPlacesThePointsAndABadStepKeepsThem) {
     // Five rhombic measurements with hardness 10 .. 50.
     DataPage& page = Open("Data/Rhombic.dat", Fixture("rhombic5.dat"), &TMainForm::HromButton);
