@@ -719,8 +719,8 @@ TEST_F(DataCharts, ArchivesOnAFullDiskLoseNothingAndSayWhy) {
 
 // What the chart is handed for a long curve and many symbols is reduced to what its plot area can
 // show, and painted by the chart's own items; the picture is the one the chart widget's series draw
-// of the full series. Antialiased edges of symbols that fall on one
-// pixel and of line segments split at other points may differ by a shade, nothing more.
+// of the full series. Antialiased edges of symbols that fall on one pixel and of line segments
+// split at other points may differ by a shade, nothing more.
 TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
     std::vector<float> values;
     for (int i = 0; i < 20000; ++i)
@@ -776,18 +776,22 @@ TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
         const QImage whole = chart.Render(chart.size());
 
         ASSERT_EQ(drawn.size(), whole.size());
-        int differing = 0, farApart = 0;
+        // A circle is a copy of one drawn at the nearest 1/32 pixel: its antialiased edge may be
+        // a few levels off the circle drawn at the point itself.
+        int shaded = 0, differing = 0, farApart = 0;
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x) {
                 const QColor a = drawn.pixelColor(x, y), b = whole.pixelColor(x, y);
                 const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                                         std::abs(a.blue() - b.blue())});
-                differing += d > 0;
+                shaded += d > 0;
+                differing += d > 16;
                 farApart += d > 96;
             }
         const int pixels = drawn.width() * drawn.height();
-        std::printf("%s: %d of %d pixels differ, %d by more than 96 levels\n", c.what, differing,
-                    pixels, farApart);
+        std::printf("%s: %d of %d pixels differ, %d by more than 16 levels, %d by more than 96\n",
+                    c.what, shaded, pixels, differing, farApart);
+        EXPECT_LT(shaded, pixels / 100) << c.what << ": " << shaded << " of " << pixels;
         EXPECT_LT(differing, pixels / 200) << c.what << ": " << differing << " of " << pixels;
         EXPECT_LT(farApart, pixels / 2000) << c.what << ": " << farApart << " of " << pixels;
     }
