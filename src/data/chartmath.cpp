@@ -136,16 +136,14 @@ std::vector<GraphPoint> ReducedSmoothCurve(std::span<const float> values, float 
             }
             // The points of this interval within the column.
             const size_t stop = std::min(size_t(kSubSteps) + 1, end - base);
+            // Without branches: on a noisy curve they would be mispredicted.
             for (; j < stop; ++j) {
                 const float y = ys[j];
-                if (y < lowY) {
-                    low = base + j;
-                    lowY = y;
-                }
-                if (y > highY) {
-                    high = base + j;
-                    highY = y;
-                }
+                const bool lower = y < lowY, higher = y > highY;
+                low = lower ? base + j : low;
+                lowY = lower ? y : lowY;
+                high = higher ? base + j : high;
+                highY = higher ? y : highY;
             }
             lastY = ys[stop - 1];
         }

@@ -57,10 +57,11 @@ void StyleAxes(SeriesChart& chart) { chart.SetAxisFonts(QFont(QStringLiteral("Ar
 
 SeriesChart::SeriesPoints SeriesOf(int series, const std::vector<GraphPoint>& points, QRgb color) {
     SeriesChart::SeriesPoints filled{series, {}, {}, QColor(color)};
-    filled.points.reserve(static_cast<qsizetype>(points.size()));
+    filled.points.resize(static_cast<qsizetype>(points.size()));
+    QPointF* to = filled.points.data();
     bool labelled = false;
     for (const GraphPoint& p : points) {
-        filled.points.append(QPointF(p.x, p.y));
+        *to++ = QPointF(p.x, p.y);
         labelled = labelled || !p.label.isEmpty();
     }
     if (labelled) {

@@ -85,8 +85,8 @@ QList<QPointF> PointsInPixels(const QList<QPointF>& points, double minX, double 
     const size_t cells = size_t(columns) * size_t(rows);
     std::vector<uint64_t> taken((cells + 63) / 64);  // a bit per pixel
     const double sx = columns / (maxX - minX), sy = rows / (maxY - minY);
-    QList<QPointF> drawn;
-    drawn.reserve(std::min(points.size(), qsizetype(cells)));
+    QList<QPointF> drawn(std::min(points.size(), qsizetype(cells)));
+    QPointF* to = drawn.data();
     for (const QPointF& p : points) {
         const double cx = (p.x() - minX) * sx, cy = (p.y() - minY) * sy;
         // Inside the grid (a number that is not one fails too); then truncation is the floor.
@@ -96,8 +96,9 @@ QList<QPointF> PointsInPixels(const QList<QPointF>& points, double minX, double 
         const uint64_t bit = uint64_t(1) << (cell % 64);
         if (word & bit) continue;
         word |= bit;
-        drawn.append(p);
+        *to++ = p;
     }
+    drawn.resize(to - drawn.constData());
     return drawn;
 }
 
