@@ -426,12 +426,19 @@ void SeriesChart::ApplyPoints(int series) {
         ApplyDrawnPoints(series);
         return;
     }
+    // As many bars as before change their heights in place, and only those that changed: the
+    // chart lays out its bars again only when their number changes.
     QBarSet* set = BarSet(s.series);
-    set->remove(0, set->count());
-    QList<qreal> heights;
-    heights.reserve(s.points.size());
-    for (const QPointF& p : s.points) heights << p.y();
-    set->append(heights);
+    if (set->count() == s.points.size()) {
+        for (qsizetype i = 0; i < s.points.size(); ++i)
+            if (set->at(i) != s.points[i].y()) set->replace(i, s.points[i].y());
+    } else {
+        set->remove(0, set->count());
+        QList<qreal> heights;
+        heights.reserve(s.points.size());
+        for (const QPointF& p : s.points) heights << p.y();
+        set->append(heights);
+    }
     if (positionLabels_ == PositionLabels::PointLabels && series == 0) {
         // The axis takes each category once: a repeated label (the centres of narrow bins
         // written with one decimal) is told apart by trailing zero-width spaces.
@@ -441,7 +448,8 @@ void SeriesChart::ApplyPoints(int series) {
             while (categories.contains(category)) category += QChar(0x200B);
             categories << category;
         }
-        static_cast<QBarCategoryAxis*>(positionAxis_)->setCategories(categories);
+        auto* axis = static_cast<QBarCategoryAxis*>(positionAxis_);
+        if (axis->categories() != categories) axis->setCategories(categories);
     }
 }
 
@@ -509,8 +517,9 @@ QList<QPointF> SeriesChart::DrawnPoints(int series) const {
     RunPendingFill();
     const Series& s = series_.at(series);
     if (s.kind != SeriesKind::Bar) return s.layer->Drawn();
+    const QBarSet* set = BarSet(s.series);
     QList<QPointF> bars;
-    for (qsizetype i = 0; i < s.points.size(); ++i) bars << QPointF(double(i), s.points[i].y());
+    for (qsizetype i = 0; i < set->count(); ++i) bars << QPointF(double(i), set->at(i));
     return bars;
 }
 

@@ -145,6 +145,16 @@ TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
             EXPECT_NEAR(bars[i].y(), s.heights[i], 1e-4) << s.step << " bin " << i;
             EXPECT_EQ(bars[i].x(), double(i)) << s.step;
         }
+        // The bars the chart draws, changed in place or made anew, and their labels.
+        const QList<QPointF> drawn = chart.DrawnPoints(0);
+        ASSERT_EQ(drawn.size(), bars.size()) << s.step;
+        for (qsizetype i = 0; i < drawn.size(); ++i)
+            EXPECT_NEAR(drawn[i].y(), bars[i].y(), 1e-4) << s.step << " bin " << i;
+        EXPECT_EQ(
+            static_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).constFirst())
+                ->categories(),
+            s.labels)
+            << s.step;
         EXPECT_EQ(chart.PointColor(0), QColor(128, 128, 128)) << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Horizontal), "HV") << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Vertical), s.countTitle) << s.step;
