@@ -78,53 +78,77 @@ std::vector<GraphPoint> ReducedSmoothCurve(std::span<const float> values, float 
     const double dx = double(step) / kSubSteps;
     const double width = double(last * size_t(kSubSteps)) * dx;
 
-    struct Column {
-        size_t first = SIZE_MAX, low = 0, high = 0, last = 0;
-        float firstY = 0, lowY = 0, highY = 0, lastY = 0;
+    const size_t columnCount = size_t(std::max(columns, 1));
+    const size_t pointCount = last * size_t(kSubSteps) + 1;
+    const double cellsPerPoint = width > 0 ? dx / width * double(columnCount) : 0;
+    // The column of curve point p; it never decreases with p.
+    const auto columnOf = [&](size_t p) {
+        return std::min(columnCount - 1, size_t(double(p) * cellsPerPoint));
     };
-    std::vector<Column> cells(size_t(std::max(columns, 1)));
-    const double cellsPerPoint = width > 0 ? dx / width * double(cells.size()) : 0;
+    // The first point of the column after that of point p (pointCount after the last column).
+    const auto nextColumnStart = [&](size_t p) {
+        const size_t column = columnOf(p);
+        if (column + 1 >= columnCount || cellsPerPoint <= 0) return pointCount;
+        size_t q = std::max(p + 1, size_t(double(column + 1) / cellsPerPoint));
+        while (q > p + 1 && columnOf(q - 1) > column) --q;
+        while (q < pointCount && columnOf(q) == column) ++q;
+        return q;
+    };
+
+    std::vector<GraphPoint> line;
+    line.reserve(4 * columnCount);
+    // The column being gathered: its first, lowest, highest and last point.
+    size_t first = 0, low = 0, high = 0, end = 0;
+    float firstY = 0, lowY = 0, highY = 0, lastY = 0;
+    const auto take = [&](size_t p, float y) { line.push_back({double(p) * dx, y, QString()}); };
+    const auto flush = [&](size_t lastP) {
+        take(first, firstY);
+        const bool lowFirst = low <= high;
+        const size_t a = lowFirst ? low : high, b = lowFirst ? high : low;
+        const float ay = lowFirst ? lowY : highY, by = lowFirst ? highY : lowY;
+        if (a != first) take(a, ay);
+        if (b != a) take(b, by);
+        if (lastP != b) take(lastP, lastY);
+    };
     const std::vector<float> m = SplineSlopes(values);
-    const auto basis = SplineBasis(kSubSteps);
+    // The basis in a fixed-size table: the points of an interval are computed as one vector.
+    std::array<std::array<float, 4>, kSubSteps + 1> basis;
+    const auto table = SplineBasis(kSubSteps);
+    std::copy(table.begin(), table.end(), basis.begin());
+    bool open = false;
+    std::array<float, kSubSteps + 1> ys;
     for (size_t i = 1; i <= last; ++i) {
         const float y0 = values[i - 1], y1 = values[i], m0 = m[i - 1], m1 = m[i];
-        const size_t base = (i - 1) * size_t(kSubSteps);
-        for (size_t j = i == 1 ? 0 : 1; j <= size_t(kSubSteps); ++j) {
+        for (size_t j = 0; j <= size_t(kSubSteps); ++j) {
             const auto& h = basis[j];
-            const float y = h[0] * y0 + h[1] * y1 + h[2] * m0 + h[3] * m1;
-            const size_t p = base + j;
-            Column& c = cells[std::min(cells.size() - 1, size_t(double(p) * cellsPerPoint))];
-            if (c.first == SIZE_MAX) {
-                c = {p, p, p, p, y, y, y, y};
+            ys[j] = h[0] * y0 + h[1] * y1 + h[2] * m0 + h[3] * m1;
+        }
+        const size_t base = (i - 1) * size_t(kSubSteps);
+        for (size_t j = i == 1 ? 0 : 1; j <= size_t(kSubSteps);) {
+            if (!open || base + j >= end) {
+                if (open) flush(base + j - 1);
+                open = true;
+                first = low = high = base + j;
+                firstY = lowY = highY = lastY = ys[j];
+                end = nextColumnStart(base + j);
+                ++j;
                 continue;
             }
-            c.last = p;
-            c.lastY = y;
-            if (y < c.lowY) {
-                c.low = p;
-                c.lowY = y;
+            // The points of this interval within the column.
+            const size_t stop = std::min(size_t(kSubSteps) + 1, end - base);
+            // Without branches: on a noisy curve they would be mispredicted.
+            for (; j < stop; ++j) {
+                const float y = ys[j];
+                const bool lower = y < lowY, higher = y > highY;
+                low = lower ? base + j : low;
+                lowY = lower ? y : lowY;
+                high = higher ? base + j : high;
+                highY = higher ? y : highY;
             }
-            if (y > c.highY) {
-                c.high = p;
-                c.highY = y;
-            }
+            lastY = ys[stop - 1];
         }
     }
-    std::vector<GraphPoint> line;
-    line.reserve(4 * cells.size());
-    for (const Column& c : cells) {
-        if (c.first == SIZE_MAX) continue;
-        const std::pair<size_t, float> lowHigh[2] = {
-            c.low <= c.high ? std::pair{c.low, c.lowY} : std::pair{c.high, c.highY},
-            c.low <= c.high ? std::pair{c.high, c.highY} : std::pair{c.low, c.lowY}};
-        size_t previous = SIZE_MAX;
-        for (const auto& [p, y] : {std::pair{c.first, c.firstY}, lowHigh[0], lowHigh[1],
-                                   std::pair{c.last, c.lastY}}) {
-            if (p == previous) continue;
-            line.push_back({double(p) * dx, y, QString()});
-            previous = p;
-        }
-    }
+    if (open) flush(pointCount - 1);
     return line;
 }
 

@@ -55,20 +55,20 @@ constexpr int kGraphPoints = 1;
 // Axis texts of both charts: Arial 16 pt, titles in bold.
 void StyleAxes(SeriesChart& chart) { chart.SetAxisFonts(QFont(QStringLiteral("Arial"), 16), true); }
 
-void FillSeries(SeriesChart& chart, int series, const std::vector<GraphPoint>& points, QRgb color) {
-    QList<QPointF> positions;
-    positions.reserve(static_cast<qsizetype>(points.size()));
-    QStringList labels;
+SeriesChart::SeriesPoints SeriesOf(int series, const std::vector<GraphPoint>& points, QRgb color) {
+    SeriesChart::SeriesPoints filled{series, {}, {}, QColor(color)};
+    filled.points.resize(static_cast<qsizetype>(points.size()));
+    QPointF* to = filled.points.data();
     bool labelled = false;
     for (const GraphPoint& p : points) {
-        positions.append(QPointF(p.x, p.y));
+        *to++ = QPointF(p.x, p.y);
         labelled = labelled || !p.label.isEmpty();
     }
     if (labelled) {
-        labels.reserve(static_cast<qsizetype>(points.size()));
-        for (const GraphPoint& p : points) labels.append(p.label);
+        filled.labels.reserve(static_cast<qsizetype>(points.size()));
+        for (const GraphPoint& p : points) filled.labels.append(p.label);
     }
-    chart.SetPoints(series, positions, labels, QColor(color));
+    return filled;
 }
 
 }  // namespace
@@ -387,6 +387,27 @@ void DataPage::DrawHistogram(const std::vector<HistogramBin>& bins, const QStrin
 }
 
 void DataPage::DrawGraph(uint32_t count, const std::vector<float>& values) {
+    if (Hist->isVisible()) {
+        DrawGraphNow(count, values);
+        return;
+    }
+    // A hidden graph is drawn when it is shown (or looked at otherwise): a refresh on another
+    // page or tab builds no curve. The step is checked, and the step and the axis title taken, now.
+    GraphControls controls;
+    controls.byStep = RadioButtonSt->isChecked();
+    controls.stepText = EditMastSt->text();
+    controls.unit = ComboBoxMst->currentText();
+    const GraphPlot head = ComputeGraph({}, controls);
+    if (!head.stepAccepted) {
+        prompter_.Error(head.error);
+        return;
+    }
+    GraphStep = head.graphStep;
+    Hist->SetAxisTitle(Qt::Horizontal, head.positionTitle);
+    Hist->DeferFill([this] { DrawGraphNow(GraphCount, GraphValues); });
+}
+
+void DataPage::DrawGraphNow(uint32_t count, const std::vector<float>& values) {
     GraphControls controls;
     controls.approximation = AproCheck->isChecked();
     controls.smooth = RadioButtonFine->isChecked();
@@ -404,12 +425,9 @@ void DataPage::DrawGraph(uint32_t count, const std::vector<float>& values) {
     GraphStep = plot.graphStep;
     Hist->SetAxisTitle(Qt::Horizontal, plot.positionTitle);
     if (plot.curve == GraphCurve::Unchanged) return;
-    // Both series are cleared, then the curve, whose range holds the points, is drawn first:
-    // the axes are fitted while the chart is empty and every point is drawn once.
-    Hist->Clear(kGraphLine);
-    Hist->Clear(kGraphPoints);
-    FillSeries(*Hist, kGraphLine, plot.line, kChartGrey);
-    FillSeries(*Hist, kGraphPoints, plot.points, kChartRed);
+    // Both series in one go: the axes are fitted once.
+    Hist->SetPoints({SeriesOf(kGraphLine, plot.line, kChartGrey),
+                     SeriesOf(kGraphPoints, plot.points, kChartRed)});
 }
 
 void DataPage::RedrawGraph() {

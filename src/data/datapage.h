@@ -123,6 +123,7 @@ class DataPage : public QWidget {
     void DrawHistogram(const std::vector<HistogramBin>& bins, const QString& hardnessCaption,
                        const QString& countCaption);
     void DrawGraph(uint32_t count, const std::vector<float>& values);
+    void DrawGraphNow(uint32_t count, const std::vector<float>& values);
     void ShowStatistics(const ResultsView& view);
     void BuildHistogramPage(QWidget* page);
     void BuildGraphPage(QWidget* page);

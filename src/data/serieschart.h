@@ -6,12 +6,14 @@
 #include <QPointF>
 #include <QStringList>
 #include <QtCharts/QChartView>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class QAbstractAxis;
 class QAbstractSeries;
 class QValueAxis;
+class SeriesLayer;
 
 // Numbers on a chart's axes as the operator's locale writes them (a decimal comma on a Russian
 // system), without digit grouping, as in the tables.
@@ -47,10 +49,24 @@ class SeriesChart : public QChartView {
     void Clear(int series);
     // Replaces the points of a series in one go, all in `color`: a line takes the colour of its
     // points. `labels` is empty (no labels) or holds one label per point. A bar's height is the
-    // point's y; its x is not used. The axes are fitted before the points are drawn, so clearing
-    // every series first and filling the one with the widest range first draws each point once.
+    // point's y; its x is not used. The axes are fitted to all series before the points are
+    // drawn.
     void SetPoints(int series, const QList<QPointF>& points, const QStringList& labels,
                    const QColor& color);
+    struct SeriesPoints {
+        int series;
+        QList<QPointF> points;
+        QStringList labels;
+        QColor color;
+    };
+    // Replaces the points of several series in one go: the axes are fitted once, to all of them.
+    void SetPoints(const std::vector<SeriesPoints>& all);
+
+    // A fill of the series put off while the chart is hidden (replacing one put off before): it
+    // runs when the chart is shown or drawn into a picture, when its points are read, or never if
+    // points are set first.
+    void DeferFill(std::function<void()> fill);
+    void RunPendingFill() const;
 
     QList<QPointF> Points(int series) const;
     QStringList Labels(int series) const;  // empty when the points came without labels
@@ -78,9 +94,14 @@ class SeriesChart : public QChartView {
     // column of the plot area, the first, lowest, highest and last point); of many symbols, the
     // first in each pixel of the plot area.
     qsizetype DrawnPointCount(int series) const;
+    // Those points; a bar's point is its position and height.
+    QList<QPointF> DrawnPoints(int series) const;
 
     // The pixel columns of the plot area (2048 before the chart is first laid out).
     int PlotColumns() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     struct Extent {
@@ -88,14 +109,18 @@ class SeriesChart : public QChartView {
     };
     struct Series {
         SeriesKind kind;
-        QAbstractSeries* series;
+        QAbstractSeries* series;  // the chart's series of bars
+        SeriesLayer* layer;       // the item that paints a line or points
         QList<QPointF> points;
         QStringList labels;
         QColor color;
         std::optional<Extent> extent;  // of the finite points
     };
     QAbstractAxis* Axis(Qt::Orientation axis) const;
-    void FitAxes();
+    // Fits the axes to the points of all series; true when a range changed.
+    bool FitAxes();
+    // Hands the chart the replaced points of a series.
+    void ApplyPoints(int series);
     // Hands the chart the points of a line or point series that it can show at its plot area's
     // size: a long line through its shaping points, many symbols one per pixel.
     void ApplyDrawnPoints(int series);
@@ -105,4 +130,5 @@ class SeriesChart : public QChartView {
     QValueAxis* valueAxis_;
     PositionLabels positionLabels_;
     QSize drawnForSize_;  // the plot area size the drawn points were chosen for
+    mutable std::function<void()> pendingFill_;
 };

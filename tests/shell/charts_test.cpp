@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QXYSeries>
+#include <QtCharts/QLineSeries>
 #include <algorithm>
 #include <limits>
 #include <QApplication>
@@ -145,6 +145,16 @@ TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
             EXPECT_NEAR(bars[i].y(), s.heights[i], 1e-4) << s.step << " bin " << i;
             EXPECT_EQ(bars[i].x(), double(i)) << s.step;
         }
+        // The bars the chart draws, changed in place or made anew, and their labels.
+        const QList<QPointF> drawn = chart.DrawnPoints(0);
+        ASSERT_EQ(drawn.size(), bars.size()) << s.step;
+        for (qsizetype i = 0; i < drawn.size(); ++i)
+            EXPECT_NEAR(drawn[i].y(), bars[i].y(), 1e-4) << s.step << " bin " << i;
+        EXPECT_EQ(
+            static_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).constFirst())
+                ->categories(),
+            s.labels)
+            << s.step;
         EXPECT_EQ(chart.PointColor(0), QColor(128, 128, 128)) << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Horizontal), "HV") << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Vertical), s.countTitle) << s.step;
@@ -246,6 +256,53 @@ TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
         EXPECT_EQ(graph.Points(1), Positions({0, 1, 2}, {200, 210, 220})) << s.step;
         EXPECT_EQ(page.RadioButtonFine->isEnabled(), s.choiceEnabled) << s.step;
         EXPECT_EQ(page.RadioButtonLine->isEnabled(), s.choiceEnabled) << s.step;
+    }
+}
+
+// A refresh while the graph's tab is in the back leaves the curve to be built when the tab comes
+// to the front, or when a picture of the graph is taken first; either shows the latest values.
+TEST_F(DataCharts, AGraphInTheBackIsDrawnFromTheLatestValuesWhenShownOrPictured) {
+    DataPage& page =
+        Open("Data/Quadratic.dat", QuadraticDatabase({200, 210, 220}), &TMainForm::HVButton);
+    ASSERT_NE(page.PageControl1->currentWidget(), page.Hist->parentWidget());
+    const auto redPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return count;
+    };
+    const auto shownValues = [&page] {
+        QList<double> values;
+        for (const QPointF& p : page.Hist->DrawnPoints(1)) values << p.y();
+        return values;
+    };
+    const struct {
+        const char* what;
+        std::initializer_list<float> values;
+        std::function<QImage()> look;
+    } cases[] = {
+        {"tab brought to the front", {300, 310, 305, 320},
+         [&] {
+             page.PageControl1->setCurrentWidget(page.Hist->parentWidget());
+             QApplication::processEvents();
+             return page.Hist->grab().toImage();
+         }},
+        {"picture for the report", {400, 390, 410},
+         [&] { return page.Hist->Render(QSize(600, 400)); }},
+    };
+    for (const auto& c : cases) {
+        f.folder.Write("Data/Quadratic.dat", QuadraticDatabase(c.values));
+        page.PageControl1->setCurrentIndex(0);
+        page.RefreshCurrent();
+        const QImage picture = c.look();
+        // Three or four red circles 9 pixels across.
+        EXPECT_GT(redPixels(picture), int(c.values.size()) * 30) << c.what;
+        // Reading the points builds nothing more: the picture was already the latest one.
+        EXPECT_EQ(shownValues(), QList<double>(c.values.begin(), c.values.end())) << c.what;
+        EXPECT_EQ(c.look(), picture) << c.what;
     }
 }
 
@@ -558,8 +615,7 @@ TEST(SeriesChartOfManyPoints, DrawsALongLineThroughItsShapingPoints) {
             continue;
         }
         EXPECT_LE(chart.DrawnPointCount(0), 4 * 2048 + 16) << c.what;
-        const QList<QPointF> drawn =
-            static_cast<QXYSeries*>(chart.chart()->series().constFirst())->points();
+        const QList<QPointF> drawn = chart.DrawnPoints(0);
         // The drawn points are a selection of the points in their order.
         qsizetype from = 0;
         for (qsizetype k : c.kept) {
@@ -672,8 +728,9 @@ TEST_F(DataCharts, ArchivesOnAFullDiskLoseNothingAndSayWhy) {
 }
 
 // What the chart is handed for a long curve and many symbols is reduced to what its plot area can
-// show; the picture is the one the full series draw. Antialiased edges of symbols that fall on one
-// pixel and of line segments split at other points may differ by a shade, nothing more.
+// show, and painted by the chart's own items; the picture is the one the chart widget's series draw
+// of the full series. Antialiased edges of symbols that fall on one pixel and of line segments
+// split at other points may differ by a shade, nothing more.
 TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
     std::vector<float> values;
     for (int i = 0; i < 20000; ++i)
@@ -709,25 +766,42 @@ TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
         EXPECT_LT(chart.DrawnPointCount(1), qsizetype(values.size())) << c.what;
         const QImage drawn = chart.Render(chart.size());
 
-        // The same chart with every point handed over as it is.
-        auto series = chart.chart()->series();
-        static_cast<QXYSeries*>(series[0])->replace(shownLine);
-        static_cast<QXYSeries*>(series[1])->replace(list(full.points));
+        // The same chart, its axes kept, with every point handed over as it is to the chart
+        // widget's own series: a grey line and red circles 9 pixels across.
+        chart.Clear(0);
+        chart.Clear(1);
+        auto* line = new QLineSeries();
+        line->setPen(QPen(QColor(kChartGrey), 1));
+        auto* points = new QLineSeries();
+        QPen pointPen(QColor(kChartRed), 3);
+        pointPen.setStyle(Qt::NoPen);
+        points->setPen(pointPen);
+        points->setPointsVisible(true);
+        for (QLineSeries* series : {line, points}) {
+            chart.chart()->addSeries(series);
+            for (QAbstractAxis* axis : chart.chart()->axes()) series->attachAxis(axis);
+        }
+        line->replace(shownLine);
+        points->replace(list(full.points));
         const QImage whole = chart.Render(chart.size());
 
         ASSERT_EQ(drawn.size(), whole.size());
-        int differing = 0, farApart = 0;
+        // A circle is a copy of one drawn at the nearest 1/32 pixel: its antialiased edge may be
+        // a few levels off the circle drawn at the point itself.
+        int shaded = 0, differing = 0, farApart = 0;
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x) {
                 const QColor a = drawn.pixelColor(x, y), b = whole.pixelColor(x, y);
                 const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                                         std::abs(a.blue() - b.blue())});
-                differing += d > 0;
+                shaded += d > 0;
+                differing += d > 16;
                 farApart += d > 96;
             }
         const int pixels = drawn.width() * drawn.height();
-        std::printf("%s: %d of %d pixels differ, %d by more than 96 levels\n", c.what, differing,
-                    pixels, farApart);
+        std::printf("%s: %d of %d pixels differ, %d by more than 16 levels, %d by more than 96\n",
+                    c.what, shaded, pixels, differing, farApart);
+        EXPECT_LT(shaded, pixels / 100) << c.what << ": " << shaded << " of " << pixels;
         EXPECT_LT(differing, pixels / 200) << c.what << ": " << differing << " of " << pixels;
         EXPECT_LT(farApart, pixels / 2000) << c.what << ": " << farApart << " of " << pixels;
     }
