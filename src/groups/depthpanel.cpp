@@ -79,7 +79,6 @@ DepthPanel::DepthPanel(const QString& settingsPath, Prompter& prompter, QWidget*
     DepthTable->setObjectName("DepthTable");
     DepthTable->verticalHeader()->hide();
     DepthTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DepthTable->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DepthTable, 1);
 
     settings_ = saved_ = ReadDepthSettings(settingsPath_);
@@ -102,8 +101,8 @@ void DepthPanel::ShowSettings() {
     EditChdLimit->setText(HardnessText(settings_.chdLimitHv));
     EditSurfaceHardness->setText(HardnessText(settings_.surfaceHardnessHv));
     SpinCorePoints->setValue(settings_.corePoints);
-    EditCoreHardness->setText(settings_.coreHardnessHv == 0 ? QString()
-                                                             : HardnessText(settings_.coreHardnessHv));
+    EditCoreHardness->setText(
+        settings_.coreHardnessHv == 0 ? QString() : HardnessText(settings_.coreHardnessHv));
     EditCustomLimit->setText(HardnessText(settings_.customLimitHv));
     ShowMethodInputs();
 }
@@ -135,8 +134,8 @@ void DepthPanel::InputChanged() {
 void DepthPanel::SaveSettings() {
     if (settings_ == saved_) return;
     if (const FileStatus st = WriteDepthSettings(settingsPath_, settings_); !st) {
-        prompter_.Error(
-            FileFailureText(QStringLiteral("Не удалось записать файл настроек"), settingsPath_, st));
+        prompter_.Error(FileFailureText(QStringLiteral("Не удалось записать файл настроек"),
+                                        settingsPath_, st));
         return;
     }
     saved_ = settings_;
@@ -152,8 +151,15 @@ void DepthPanel::ShowDepths(const DepthView& view) {
     for (int r = 0; r < static_cast<int>(view.rows.size()); ++r)
         for (int c = 0; c < view.rows[size_t(r)].size(); ++c) {
             auto* item = new QTableWidgetItem(view.rows[size_t(r)][c]);
-            if (c == 1 || c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // Numbers to the right; a depth column holding a word ("не достигнута") stays left.
+            const bool number = c == 1 || c == 3 || (c == 2 && !view.rows[size_t(r)][3].isEmpty());
+            if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             DepthTable->setItem(r, c, item);
         }
     DepthTable->resizeColumnsToContents();
+    // The note column takes room only when a profile crosses its limit again.
+    bool anyNote = false;
+    for (const QStringList& row : view.rows)
+        anyNote = anyNote || (row.size() > 4 && !row[4].isEmpty());
+    if (DepthTable->columnCount() > 4) DepthTable->setColumnHidden(4, !anyNote);
 }

@@ -17,7 +17,7 @@ class Prompter;
 // the operator has changed them.
 class DepthPanel : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     DepthPanel(const QString& settingsPath, Prompter& prompter, QWidget* parent = nullptr);
 
     const DepthSettings& Settings() const { return settings_; }
@@ -34,11 +34,11 @@ public:
     QLabel* LabelHeading;
     QTableWidget* DepthTable;
 
-signals:
+  signals:
     // The settings changed: the depths are to be worked out again.
     void SettingsChanged();
 
-private:
+  private:
     void ShowSettings();
     void ShowMethodInputs();
     void InputChanged();

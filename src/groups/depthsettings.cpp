@@ -37,7 +37,9 @@ DepthSettings DecodeDepthSettings(const QByteArray& bytes) {
     const char* p = bytes.constData();
     const int32_t method = binio::GetI32(p);
     if (method >= 0 && method <= 3) s.method = static_cast<DepthMethod>(method);
-    auto hardness = [](float read, float fallback) { return UsableHardness(read) ? read : fallback; };
+    auto hardness = [](float read, float fallback) {
+        return UsableHardness(read) ? read : fallback;
+    };
     s.chdLimitHv = hardness(binio::GetF32(p + 4), defaults.chdLimitHv);
     s.surfaceHardnessHv = hardness(binio::GetF32(p + 8), defaults.surfaceHardnessHv);
     const int32_t core = binio::GetI32(p + 12);
@@ -59,8 +61,10 @@ FileStatus WriteDepthSettings(const QString& path, const DepthSettings& settings
 
 std::optional<double> DepthLimit(const DepthSettings& s, const std::vector<ProfilePoint>& profile) {
     switch (s.method) {
-        case DepthMethod::Chd: return Usable(s.chdLimitHv);
-        case DepthMethod::Custom: return Usable(s.customLimitHv);
+        case DepthMethod::Chd:
+            return Usable(s.chdLimitHv);
+        case DepthMethod::Custom:
+            return Usable(s.customLimitHv);
         case DepthMethod::Shd:
             if (!UsableHardness(s.surfaceHardnessHv)) return std::nullopt;
             return kShdFactor * s.surfaceHardnessHv;
@@ -79,7 +83,8 @@ QString DepthHeading(const DepthSettings& s) {
     const QString notSet = QStringLiteral(", ") + kDepthNoLimit;
     switch (s.method) {
         case DepthMethod::Chd:
-            if (!UsableHardness(s.chdLimitHv)) return QStringLiteral("Глубина упрочнения CHD") + notSet;
+            if (!UsableHardness(s.chdLimitHv))
+                return QStringLiteral("Глубина упрочнения CHD") + notSet;
             return QStringLiteral("Глубина упрочнения CHD, граница %1 HV").arg(Hv(s.chdLimitHv));
         case DepthMethod::Shd:
             if (!UsableHardness(s.surfaceHardnessHv))
@@ -98,8 +103,10 @@ QString DepthHeading(const DepthSettings& s) {
             return QStringLiteral("Глубина упрочнения NHD, граница %1 + 50 = %2 HV")
                 .arg(Hv(s.coreHardnessHv), Hv(s.coreHardnessHv + kNhdMarginHv));
         case DepthMethod::Custom:
-            if (!UsableHardness(s.customLimitHv)) return QStringLiteral("Глубина упрочнения") + notSet;
-            return QStringLiteral("Глубина упрочнения, своя граница %1 HV").arg(Hv(s.customLimitHv));
+            if (!UsableHardness(s.customLimitHv))
+                return QStringLiteral("Глубина упрочнения") + notSet;
+            return QStringLiteral("Глубина упрочнения, своя граница %1 HV")
+                .arg(Hv(s.customLimitHv));
     }
     return {};
 }
@@ -107,7 +114,7 @@ QString DepthHeading(const DepthSettings& s) {
 DepthView BuildDepthView(const GroopCompare& groups, const DepthSettings& settings) {
     DepthView view;
     view.headers = {QStringLiteral("Группа"), QStringLiteral("Граница, HV"),
-                    QStringLiteral("Глубина, мм"), QStringLiteral("Глубина, мкм"),
+                    QStringLiteral("Глубина, мм"), QStringLiteral("мкм"),
                     QStringLiteral("Примечание")};
     // The limit depends on the group only when NHD takes the core from each group's own points.
     const bool ownLimits = settings.method == DepthMethod::Nhd && settings.coreHardnessHv == 0;
@@ -131,10 +138,18 @@ DepthView BuildDepthView(const GroopCompare& groups, const DepthSettings& settin
                 if (result.crossesAgain) row[4] = kDepthCrossesAgain;
                 view.marks.push_back({result.depthUm, slot});
                 break;
-            case DepthResult::Status::NotReached: row[2] = kDepthNotReached; break;
-            case DepthResult::Status::BelowAtSurface: row[2] = kDepthBelowAtSurface; break;
-            case DepthResult::Status::TooFewPoints: row[2] = kDepthTooFewPoints; break;
-            case DepthResult::Status::NoLimit: row[2] = kDepthNoLimit; break;
+            case DepthResult::Status::NotReached:
+                row[2] = kDepthNotReached;
+                break;
+            case DepthResult::Status::BelowAtSurface:
+                row[2] = kDepthBelowAtSurface;
+                break;
+            case DepthResult::Status::TooFewPoints:
+                row[2] = kDepthTooFewPoints;
+                break;
+            case DepthResult::Status::NoLimit:
+                row[2] = kDepthNoLimit;
+                break;
         }
         view.rows.push_back(std::move(row));
     }

@@ -71,7 +71,7 @@ struct DepthMark {
 };
 
 struct DepthView {
-    QStringList headers;            // "Группа", "Граница, HV", "Глубина, мм", "Глубина, мкм", ...
+    QStringList headers;  // "Группа", "Граница, HV", "Глубина, мм", "мкм", "Примечание"
     std::vector<QStringList> rows;  // one per group, in slot order
     std::vector<DepthLimitLine> limits;
     std::vector<DepthMark> marks;

@@ -9,9 +9,9 @@ std::vector<ProfilePoint> DepthProfile(std::span<const GroupPoint> points) {
     for (const GroupPoint& p : points)
         if (std::isfinite(p.PositionX) && std::isfinite(p.HardnessValue))
             sorted.push_back({p.PositionX, p.HardnessValue});
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ProfilePoint& a, const ProfilePoint& b) {
-        return a.distanceUm < b.distanceUm;
-    });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const ProfilePoint& a, const ProfilePoint& b) { return a.distanceUm < b.distanceUm; });
 
     std::vector<ProfilePoint> profile;
     for (size_t i = 0; i < sorted.size();) {

@@ -39,7 +39,10 @@ TEST(HardeningDepth, FirstCrossingFromTheSurfaceInterpolatedBetweenNeighbours) {
         {"carburized case at 550 HV", kCarburized, 550, S::Reached, 750, false},
         {"unsorted points are put in depth order",
          {At(900, 520), At(100, 720), At(1100, 470), At(500, 610), At(700, 560), At(300, 680)},
-         550, S::Reached, 750, false},
+         550,
+         S::Reached,
+         750,
+         false},
         {"a point exactly at the limit is the depth", kCarburized, 560, S::Reached, 700, false},
         {"between the first two points", kCarburized, 700, S::Reached, 200, false},
         {"every point above", kCarburized, 400, S::NotReached, 0, false},
@@ -47,14 +50,31 @@ TEST(HardeningDepth, FirstCrossingFromTheSurfaceInterpolatedBetweenNeighbours) {
          false},
         {"already below at the surface", kCarburized, 800, S::BelowAtSurface, 0, false},
         {"dips, rises and falls again: the first crossing counts",
-         {At(0, 600), At(100, 500), At(200, 600), At(300, 400)}, 550, S::Reached, 50, true},
+         {At(0, 600), At(100, 500), At(200, 600), At(300, 400)},
+         550,
+         S::Reached,
+         50,
+         true},
         {"points at one distance give their mean",
-         {At(0, 600), At(100, 580), At(100, 520), At(200, 500)}, 550, S::Reached, 100, false},
+         {At(0, 600), At(100, 580), At(100, 520), At(200, 500)},
+         550,
+         S::Reached,
+         100,
+         false},
         {"one point", {At(100, 720)}, 550, S::TooFewPoints, 0, false},
         {"no point", {}, 550, S::TooFewPoints, 0, false},
-        {"two points at one distance", {At(100, 720), At(100, 500)}, 550, S::TooFewPoints, 0, false},
+        {"two points at one distance",
+         {At(100, 720), At(100, 500)},
+         550,
+         S::TooFewPoints,
+         0,
+         false},
         {"values that are not numbers are left out",
-         {At(0, 600), At(nan, 100), At(50, nan), At(100, 500)}, 550, S::Reached, 50, false},
+         {At(0, 600), At(nan, 100), At(50, nan), At(100, 500)},
+         550,
+         S::Reached,
+         50,
+         false},
         {"no usable limit", kCarburized, std::nan(""), S::NoLimit, 0, false},
         {"a limit of zero", kCarburized, 0, S::NoLimit, 0, false},
     };
@@ -132,8 +152,8 @@ TEST(DepthView, OneRowPerGroupWithLimitDepthAndMarks) {
 
     DepthSettings chd;
     const DepthView view = BuildDepthView(groups, chd);
-    EXPECT_EQ(view.headers, (QStringList{"Группа", "Граница, HV", "Глубина, мм", "Глубина, мкм",
-                                         "Примечание"}));
+    EXPECT_EQ(view.headers,
+              (QStringList{"Группа", "Граница, HV", "Глубина, мм", "мкм", "Примечание"}));
     const std::vector<QStringList> rows = {
         {"Шестерня 1", "550,0", "0,75", "750", ""},
         {"Шестерня 2", "550,0", "0,05", "50", "пересекает границу снова"},
@@ -189,8 +209,9 @@ TEST(DepthView, HeadingNamesTheMethodAndItsLimit) {
     s.method = DepthMethod::Shd;
     EXPECT_EQ(DepthHeading(s), "Глубина упрочнения SHD, граница 0,8 × 600,0 = 480,0 HV");
     s.method = DepthMethod::Nhd;
-    EXPECT_EQ(DepthHeading(s), "Глубина упрочнения NHD, граница: твёрдость сердцевины + 50 HV "
-                               "(сердцевина — среднее последних точек группы: 3)");
+    EXPECT_EQ(DepthHeading(s),
+              "Глубина упрочнения NHD, граница: твёрдость сердцевины + 50 HV "
+              "(сердцевина — среднее последних точек группы: 3)");
     s.coreHardnessHv = 320;
     EXPECT_EQ(DepthHeading(s), "Глубина упрочнения NHD, граница 320,0 + 50 = 370,0 HV");
     s.method = DepthMethod::Custom;
