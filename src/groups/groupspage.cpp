@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "appfolder.h"
+#include "depthpanel.h"
 #include "filechooser.h"
 #include "groopcompare.h"
 #include "groupdialogs.h"
@@ -138,11 +140,14 @@ GroupsPage::GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter&
     rightLayout->addLayout(buttons);
     LabelTit = new QLabel(right);
     LabelTit->hide();
+    DepthPanel = new ::DepthPanel(AppFile(appFolder_, "Config/Depth.cfg"), prompter_, right);
+    rightLayout->addWidget(DepthPanel, 1);
     GroupSplitter->setStretchFactor(0, 1);
 
     connect(ButtonLoad, &QPushButton::clicked, this, &GroupsPage::ButtonLoadClick);
     connect(ButtonDel, &QPushButton::clicked, this, &GroupsPage::ButtonDelClick);
     connect(ButtonClear, &QPushButton::clicked, this, &GroupsPage::ButtonClearClick);
+    connect(DepthPanel, &DepthPanel::SettingsChanged, this, &GroupsPage::FillGroupChart);
 }
 
 void GroupsPage::ApplyWidthLimits(int windowWidth) {
@@ -175,7 +180,11 @@ void GroupsPage::FitGroupColumns() {
 }
 
 void GroupsPage::FillGroupChart() {
-    if (groups_.GroupCount() == 0) return;
+    const DepthView depth = BuildDepthView(groups_, DepthPanel->Settings());
+    if (groups_.GroupCount() == 0) {
+        FillDepth(depth);
+        return;
+    }
     const auto views = BuildGroupSeries(groups_);
     const QList<QAbstractSeries*> all = ChartGroop->chart()->series();
     double minX = 0, maxX = 1, minY = 0, maxY = 1;
@@ -208,6 +217,11 @@ void GroupsPage::FillGroupChart() {
         for (QLegendMarker* marker : ChartGroop->chart()->legend()->markers(series))
             marker->setVisible(view.inLegend);
     }
+    // The limit lines stay in sight even when every point is far above or below them.
+    for (const DepthLimitLine& line : depth.limits) {
+        minY = std::min(minY, line.hardnessHv);
+        maxY = std::max(maxY, line.hardnessHv);
+    }
     const double padX = std::max(1.0, (maxX - minX) * 0.05), padY = std::max(1.0, (maxY - minY) * 0.1);
     for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Horizontal)) {
         axis->setRange(minX - padX, maxX + padX);
@@ -217,6 +231,42 @@ void GroupsPage::FillGroupChart() {
         axis->setRange(minY - padY, maxY + padY);
         static_cast<QValueAxis*>(axis)->applyNiceNumbers();
     }
+    FillDepth(depth);
+}
+
+void GroupsPage::FillDepth(const DepthView& view) {
+    DepthPanel->ShowDepths(view);
+    QChart* chart = ChartGroop->chart();
+    // The series after the groups' own are the depth overlays of the last fill.
+    const QList<QAbstractSeries*> all = chart->series();
+    for (qsizetype i = kGroupSeriesCount; i < all.size(); ++i) {
+        chart->removeSeries(all[i]);
+        delete all[i];
+    }
+    if (groups_.GroupCount() == 0) return;
+    auto* axisX = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).constFirst());
+    auto* axisY = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).constFirst());
+    const auto& styles = GroupSeriesStyles();
+    auto overlay = [&](QPointF from, QPointF to, int slot, Qt::PenStyle style) {
+        auto* series = new QLineSeries(chart);
+        series->setObjectName(QStringLiteral("DepthOverlay"));
+        series->append(from);
+        series->append(to);
+        QPen pen(slot < 0 ? QColor(Qt::black) : styles[size_t(slot)].colour);
+        pen.setWidth(slot < 0 ? 1 : 2);
+        pen.setStyle(style);
+        series->setPen(pen);
+        chart->addSeries(series);
+        series->attachAxis(axisX);
+        series->attachAxis(axisY);
+        for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
+    };
+    for (const DepthLimitLine& line : view.limits)
+        overlay({axisX->min(), line.hardnessHv}, {axisX->max(), line.hardnessHv}, line.slot,
+                Qt::DashLine);
+    for (const DepthMark& mark : view.marks)
+        overlay({mark.depthUm, axisY->min()}, {mark.depthUm, axisY->max()}, mark.slot,
+                Qt::DotLine);
 }
 
 void GroupsPage::UpdateGroupControls() {
@@ -255,5 +305,6 @@ void GroupsPage::ButtonDelClick() {
 
 void GroupsPage::ButtonClearClick() {
     groups_.ClearGroups();
+    FillDepth(BuildDepthView(groups_, DepthPanel->Settings()));
     UpdateGroupControls();
 }

@@ -10,6 +10,8 @@ class QTableWidget;
 class FileChooser;
 class GroopCompare;
 class Prompter;
+class DepthPanel;
+struct DepthView;
 
 // The "Группы" page: the hardness profiles of the collection as a chart and a table.
 class GroupsPage : public QWidget {
@@ -25,6 +27,8 @@ public:
     void FitGroupColumns();
     void FillGroupChart();
     void UpdateGroupControls();
+    // The depth table and, while groups are held, the limit lines and depth marks of the chart.
+    void FillDepth(const DepthView& view);
     // All four, after a group was added.
     void ShowGroups();
 
@@ -40,6 +44,7 @@ public:
     QPushButton* ButtonDel;
     QPushButton* ButtonClear;
     QLabel* LabelTit;
+    ::DepthPanel* DepthPanel;
 
 private:
     GroopCompare& groups_;

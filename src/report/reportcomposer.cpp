@@ -129,6 +129,12 @@ std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& opt
         doc.WriteParagraph(QStringLiteral("Данные по группам:\n"), 12, true, false, false, kLeft);
         ++tables;
         doc.InsertGridTable(tables, sources.groupGrid);
+        if (sources.depthGrid.size() > 1) {
+            doc.WriteParagraph(sources.depthHeading + QStringLiteral(":\n"), 12, true, false, false,
+                               kLeft);
+            ++tables;
+            doc.InsertGridTable(tables, sources.depthGrid);
+        }
     }
     step(90);
     if (options.groupChart && sources.groupChartVisible)

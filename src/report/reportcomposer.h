@@ -47,6 +47,10 @@ struct ReportSources {
     std::vector<QStringList> resultsGrid;
     std::vector<QStringList> statisticsGrid;
     std::vector<QStringList> groupGrid;
+    // The hardening depth of each group (header row first) and the method with its limit; written
+    // after the group table when it has a row of a group.
+    std::vector<QStringList> depthGrid;
+    QString depthHeading;
     bool groupTableVisible = false;
     bool groupChartVisible = false;
     // The charts drawn on white, asked for only when their section is written.

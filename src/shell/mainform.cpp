@@ -45,6 +45,7 @@
 #include "appfolder.h"
 #include "datapage.h"
 #include "filechooser.h"
+#include "depthpanel.h"
 #include "groupspage.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
@@ -801,6 +802,8 @@ void TMainForm::ReportButtonClick() {
     sources.resultsGrid = GridFromModel(*DataPage->DataTable->model());
     sources.statisticsGrid = GridFromModel(*DataPage->StatTable->model());
     sources.groupGrid = GridFromModel(*GroupsPage->StringGridGroop->model());
+    sources.depthGrid = GridFromModel(*GroupsPage->DepthPanel->DepthTable->model());
+    sources.depthHeading = GroupsPage->DepthPanel->Heading();
     // Shown on their page, whether or not that page is the one in front.
     sources.groupTableVisible = !GroupsPage->StringGridGroop->isHidden();
     sources.groupChartVisible = !GroupsPage->ChartGroop->isHidden();

@@ -194,6 +194,36 @@ TEST(ReportComposition, SectionsFollowTheOptionsAndTheirSources) {
     EXPECT_TRUE(signature.runs[0].font.italic);
 }
 
+TEST(ReportComposition, DepthTableFollowsTheGroupTable) {
+    ReportOptions options;
+    options.title = options.image = options.results = options.statistics = false;
+    options.histogram = options.conclusion = false;
+    options.groupData = options.groupChart = true;
+    ReportSources s = SquarePyramid();
+    s.groupTableVisible = s.groupChartVisible = true;
+    s.depthHeading = QStringLiteral("Глубина упрочнения CHD, граница 550,0 HV");
+    s.depthGrid = {{"Группа", "Глубина, мм"}, {"Группа 1", "0,75"}};
+
+    DocxDocument doc(kReportCaption);
+    EXPECT_FALSE(ComposeReport(doc, options, s));
+    EXPECT_EQ(Outline(doc),
+              (QStringList{"Данные по группам:", "[table Расстояние|Группа 1/0,1|500,0]", "",
+                           "Глубина упрочнения CHD, граница 550,0 HV:",
+                           "[table Группа|Глубина, мм/Группа 1|0,75]", "",
+                           "Распределения по группам", "[picture 1]", "", ""}));
+
+    // Without the group table, or with no group in the depth table, no depth table either.
+    options.groupData = false;
+    DocxDocument off(kReportCaption);
+    EXPECT_FALSE(ComposeReport(off, options, s));
+    EXPECT_FALSE(Outline(off).join('\n').contains("Глубина"));
+    options.groupData = true;
+    s.depthGrid.resize(1);
+    DocxDocument empty(kReportCaption);
+    EXPECT_FALSE(ComposeReport(empty, options, s));
+    EXPECT_FALSE(Outline(empty).join('\n').contains("Глубина"));
+}
+
 TEST(ReportComposition, ImageEntriesWithoutASelectionStopTheReport) {
     ReportSources s = SquarePyramid();
     s.selectedImage.reset();

@@ -239,4 +239,8 @@ TEST(ReportButton, GroupSectionsOnlyWhileTheGroupsAreShown) {
     EXPECT_GT(table, conclusion);
     EXPECT_GT(text.indexOf("Группа 1", table), table);
     EXPECT_GT(chart, table);
+    // The depth table of the groups page sits between the group table and the chart.
+    const qsizetype depth = text.indexOf("Глубина упрочнения CHD, граница 550,0 HV:");
+    EXPECT_GT(depth, table);
+    EXPECT_LT(depth, chart);
 }

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <limits>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QtCharts/QLineSeries>
 
 #include "datapage.h"
+#include "depthpanel.h"
 #include "diskfull.h"
 #include "grouprecord.h"
 #include "formgroop.h"
@@ -280,4 +283,87 @@ TEST_F(Groups, TheChartWritesItsNumbersWithTheDecimalComma) {
                 numbers << text->toPlainText();
     ASSERT_FALSE(numbers.isEmpty());
     for (const QString& n : numbers) EXPECT_TRUE(n.contains(',')) << n.toStdString();
+}
+
+TEST_F(Groups, HardeningDepthOfEveryGroupFollowsTheMethodAndIsRemembered) {
+    // A carburized profile: 720 HV near the surface down to 470 HV in the core.
+    QByteArray profile;
+    for (float hv : {720.0f, 680.0f, 610.0f, 560.0f, 520.0f, 470.0f}) {
+        QuadraticRecord r;
+        r.hardness = hv;
+        profile += Encode(r);
+    }
+    f.folder.Write("Data/Quadratic.dat", profile);
+    TMainForm& form = f.Start();
+    form.show();
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    Editor(form, [](TFormGroop& editor) { MarkUp(editor, "100", "200"); });
+    Editor(form, [](TFormGroop& editor) { MarkUp(editor, "0", "200"); });
+    ASSERT_EQ(form.Groops.GroupCount(), 2);
+
+    DepthPanel& panel = *form.GroupsPage->DepthPanel;
+    EXPECT_EQ(panel.ComboDepthMethod->currentText(), "CHD");
+    EXPECT_EQ(Column(panel.DepthTable, 0), (QStringList{"Группа 1", "Группа 2"}));
+    EXPECT_EQ(Column(panel.DepthTable, 1), (QStringList{"550,0", "550,0"}));
+    EXPECT_EQ(Column(panel.DepthTable, 2), (QStringList{"0,75", "0,65"}));
+    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"750", "650"}));
+    auto overlays = [&form] {
+        QList<QLineSeries*> found;
+        for (QAbstractSeries* s : form.GroupsPage->ChartGroop->chart()->series())
+            if (s->objectName() == "DepthOverlay") found << static_cast<QLineSeries*>(s);
+        return found;
+    };
+    // One dashed limit line at 550 HV and a mark at each depth in its group's colour.
+    QList<QLineSeries*> lines = overlays();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0]->pen().style(), Qt::DashLine);
+    EXPECT_EQ(lines[0]->at(0).y(), 550);
+    EXPECT_EQ(lines[2]->at(0).x(), 650);
+    EXPECT_EQ(lines[2]->pen().color(), QColor(0, 128, 0));
+
+    // NHD: the core is the mean of the last three points, 516.7 HV, so the limit is 566.7 HV.
+    panel.ComboDepthMethod->setCurrentIndex(2);
+    EXPECT_EQ(Column(panel.DepthTable, 1), (QStringList{"566,7", "566,7"}));
+    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"673", "573"}));
+    EXPECT_EQ(overlays().size(), 4) << "a limit line and a mark per group";
+    EXPECT_TRUE(panel.SpinCorePoints->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.EditChdLimit->isVisibleTo(&panel));
+
+    // A limit typed with a point or a comma.
+    panel.ComboDepthMethod->setCurrentIndex(3);
+    panel.EditCustomLimit->clear();
+    QTest::keyClicks(panel.EditCustomLimit, "600.0");
+    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"540", "440"}));
+    panel.EditCustomLimit->clear();
+    QTest::keyClicks(panel.EditCustomLimit, "650,0");
+    QTest::keyClick(panel.EditCustomLimit, Qt::Key_Return);
+    EXPECT_EQ(Column(panel.DepthTable, 1), (QStringList{"650,0", "650,0"}));
+    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"386", "286"}));
+    panel.EditCustomLimit->clear();
+    QTest::keyClicks(panel.EditCustomLimit, "abc");
+    EXPECT_EQ(Column(panel.DepthTable, 2), (QStringList{"граница не задана", "граница не задана"}));
+    EXPECT_EQ(overlays().size(), 0);
+    panel.EditCustomLimit->clear();
+    QTest::keyClicks(panel.EditCustomLimit, "650");
+    QTest::keyClick(panel.EditCustomLimit, Qt::Key_Return);
+
+    QTest::mouseClick(form.GroupsPage->ButtonClear, Qt::LeftButton);
+    EXPECT_EQ(panel.DepthTable->rowCount(), 0);
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+
+    // The method and its limit come back with the program.
+    MainFormFixture again;
+    again.folder.Write("Config/Depth.cfg", f.folder.Read("Config/Depth.cfg"));
+    TMainForm& second = again.Start();
+    EXPECT_EQ(second.GroupsPage->DepthPanel->ComboDepthMethod->currentText(), "своя граница");
+    EXPECT_EQ(second.GroupsPage->DepthPanel->EditCustomLimit->text(), "650");
+}
+
+TEST_F(Groups, ADepthSettingsFileThatCannotBeWrittenIsReported) {
+    TMainForm& form = Start(3);
+    const FailingDisk disk("Depth.cfg");
+    form.GroupsPage->DepthPanel->ComboDepthMethod->setCurrentIndex(1);
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains("Depth.cfg"));
 }
