@@ -178,9 +178,9 @@ ArchiveResult LoadArchive(const ArchiveSession& session, const QDateTime& now) {
     if (previous.size() >= RecordSize(contents->kind)) {
         const AutoArchiveResult kept = AutoArchive(session.appFolder, contents->kind, now);
         if (!kept.status)
-            return Failure(path,
-                           QStringLiteral("Не удалось сохранить автоархив базы %1\n%2\nАрхив не открыт.")
-                               .arg(Shown(databasePath), kept.status.reason));
+            return Failure(path, FileFailureText(QStringLiteral("Архив не открыт: не удалось "
+                                                                "сохранить автоархив базы"),
+                                                 databasePath, kept.status));
         result.autoArchive = kept.path;
     }
     if (const FileStatus st = WriteWholeFile(databasePath, contents->records); !st)

@@ -212,7 +212,8 @@ TEST_F(JournalFiles, AnArchiveIsNotOpenedOverRecordsThatCannotBeKept) {
         FailingDisk disk("Archives");
         const ArchiveResult refused = LoadArchive(session);
         EXPECT_EQ(refused.outcome, ArchiveOutcome::Failed);
-        EXPECT_TRUE(refused.message.contains("Архив не открыт")) << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.startsWith("Архив не открыт")) << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.endsWith("Недостаточно места на диске"));
         EXPECT_EQ(folder.Read("Data/Rhombic.dat"), mine);
         const ArchiveResult opened = LoadArchive(session);
         EXPECT_EQ(opened.outcome, ArchiveOutcome::Done);
