@@ -7,13 +7,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <unistd.h>
 
 #include "appfolder.h"
 #include "benchutil.h"
+#include "csvexport.h"
+#include "database.h"
 #include "datapage.h"
+#include "filestore.h"
 #include "journal.h"
 #include "records.h"
 
@@ -97,6 +101,26 @@ void Run(const char* what, DataPage& page, const QString& output, int runs) {
         bareSynced.push_back(FwriteMs(bytes, copy, true));
         if (i == 0) std::printf("%s: %lld bytes\n", what, static_cast<long long>(bytes.size()));
     }
+    // Where the time goes, step by step as the page takes them.
+    std::vector<double> read, build, journal, text, write;
+    for (int i = 0; i < runs; ++i) {
+        const QString appFolder = QFileInfo(output).absolutePath() + "/";
+        std::optional<QByteArray> database;
+        read.push_back(bench::TimeMs([&] {
+            database = ReadDatabase(AppFile(appFolder, DatabaseName(IndenterKind::Quadratic)));
+        }));
+        ResultsView view;
+        build.push_back(bench::TimeMs([&] { view = BuildResults(IndenterKind::Quadratic, *database, {}); }));
+        JournalMatch match;
+        journal.push_back(bench::TimeMs(
+            [&] { match = ReadJournalMatch(appFolder, IndenterKind::Quadratic, *database); }));
+        QByteArray bytes;
+        text.push_back(bench::TimeMs([&] { bytes = ResultsCsv(IndenterKind::Quadratic, view, match, {}); }));
+        write.push_back(bench::TimeMs([&] { WriteWholeFile(output, bytes); }));
+    }
+    std::printf("  steps: read %.1f, table %.1f, journal %.1f, text %.1f, safe write %.1f ms\n",
+                bench::Median(read), bench::Median(build), bench::Median(journal), bench::Median(text),
+                bench::Median(write));
     const double o = bench::Median(ours), b = bench::Median(bare), s = bench::Median(bareSynced);
     std::printf("  export %.1f ms | one fwrite %.1f ms | fwrite + fsync %.1f ms\n", o, b, s);
     std::printf("  ratio to one fwrite %.2f (goal <= 3) | to fwrite + fsync %.2f\n", o / b, o / s);

@@ -186,11 +186,11 @@ ArchiveResult LoadArchive(const ArchiveSession& session, const QDateTime& now) {
     if (const FileStatus st = WriteWholeFile(databasePath, contents->records); !st)
         return Failure(path,
                        FileFailureText(QStringLiteral("Не удалось записать файл"), databasePath, st));
-    const std::vector<std::optional<JournalFields>> journal =
-        AlignJournal(contents->kind, contents->records,
-                     JournalText(contents->kind, previous,
-                                 ReadJournal(session.appFolder, contents->kind, previous)));
-    if (const FileStatus st = JournalReplaced(session.appFolder, contents->kind, contents->records, journal); !st)
+    // Lines of records that are also in the archive stay with them.
+    const JournalMatch journal = ReadJournalMatch(session.appFolder, contents->kind, contents->records);
+    if (const FileStatus st = JournalReplaced(session.appFolder, contents->kind, contents->records,
+                                              journal, journal.lineOf);
+        !st)
         result.journalError = FileFailureText(QStringLiteral("Не удалось обновить журнал"),
                                               AppFile(session.appFolder, JournalName(contents->kind)), st);
     result.outcome = ArchiveOutcome::Done;

@@ -1,5 +1,8 @@
 #include "csvexport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "csvtext.h"
 
 namespace {
@@ -22,13 +25,10 @@ QString Comma(double value, char format, int precision) {
 
 }  // namespace
 
-QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view,
-                      const std::vector<std::optional<JournalFields>>& journal,
+QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalMatch& journal,
                       const ExportHeader& header) {
     const QStringList journalHeaders = JournalHeaders(kind);
     QByteArray out;
-    // About 8 bytes a value and a few for the numbers and the empty journal fields.
-    out.reserve(static_cast<qsizetype>(view.count * (view.columns.size() * 8 + 24)) + 4096);
     out += "\xEF\xBB\xBF";
     AppendLine(out, {header.title});
     if (header.loadKgf) AppendLine(out, {QStringLiteral("Нагрузка, кгс"), Comma(*header.loadKgf, 'f', 3)});
@@ -51,24 +51,53 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view,
         AppendField(out, title);
     }
     out += "\r\n";
-    QByteArray noJournal;
-    for (qsizetype i = 0; i < journalHeaders.size(); ++i) noJournal += ';';
-    for (size_t r = 0; r < view.count; ++r) {
-        out += QByteArray::number(static_cast<qulonglong>(r + 1));
-        for (const std::vector<float>& column : view.columns) {
-            out += ';';
-            AppendDecimalComma(out, column[r], 1);
+    // The rows are written straight into room made for the longest they can be.
+    const size_t columns = view.columns.size();
+    const qsizetype journalFields = journalHeaders.size();
+    // A tight bound keeps the buffer small enough to be reused from one export to the next.
+    qsizetype valueRoom = 0;
+    for (const std::vector<float>& column : view.columns) {
+        float largest = 0;
+        bool finite = true;
+        for (float v : column) {
+            finite = finite && std::isfinite(v);
+            largest = std::max(largest, std::fabs(v));
         }
-        if (r < journal.size() && journal[r]) {
-            for (const QString& field : ShownJournalFields(kind, *journal[r])) {
-                out += ';';
-                AppendField(out, field);
-            }
-        } else {
-            out += noJournal;
-        }
-        out += "\r\n";
+        int digits = 1;
+        for (double limit = 10; limit <= largest && digits < kMaxDecimalChars; limit *= 10) ++digits;
+        // ";", a sign, the digits (one more where rounding carries), ",", a decimal.
+        valueRoom += finite && largest < 1e15f ? 1 + 1 + digits + 1 + 2 : 1 + kMaxDecimalChars;
     }
+    qsizetype room = 0;
+    for (size_t r = 0; r < view.count; ++r)
+        room += 20 + valueRoom + journalFields + 2 + ShownJournalText(kind, journal, r).size();
+    const qsizetype start = out.size();
+    out.resize(start + room);
+    char* p = out.data() + start;
+    for (size_t r = 0; r < view.count; ++r) {
+        uint64_t number = r + 1;
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + number % 10);
+            number /= 10;
+        } while (number);
+        while (n) *p++ = digits[--n];
+        for (size_t c = 0; c < columns; ++c) {
+            *p++ = ';';
+            p = PutDecimalComma(p, view.columns[c][r], 1);
+        }
+        const QByteArrayView text = ShownJournalText(kind, journal, r);
+        *p++ = ';';
+        if (text.isEmpty()) {
+            p = std::fill_n(p, journalFields - 1, ';');
+        } else {
+            p = std::copy_n(text.data(), text.size(), p);
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    out.resize(p - out.constData());
     out += "\r\n";
 
     AppendLine(out, {QStringLiteral("Параметр"), QStringLiteral("Среднее"), QStringLiteral("Откл"),

@@ -28,6 +28,5 @@ inline const QString kExportFilter = QStringLiteral("Таблица CSV (*.csv)|
 // (empty where the journal has none), an empty line, the statistics table and the count. Values
 // have one decimal, as the grids show them, with a decimal comma; fields are separated by
 // semicolons.
-QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view,
-                      const std::vector<std::optional<JournalFields>>& journal,
+QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalMatch& journal,
                       const ExportHeader& header);

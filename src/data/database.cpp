@@ -87,9 +87,11 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
     }
     QFile::remove(tempPath);
     DeleteResult result{DeleteOutcome::Deleted, {}, {}};
-    std::vector<std::optional<JournalFields>> journal = ReadJournal(appFolder, kind, bytes);
-    if (k > 0) journal.erase(journal.begin() + from, journal.begin() + to + 1);
-    if (const FileStatus st = JournalReplaced(appFolder, kind, kept, journal); !st)
+    // The journal loses the lines of the deleted records, matched to the records as they were.
+    const JournalMatch journal = ReadJournalMatch(appFolder, kind, bytes);
+    std::vector<qsizetype> lineOf = journal.lineOf;
+    if (k > 0) lineOf.erase(lineOf.begin() + from, lineOf.begin() + to + 1);
+    if (const FileStatus st = JournalReplaced(appFolder, kind, kept, journal, lineOf); !st)
         result.journalError =
             FileFailureText(QStringLiteral("Не удалось обновить журнал"),
                             AppFile(appFolder, JournalName(kind)), st);

@@ -638,7 +638,7 @@ void DataPage::ExportButtonClick() {
     header.conversion = conversion.enabled ? conversion.scaleName : QString();
     header.exportedAt = QDateTime::currentDateTime();
     const QByteArray bytes =
-        ResultsCsv(kind, view, ReadJournal(appFolder_, kind, *database), header);
+        ResultsCsv(kind, view, ReadJournalMatch(appFolder_, kind, *database), header);
     if (const FileStatus st = WriteWholeFile(path, bytes); !st)
         prompter_.Error(FileFailureText(QStringLiteral("Не удалось записать файл"), path, st));
 }

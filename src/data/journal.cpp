@@ -3,59 +3,75 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <unordered_map>
 
 #include "appfolder.h"
 #include "csvtext.h"
 
 namespace {
 
-constexpr int kLineFields = kJournalFieldCount + 2;  // with the number and the fingerprint
-constexpr int kBallField = 4;
-
 QString Decimal(double value, int precision) {
     return QString::number(value, 'g', precision).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-struct ParsedLine {
-    JournalFields fields;
-    QByteArray fingerprint;
-};
-
-// The complete lines of a journal; a last line without its line feed was cut short and is left out,
-// as are lines that do not have the journal's fields.
-std::vector<ParsedLine> ParseJournal(const QByteArray& journal) {
-    std::vector<ParsedLine> lines;
-    qsizetype start = 0;
-    while (start < journal.size()) {
-        const qsizetype end = journal.indexOf('\n', start);
-        if (end < 0) break;
-        QStringList fields = SplitCsvLine(QString::fromUtf8(journal.constData() + start, end - start));
-        start = end + 1;
-        if (fields.size() != kLineFields) {
-            lines.push_back({});
-            continue;
-        }
-        ParsedLine line;
-        line.fingerprint = fields.back().toLatin1();
-        line.fields = fields.mid(1, kJournalFieldCount);
-        lines.push_back(std::move(line));
+uint32_t RecordHash(const char* record, int size) {
+    // FNV-1a over 32-bit little-endian words (every record size is a multiple of 4).
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i + 4 <= size; i += 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(record + i);
+        hash ^= uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        hash *= 16777619u;
     }
-    return lines;
+    return hash;
 }
 
-QByteArray LineOfFields(int number, const JournalFields& fields, const QByteArray& fingerprint) {
-    QByteArray line = QByteArray::number(number);
-    for (const QString& field : fields) {
-        line += ';';
-        line += CsvField(field).toUtf8();
+QByteArray Hex(uint32_t value) { return QByteArray::number(value, 16).rightJustified(8, '0'); }
+
+bool ParseHex(const char* p, qsizetype n, uint32_t& value) {
+    if (n != 8) return false;
+    value = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        value = value << 4 | uint32_t(digit);
     }
-    line += ';';
-    line += fingerprint;
-    line += '\n';
-    return line;
+    return true;
+}
+
+const char* LastOf(const char* begin, const char* end, char c) {
+    for (const char* p = end; p > begin;)
+        if (*--p == c) return p;
+    return nullptr;
+}
+
+// The complete lines of a journal; a last line without its line feed was cut short and is left out.
+std::vector<JournalMatch::Line> ScanLines(const QByteArray& text) {
+    std::vector<JournalMatch::Line> lines;
+    const char* data = text.constData();
+    const char* const stop = data + text.size();
+    for (const char* p = data; p < stop;) {
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+        if (!feed) break;
+        JournalMatch::Line line;
+        line.begin = p - data;
+        line.stop = feed - data;
+        const char* first = static_cast<const char*>(std::memchr(p, ';', size_t(feed - p)));
+        const char* last = LastOf(p, feed, ';');
+        const char* ball = last ? LastOf(p, last, ';') : nullptr;
+        if (first && ball && ball > first && ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
+            line.fields = first + 1 - data;
+            line.ball = ball - data;
+            line.end = last - data;
+            line.known = true;
+        }
+        lines.push_back(line);
+        p = feed + 1;
+    }
+    return lines;
 }
 
 std::optional<QByteArray> ReadIfThere(const QString& path) {
@@ -64,6 +80,29 @@ std::optional<QByteArray> ReadIfThere(const QString& path) {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
+}
+
+// The journal text for the records of `database`, record i from line lineOf[i] of the match.
+QByteArray Rebuilt(IndenterKind kind, const QByteArray& database, const JournalMatch& match,
+                   const std::vector<qsizetype>& lineOf) {
+    const qsizetype n = database.size() / RecordSize(kind);
+    QByteArray text;
+    text.reserve(match.text.size() + n * 16);
+    for (qsizetype r = 0; r < n; ++r) {
+        text += QByteArray::number(r + 1);
+        text += ';';
+        const qsizetype at = r < qsizetype(lineOf.size()) ? lineOf[r] : -1;
+        if (at >= 0) {
+            const JournalMatch::Line& line = match.lines[size_t(at)];
+            // The fields and the fingerprint as they stand: the record is the one they describe.
+            text.append(match.text.constData() + line.fields, line.stop - line.fields);
+        } else {
+            // Empty fields and no fingerprint: a line that never stands for a record.
+            text += QByteArray(kJournalFieldCount, ';');
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace
@@ -76,16 +115,14 @@ QString JournalName(IndenterKind kind) {
 
 QStringList JournalHeaders(IndenterKind kind) {
     QStringList headers{QStringLiteral("Дата и время"), QStringLiteral("Нагрузка, кгс"),
-                        QStringLiteral("Шкала"), QStringLiteral("мкм/пиксель")};
+                        QStringLiteral("Шкала"),        QStringLiteral("мкм/пиксель"),
+                        QStringLiteral("Изображение"),  QStringLiteral("Инструмент")};
     if (kind == IndenterKind::Brinell) headers << QStringLiteral("Шарик, мм");
-    headers << QStringLiteral("Изображение") << QStringLiteral("Инструмент");
     return headers;
 }
 
 QStringList ShownJournalFields(IndenterKind kind, const JournalFields& fields) {
-    QStringList shown = fields;
-    if (kind != IndenterKind::Brinell && shown.size() > kBallField) shown.removeAt(kBallField);
-    return shown;
+    return kind == IndenterKind::Brinell ? fields : fields.mid(0, kJournalFieldCount - 1);
 }
 
 QString JournalToolName(IndenterKind kind) {
@@ -99,15 +136,7 @@ QString JournalToolName(IndenterKind kind) {
     return {};
 }
 
-QByteArray RecordFingerprint(const char* record, int size) {
-    // FNV-1a, 32 bits.
-    uint32_t hash = 2166136261u;
-    for (int i = 0; i < size; ++i) {
-        hash ^= static_cast<unsigned char>(record[i]);
-        hash *= 16777619u;
-    }
-    return QByteArray::number(hash, 16).rightJustified(8, '0');
-}
+QByteArray RecordFingerprint(const char* record, int size) { return Hex(RecordHash(record, size)); }
 
 QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& fingerprint) {
     const JournalFields fields{
@@ -115,64 +144,89 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
         QString::number(entry.loadKgf, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')),
         entry.scaleName,
         Decimal(entry.umPerPixel, 7),
-        entry.ballMm ? Decimal(*entry.ballMm, 6) : QString(),
         QDir::toNativeSeparators(entry.imageFile),
         entry.tool,
+        entry.ballMm ? Decimal(*entry.ballMm, 6) : QString(),
     };
-    return LineOfFields(number, fields, fingerprint);
+    QByteArray line = QByteArray::number(number);
+    for (const QString& field : fields) {
+        line += ';';
+        line += CsvField(field).toUtf8();
+    }
+    line += ';';
+    line += fingerprint;
+    line += '\n';
+    return line;
+}
+
+JournalMatch MatchJournal(IndenterKind kind, const QByteArray& database, QByteArray journal) {
+    JournalMatch match;
+    match.text = std::move(journal);
+    match.lines = ScanLines(match.text);
+    const int size = RecordSize(kind);
+    const qsizetype n = database.size() / size;
+    match.lineOf.assign(size_t(n), -1);
+    const qsizetype count = qsizetype(match.lines.size());
+    if (count == 0) return match;
+    // A record takes the first line of its fingerprint after the line its predecessor took, so the
+    // order of the records is kept and the lines of a gap are passed over. Lines in step with the
+    // records need no look-up; the index is built at the first that is not.
+    std::unordered_map<uint32_t, std::vector<qsizetype>> byFingerprint;
+    bool indexed = false;
+    qsizetype next = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        const uint32_t fingerprint = RecordHash(database.constData() + r * size, size);
+        if (next < count && match.lines[size_t(next)].known &&
+            match.lines[size_t(next)].fingerprint == fingerprint) {
+            match.lineOf[size_t(r)] = next++;
+            continue;
+        }
+        if (!indexed) {
+            for (qsizetype i = 0; i < count; ++i)
+                if (match.lines[size_t(i)].known)
+                    byFingerprint[match.lines[size_t(i)].fingerprint].push_back(i);
+            indexed = true;
+        }
+        const auto found = byFingerprint.find(fingerprint);
+        if (found == byFingerprint.end()) continue;
+        const auto at = std::lower_bound(found->second.begin(), found->second.end(), next);
+        if (at == found->second.end()) continue;
+        match.lineOf[size_t(r)] = *at;
+        next = *at + 1;
+    }
+    return match;
+}
+
+JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind, const QByteArray& database) {
+    return MatchJournal(kind, database,
+                        ReadIfThere(AppFile(appFolder, JournalName(kind))).value_or(QByteArray()));
+}
+
+QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, size_t r) {
+    if (r >= match.lineOf.size() || match.lineOf[r] < 0) return {};
+    const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
+    const qsizetype end = kind == IndenterKind::Brinell ? line.end : line.ball;
+    return QByteArrayView(match.text.constData() + line.fields, end - line.fields);
 }
 
 std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind, const QByteArray& database,
                                                        const QByteArray& journal) {
-    const int size = RecordSize(kind);
-    const qsizetype n = database.size() / size;
-    std::vector<std::optional<JournalFields>> aligned(static_cast<size_t>(n));
-    std::vector<ParsedLine> lines = ParseJournal(journal);
-    if (lines.empty()) return aligned;
-    // The lines of each fingerprint in journal order; a record takes the first one after the line
-    // its predecessor took, so the order of the records is kept and a gap is passed over.
-    QHash<QByteArray, std::vector<qsizetype>> byFingerprint;
-    for (qsizetype i = 0; i < static_cast<qsizetype>(lines.size()); ++i)
-        if (!lines[i].fingerprint.isEmpty()) byFingerprint[lines[i].fingerprint].push_back(i);
-    qsizetype next = 0;
-    for (qsizetype r = 0; r < n; ++r) {
-        const QByteArray fingerprint = RecordFingerprint(database.constData() + r * size, size);
-        // Lines in step with the records need no look-up.
-        if (next < static_cast<qsizetype>(lines.size()) && lines[next].fingerprint == fingerprint) {
-            aligned[r] = std::move(lines[next].fields);
-            ++next;
-            continue;
-        }
-        const auto found = byFingerprint.constFind(fingerprint);
-        if (found == byFingerprint.cend()) continue;
-        const auto at = std::lower_bound(found->begin(), found->end(), next);
-        if (at == found->end()) continue;
-        aligned[r] = std::move(lines[*at].fields);
-        next = *at + 1;
+    const JournalMatch match = MatchJournal(kind, database, journal);
+    std::vector<std::optional<JournalFields>> aligned(match.lineOf.size());
+    for (size_t r = 0; r < aligned.size(); ++r) {
+        if (match.lineOf[r] < 0) continue;
+        const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
+        QStringList fields = SplitCsvLine(
+            QString::fromUtf8(match.text.constData() + line.fields, line.end - line.fields));
+        if (fields.size() == kJournalFieldCount) aligned[r] = std::move(fields);
     }
     return aligned;
 }
 
 std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, IndenterKind kind,
                                                       const QByteArray& database) {
-    const std::optional<QByteArray> journal = ReadIfThere(AppFile(appFolder, JournalName(kind)));
-    return AlignJournal(kind, database, journal.value_or(QByteArray()));
-}
-
-QByteArray JournalText(IndenterKind kind, const QByteArray& database,
-                       const std::vector<std::optional<JournalFields>>& fields) {
-    const int size = RecordSize(kind);
-    const qsizetype n = database.size() / size;
-    const JournalFields none(kJournalFieldCount);
-    QByteArray text;
-    for (qsizetype r = 0; r < n; ++r) {
-        const bool known = r < static_cast<qsizetype>(fields.size()) && fields[r];
-        // A line of empty fields has no fingerprint either: it never stands for a record.
-        text += LineOfFields(static_cast<int>(r + 1), known ? *fields[r] : none,
-                             known ? RecordFingerprint(database.constData() + r * size, size)
-                                   : QByteArray());
-    }
-    return text;
+    return AlignJournal(kind, database,
+                        ReadIfThere(AppFile(appFolder, JournalName(kind))).value_or(QByteArray()));
 }
 
 FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const QByteArray& database,
@@ -181,26 +235,27 @@ FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const QB
     const qsizetype n = database.size() / size;
     if (n == 0) return {};
     const QString path = AppFile(appFolder, JournalName(kind));
-    const QByteArray line = JournalLine(static_cast<int>(n), entry,
-                                        RecordFingerprint(database.constData() + (n - 1) * size, size));
-    const QByteArray journal = ReadIfThere(path).value_or(QByteArray());
+    const QByteArray line =
+        JournalLine(int(n), entry, RecordFingerprint(database.constData() + (n - 1) * size, size));
     const QByteArray before = database.left((n - 1) * size);
-    std::vector<std::optional<JournalFields>> aligned = AlignJournal(kind, before, journal);
+    const JournalMatch match = ReadJournalMatch(appFolder, kind, before);
     // In step when the journal is exactly the lines of the records before: then one line is added.
-    const QByteArray inStep = JournalText(kind, before, aligned);
-    if (journal == inStep) return AppendToFile(path, line);
+    const QByteArray inStep = Rebuilt(kind, before, match, match.lineOf);
+    if (match.text == inStep) return AppendToFile(path, line);
     return WriteWholeFile(path, inStep + line);
 }
 
 FileStatus JournalReplaced(const QString& appFolder, IndenterKind kind, const QByteArray& database,
-                           const std::vector<std::optional<JournalFields>>& fields) {
+                           const JournalMatch& match, const std::vector<qsizetype>& lineOf) {
     // Without a record or a known line there is nothing to keep: the lines would all be empty.
-    const bool anyKnown = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.has_value(); });
-    if (database.size() < RecordSize(kind) || !anyKnown) {
+    const qsizetype n = database.size() / RecordSize(kind);
+    const bool anyKnown = std::any_of(lineOf.begin(), lineOf.begin() + std::min<qsizetype>(n, lineOf.size()),
+                                      [](qsizetype at) { return at >= 0; });
+    if (n == 0 || !anyKnown) {
         if (RemoveJournal(appFolder, kind)) return {};
         return FileStatus::Failure(EACCES);
     }
-    return WriteWholeFile(AppFile(appFolder, JournalName(kind)), JournalText(kind, database, fields));
+    return WriteWholeFile(AppFile(appFolder, JournalName(kind)), Rebuilt(kind, database, match, lineOf));
 }
 
 bool RemoveJournal(const QString& appFolder, IndenterKind kind) {

@@ -13,14 +13,14 @@
 // The journal of a method's database: "Data/<method>.journal.csv" beside "Data/<method>.dat", one
 // UTF-8 line per record, no header line, so that line N describes record N:
 //
-//   number;date and time;load, kgf;scale name;µm per pixel;ball, mm;image file;tool;fingerprint
+//   number;date and time;load, kgf;scale name;µm per pixel;image file;tool;ball, mm;fingerprint
 //
 // fields separated by semicolons, quoted with double quotes when they hold a semicolon or a quote,
-// numbers with a decimal comma. The fingerprint is a hash of the record's bytes: the database
-// stays the only truth, and a line whose fingerprint does not match its record (a journal left
-// behind by an interrupted write, or by an archive opened over the database) is never shown
-// beside the wrong record. Lines beyond the records, partial lines and lines of records written
-// without a journal count as missing; missing lines show empty.
+// numbers with a decimal comma; the ball is empty but for Brinell. The fingerprint is a hash of the
+// record's bytes: the database stays the only truth, and a line whose fingerprint does not match
+// its record (a journal left behind by an interrupted write, or by an archive opened over the
+// database) is never shown beside the wrong record. Lines beyond the records, partial lines and
+// lines of records written without a journal count as missing; missing lines show empty.
 
 // How one record was made.
 struct JournalEntry {
@@ -34,7 +34,7 @@ struct JournalEntry {
 };
 
 // The seven text fields of a journal line between the number and the fingerprint: date and time,
-// load, scale name, µm per pixel, ball, image file, tool.
+// load, scale name, µm per pixel, image file, tool, ball.
 using JournalFields = QStringList;
 inline constexpr int kJournalFieldCount = 7;
 
@@ -42,7 +42,7 @@ inline constexpr int kJournalFieldCount = 7;
 QString JournalName(IndenterKind kind);
 
 // Column titles of the journal fields shown with a method's results: date and time, load, scale,
-// µm per pixel, the ball for Brinell, image file, tool; and the fields under them.
+// µm per pixel, image file, tool, and the ball for Brinell; and the fields under them.
 QStringList JournalHeaders(IndenterKind kind);
 QStringList ShownJournalFields(IndenterKind kind, const JournalFields& fields);
 
@@ -55,19 +55,38 @@ QByteArray RecordFingerprint(const char* record, int size);
 // One journal line, with its line feed.
 QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& fingerprint);
 
+// A journal's text and, for each whole record of a database, the line that describes it. Lines
+// are matched to records in order by fingerprint, so lines of records no longer in the database
+// are passed over.
+struct JournalMatch {
+    QByteArray text;
+    struct Line {
+        qsizetype begin = 0;      // the number
+        qsizetype fields = 0;     // the first field
+        qsizetype ball = 0;       // the semicolon before the ball
+        qsizetype end = 0;        // the semicolon before the fingerprint
+        qsizetype stop = 0;       // the line feed
+        uint32_t fingerprint = 0;
+        bool known = false;       // a line of fields with a fingerprint
+    };
+    std::vector<Line> lines;         // the complete lines that look like journal lines
+    std::vector<qsizetype> lineOf;   // per record: an index into lines, or -1
+};
+JournalMatch MatchJournal(IndenterKind kind, const QByteArray& database, QByteArray journal);
+// The same with the method's journal file (a missing or unreadable one is empty).
+JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind, const QByteArray& database);
+
+// The shown fields of record r as they stand in the journal, separated by semicolons; empty when
+// the record has no line.
+QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, size_t r);
+
 // The journal fields of each whole record of `database`, in record order: an entry is empty when
-// the journal has no line for the record. Lines are matched to records in order by fingerprint,
-// so lines of records no longer in the database are passed over.
+// the journal has no line for the record.
 std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind, const QByteArray& database,
                                                        const QByteArray& journal);
-
-// Reads the method's journal (a missing or unreadable one is empty) aligned to these database bytes.
+// Reads the method's journal aligned to these database bytes.
 std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, IndenterKind kind,
                                                       const QByteArray& database);
-
-// The journal text for these records: line N for record N, each from `fields` when present.
-QByteArray JournalText(IndenterKind kind, const QByteArray& database,
-                       const std::vector<std::optional<JournalFields>>& fields);
 
 // After an append: `database` is the method's whole database, its last record the one just
 // appended, which `entry` describes. The journal is brought to one line per record, with the new
@@ -75,10 +94,11 @@ QByteArray JournalText(IndenterKind kind, const QByteArray& database,
 FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const QByteArray& database,
                            const JournalEntry& entry);
 
-// After the database was rewritten (a deletion, an archive opened): writes the journal anew from
-// `fields`, one per record of `database`. No record left, or no line known, removes the journal.
+// After the database was rewritten (a deletion, an archive opened): writes the journal anew for
+// the records of `database`, record i taking line `lineOf[i]` of `match` (-1: an empty line). No
+// record left, or no line known, removes the journal.
 FileStatus JournalReplaced(const QString& appFolder, IndenterKind kind, const QByteArray& database,
-                           const std::vector<std::optional<JournalFields>>& fields);
+                           const JournalMatch& match, const std::vector<qsizetype>& lineOf);
 
 // Removes the method's journal; true when it is gone.
 bool RemoveJournal(const QString& appFolder, IndenterKind kind);

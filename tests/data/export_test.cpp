@@ -70,9 +70,17 @@ TEST(CsvExport, HeaderBlockResultsWithTheirJournalAndStatistics) {
     header.umPerPixel = 0.25f;
     header.conversion = "HRC";
     header.exportedAt = QDateTime(QDate(2026, 12, 16), QTime(17, 5, 0));
-    std::vector<std::optional<JournalFields>> journal(3);
-    journal[1] = JournalFields{"16.12.2026 10:00:05", "0,100", "Объектив 40x", "0,25", "",
-                               "C:\\снимки\\a;1.bmp", "4 вершины"};
+    // A journal line for the second record only.
+    const QByteArray database = Fixture("quadratic3.dat");
+    JournalEntry made;
+    made.madeAt = QDateTime(QDate(2026, 12, 16), QTime(10, 0, 5));
+    made.loadKgf = 0.1;
+    made.scaleName = "Объектив 40x";
+    made.umPerPixel = 0.25f;
+    made.imageFile = "C:\\снимки\\a;1.bmp";
+    made.tool = "4 вершины";
+    const JournalMatch journal = MatchJournal(
+        IndenterKind::Quadratic, database, JournalLine(2, made, RecordFingerprint(database.constData() + 60, 60)));
     const QByteArray csv = ResultsCsv(IndenterKind::Quadratic, view, journal, header);
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(csv.mid(3)).split("\r\n");
@@ -108,7 +116,7 @@ TEST(CsvExport, AnEmptyDatabaseHasEmptyStatistics) {
     header.ballMm = 2.5;
     const QString csv = QString::fromUtf8(ResultsCsv(IndenterKind::Brinell, view, {}, header));
     EXPECT_TRUE(csv.contains("\r\nШарик, мм;2,5\r\n"));
-    EXPECT_TRUE(csv.contains(";Шарик, мм;Изображение;")) << "the ball of each Brinell record";
+    EXPECT_TRUE(csv.contains(";Инструмент;Шарик, мм\r\n")) << "the ball of each Brinell record";
     EXPECT_TRUE(csv.contains("\r\nd сред, мм;;;;\r\n"));
     EXPECT_TRUE(csv.endsWith("Всего измерений;0\r\n"));
 }

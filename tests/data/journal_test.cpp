@@ -35,7 +35,7 @@ JournalEntry Made(const QString& image, int minute = 0) {
 // The image file of each record as the journal shows it; "-" where it has no line.
 QStringList Images(const std::vector<std::optional<JournalFields>>& aligned) {
     QStringList images;
-    for (const auto& fields : aligned) images << (fields ? fields->at(5) : QStringLiteral("-"));
+    for (const auto& fields : aligned) images << (fields ? fields->at(4) : QStringLiteral("-"));
     return images;
 }
 
@@ -93,7 +93,7 @@ TEST(Journal, FieldsWithSemicolonsQuotesAndLineBreaksStayOneLine) {
     const auto aligned = AlignJournal(IndenterKind::Rhombic, record, line);
     ASSERT_TRUE(aligned[0]);
     EXPECT_EQ(*aligned[0], (QStringList{"16.12.2026 10:00:05", "0,200", "Объектив 40x; новый",
-                                        "0,3125", "", "/снимки/образец \"А\"; 2.bmp", "отрезок"}));
+                                        "0,3125", "/снимки/образец \"А\"; 2.bmp", "отрезок", ""}));
 }
 
 class JournalFiles : public ::testing::Test {
