@@ -20,6 +20,7 @@
 
 #include "database.h"
 #include "datapage.h"
+#include "diskfull.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
 #include "journal.h"
@@ -105,6 +106,30 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
 
     page->DetailsCheck->click();
     EXPECT_EQ(grid->model()->columnCount(), 3);
+}
+
+// The database is the truth: a journal that cannot be written costs its line, not the measurement.
+TEST_F(JournalPage, AMeasurementWhoseJournalLineCannotBeWrittenIsKeptAndTold) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(150, 150, 155));
+    form->AddImageFile([&] {
+        const QString image = f.folder.File("Снимок.bmp");
+        SaveImageFile(picture, image);
+        return image;
+    }());
+    {
+        FailingDisk disk("journal");
+        QTest::mousePress(form->Image, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(form->Image, QPoint(140, 100));
+        QTest::mouseRelease(form->Image, Qt::LeftButton, {}, QPoint(180, 100));
+    }
+    EXPECT_EQ(page->DCount->text(), "6");
+    EXPECT_EQ(f.folder.Read("Data/Rhombic.dat").size(), 6 * 28);
+    ASSERT_EQ(f.prompter.boxes.size(), 2);
+    EXPECT_EQ(f.prompter.boxes[1].caption, "Ошибка");
+    EXPECT_TRUE(f.prompter.boxes[1].text.startsWith("Измерение сохранено, но не записано в журнал"));
+    EXPECT_TRUE(f.prompter.boxes[1].text.endsWith("Недостаточно места на диске"));
+    EXPECT_FALSE(QFile::exists(f.folder.File("Data/Rhombic.journal.csv")));
 }
 
 // Delete with the focus on the page deletes as "Удалить" does, and the journal follows the records.
