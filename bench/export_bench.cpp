@@ -1,7 +1,9 @@
-// Exporting 100,000 square-pyramid results to CSV: DataPage's "Экспорт в CSV…" from the click to the
-// file on disk (reading the database and its journal, the table, the statistics, the text, the
+// Exporting 100,000 square-pyramid results to CSV: DataPage's "Экспорт в CSV…" from the click to
+// the file on disk (reading the database and its journal, the table, the statistics, the text, the
 // safe write with its sync) against writing the same bytes with one fwrite. Printed for a database
 // without a journal and for one whose every record has its journal line. Never fails on timing.
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <unistd.h>
 
 #include "appfolder.h"
 #include "benchutil.h"
@@ -27,7 +28,7 @@ constexpr int kRecords = 100000;
 
 // Answers every save dialog with one path.
 class FixedChooser : public FileChooser {
-public:
+  public:
     explicit FixedChooser(QString path) : path_(std::move(path)) {}
     FileDialogResult OpenFiles(const FileDialogRequest&, bool) override { return {}; }
     FileDialogResult SaveFile(const FileDialogRequest&) override {
@@ -37,7 +38,7 @@ public:
         return r;
     }
 
-private:
+  private:
     QString path_;
 };
 
@@ -110,17 +111,19 @@ void Run(const char* what, DataPage& page, const QString& output, int runs) {
             database = ReadDatabase(AppFile(appFolder, DatabaseName(IndenterKind::Quadratic)));
         }));
         ResultsView view;
-        build.push_back(bench::TimeMs([&] { view = BuildResults(IndenterKind::Quadratic, *database, {}); }));
+        build.push_back(
+            bench::TimeMs([&] { view = BuildResults(IndenterKind::Quadratic, *database, {}); }));
         JournalMatch match;
         journal.push_back(bench::TimeMs(
             [&] { match = ReadJournalMatch(appFolder, IndenterKind::Quadratic, *database); }));
         QByteArray bytes;
-        text.push_back(bench::TimeMs([&] { bytes = ResultsCsv(IndenterKind::Quadratic, view, match, {}); }));
+        text.push_back(
+            bench::TimeMs([&] { bytes = ResultsCsv(IndenterKind::Quadratic, view, match, {}); }));
         write.push_back(bench::TimeMs([&] { WriteWholeFile(output, bytes); }));
     }
     std::printf("  steps: read %.1f, table %.1f, journal %.1f, text %.1f, safe write %.1f ms\n",
-                bench::Median(read), bench::Median(build), bench::Median(journal), bench::Median(text),
-                bench::Median(write));
+                bench::Median(read), bench::Median(build), bench::Median(journal),
+                bench::Median(text), bench::Median(write));
     const double o = bench::Median(ours), b = bench::Median(bare), s = bench::Median(bareSynced);
     std::printf("  export %.1f ms | one fwrite %.1f ms | fwrite + fsync %.1f ms\n", o, b, s);
     std::printf("  ratio to one fwrite %.2f (goal <= 3) | to fwrite + fsync %.2f\n", o / b, o / s);

@@ -31,11 +31,13 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
     QByteArray out;
     out += "\xEF\xBB\xBF";
     AppendLine(out, {header.title});
-    if (header.loadKgf) AppendLine(out, {QStringLiteral("Нагрузка, кгс"), Comma(*header.loadKgf, 'f', 3)});
+    if (header.loadKgf)
+        AppendLine(out, {QStringLiteral("Нагрузка, кгс"), Comma(*header.loadKgf, 'f', 3)});
     if (header.umPerPixel)
         AppendLine(out, {QStringLiteral("Шкала"), header.scaleName,
                          Comma(*header.umPerPixel, 'g', 7), QStringLiteral("мкм/пиксель")});
-    if (header.ballMm) AppendLine(out, {QStringLiteral("Шарик, мм"), Comma(*header.ballMm, 'g', 6)});
+    if (header.ballMm)
+        AppendLine(out, {QStringLiteral("Шарик, мм"), Comma(*header.ballMm, 'g', 6)});
     AppendLine(out, {QStringLiteral("Конвертация"),
                      header.conversion.isEmpty() ? QStringLiteral("нет") : header.conversion});
     AppendLine(out, {QStringLiteral("Дата экспорта"),
@@ -64,7 +66,8 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
             largest = std::max(largest, std::fabs(v));
         }
         int digits = 1;
-        for (double limit = 10; limit <= largest && digits < kMaxDecimalChars; limit *= 10) ++digits;
+        for (double limit = 10; limit <= largest && digits < kMaxDecimalChars; limit *= 10)
+            ++digits;
         // ";", a sign, the digits (one more where rounding carries), ",", a decimal.
         valueRoom += finite && largest < 1e15f ? 1 + 1 + digits + 1 + 2 : 1 + kMaxDecimalChars;
     }

@@ -11,12 +11,12 @@
 
 // What the header block of an exported table says about the measurements.
 struct ExportHeader {
-    QString title;  // the page title of the method
+    QString title;                  // the page title of the method
     std::optional<double> loadKgf;  // the selected load
-    QString scaleName;  // the selected scale
+    QString scaleName;              // the selected scale
     std::optional<float> umPerPixel;
     std::optional<double> ballMm;  // Brinell: the selected ball
-    QString conversion;  // the conversion scale, empty when conversion is off
+    QString conversion;            // the conversion scale, empty when conversion is off
     QDateTime exportedAt;
 };
 

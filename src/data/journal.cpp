@@ -62,7 +62,8 @@ std::vector<JournalMatch::Line> ScanLines(const QByteArray& text) {
         const char* first = static_cast<const char*>(std::memchr(p, ';', size_t(feed - p)));
         const char* last = LastOf(p, feed, ';');
         const char* ball = last ? LastOf(p, last, ';') : nullptr;
-        if (first && ball && ball > first && ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
+        if (first && ball && ball > first &&
+            ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
             line.fields = first + 1 - data;
             line.ball = ball - data;
             line.end = last - data;
@@ -127,11 +128,15 @@ QStringList ShownJournalFields(IndenterKind kind, const JournalFields& fields) {
 
 QString JournalToolName(IndenterKind kind) {
     switch (kind) {
-        case IndenterKind::Quadratic: return QStringLiteral("4 вершины");
-        case IndenterKind::Triangular: return QStringLiteral("3 вершины");
+        case IndenterKind::Quadratic:
+            return QStringLiteral("4 вершины");
+        case IndenterKind::Triangular:
+            return QStringLiteral("3 вершины");
         case IndenterKind::Rhombic:
-        case IndenterKind::BiCylindric: return QStringLiteral("отрезок");
-        case IndenterKind::Brinell: return QStringLiteral("окружность по 3 точкам");
+        case IndenterKind::BiCylindric:
+            return QStringLiteral("отрезок");
+        case IndenterKind::Brinell:
+            return QStringLiteral("окружность по 3 точкам");
     }
     return {};
 }
@@ -197,7 +202,8 @@ JournalMatch MatchJournal(IndenterKind kind, const QByteArray& database, QByteAr
     return match;
 }
 
-JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind, const QByteArray& database) {
+JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind,
+                              const QByteArray& database) {
     return MatchJournal(kind, database,
                         ReadIfThere(AppFile(appFolder, JournalName(kind))).value_or(QByteArray()));
 }
@@ -209,7 +215,8 @@ QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, si
     return QByteArrayView(match.text.constData() + line.fields, end - line.fields);
 }
 
-std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind, const QByteArray& database,
+std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind,
+                                                       const QByteArray& database,
                                                        const QByteArray& journal) {
     const JournalMatch match = MatchJournal(kind, database, journal);
     std::vector<std::optional<JournalFields>> aligned(match.lineOf.size());
@@ -249,13 +256,15 @@ FileStatus JournalReplaced(const QString& appFolder, IndenterKind kind, const QB
                            const JournalMatch& match, const std::vector<qsizetype>& lineOf) {
     // Without a record or a known line there is nothing to keep: the lines would all be empty.
     const qsizetype n = database.size() / RecordSize(kind);
-    const bool anyKnown = std::any_of(lineOf.begin(), lineOf.begin() + std::min<qsizetype>(n, lineOf.size()),
-                                      [](qsizetype at) { return at >= 0; });
+    const bool anyKnown =
+        std::any_of(lineOf.begin(), lineOf.begin() + std::min<qsizetype>(n, lineOf.size()),
+                    [](qsizetype at) { return at >= 0; });
     if (n == 0 || !anyKnown) {
         if (RemoveJournal(appFolder, kind)) return {};
         return FileStatus::Failure(EACCES);
     }
-    return WriteWholeFile(AppFile(appFolder, JournalName(kind)), Rebuilt(kind, database, match, lineOf));
+    return WriteWholeFile(AppFile(appFolder, JournalName(kind)),
+                          Rebuilt(kind, database, match, lineOf));
 }
 
 bool RemoveJournal(const QString& appFolder, IndenterKind kind) {

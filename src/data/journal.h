@@ -61,20 +61,21 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
 struct JournalMatch {
     QByteArray text;
     struct Line {
-        qsizetype begin = 0;      // the number
-        qsizetype fields = 0;     // the first field
-        qsizetype ball = 0;       // the semicolon before the ball
-        qsizetype end = 0;        // the semicolon before the fingerprint
-        qsizetype stop = 0;       // the line feed
+        qsizetype begin = 0;   // the number
+        qsizetype fields = 0;  // the first field
+        qsizetype ball = 0;    // the semicolon before the ball
+        qsizetype end = 0;     // the semicolon before the fingerprint
+        qsizetype stop = 0;    // the line feed
         uint32_t fingerprint = 0;
-        bool known = false;       // a line of fields with a fingerprint
+        bool known = false;  // a line of fields with a fingerprint
     };
-    std::vector<Line> lines;         // the complete lines that look like journal lines
-    std::vector<qsizetype> lineOf;   // per record: an index into lines, or -1
+    std::vector<Line> lines;        // the complete lines that look like journal lines
+    std::vector<qsizetype> lineOf;  // per record: an index into lines, or -1
 };
 JournalMatch MatchJournal(IndenterKind kind, const QByteArray& database, QByteArray journal);
 // The same with the method's journal file (a missing or unreadable one is empty).
-JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind, const QByteArray& database);
+JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind,
+                              const QByteArray& database);
 
 // The shown fields of record r as they stand in the journal, separated by semicolons; empty when
 // the record has no line.
@@ -82,7 +83,8 @@ QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, si
 
 // The journal fields of each whole record of `database`, in record order: an entry is empty when
 // the journal has no line for the record.
-std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind, const QByteArray& database,
+std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind,
+                                                       const QByteArray& database,
                                                        const QByteArray& journal);
 // Reads the method's journal aligned to these database bytes.
 std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, IndenterKind kind,

@@ -25,8 +25,8 @@ QByteArray Fixture(const char* name) {
 
 // The exported numbers must read as the grid shows them, whatever the program's locale.
 TEST(CsvText, NumbersAreThoseOfTheGridWithADecimalComma) {
-    const float values[] = {0.0f, 0.05f, 0.25f, -0.04f, -2.25f, 206.04f, 1234.5f, 99.95f,
-                            1e10f, -1e-7f, 16777216.0f};
+    const float values[] = {0.0f,    0.05f,  0.25f, -0.04f, -2.25f,     206.04f,
+                            1234.5f, 99.95f, 1e10f, -1e-7f, 16777216.0f};
     for (float value : values) {
         for (int decimals : {0, 1, 3, 6}) {
             QByteArray out;
@@ -62,7 +62,8 @@ TEST(CsvExport, HeaderBlockResultsWithTheirJournalAndStatistics) {
         inTable = true;
         return hv / 10.0f;
     };
-    const ResultsView view = BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat"), conversion);
+    const ResultsView view =
+        BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat"), conversion);
     ExportHeader header;
     header.title = view.title;
     header.loadKgf = 0.1;
@@ -79,8 +80,9 @@ TEST(CsvExport, HeaderBlockResultsWithTheirJournalAndStatistics) {
     made.umPerPixel = 0.25f;
     made.imageFile = "C:\\снимки\\a;1.bmp";
     made.tool = "4 вершины";
-    const JournalMatch journal = MatchJournal(
-        IndenterKind::Quadratic, database, JournalLine(2, made, RecordFingerprint(database.constData() + 60, 60)));
+    const JournalMatch journal =
+        MatchJournal(IndenterKind::Quadratic, database,
+                     JournalLine(2, made, RecordFingerprint(database.constData() + 60, 60)));
     const QByteArray csv = ResultsCsv(IndenterKind::Quadratic, view, journal, header);
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(csv.mid(3)).split("\r\n");
@@ -125,7 +127,8 @@ TEST(GridCopy, SelectedCellsUnderTheirHeaders) {
     QStandardItemModel model(4, 4);
     model.setHorizontalHeaderLabels({"№№", "L, мкм", "H", "Изображение"});
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) model.setItem(r, c, new QStandardItem(QString("%1%2").arg(r).arg(c)));
+        for (int c = 0; c < 4; ++c)
+            model.setItem(r, c, new QStandardItem(QString("%1%2").arg(r).arg(c)));
     model.item(2, 3)->setText("a\tb\nc");
     const auto at = [&](int r, int c) { return model.index(r, c); };
     const struct {
@@ -133,7 +136,8 @@ TEST(GridCopy, SelectedCellsUnderTheirHeaders) {
         QModelIndexList cells;
         QString text;
     } cases[] = {
-        {"whole rows, in any order", {at(2, 0), at(2, 1), at(2, 2), at(2, 3), at(0, 0), at(0, 1), at(0, 2), at(0, 3)},
+        {"whole rows, in any order",
+         {at(2, 0), at(2, 1), at(2, 2), at(2, 3), at(0, 0), at(0, 1), at(0, 2), at(0, 3)},
          "№№\tL, мкм\tH\tИзображение\n00\t01\t02\t03\n20\t21\t22\ta b c\n"},
         {"cells that are not a rectangle", {at(1, 1), at(3, 2)}, "L, мкм\tH\n11\t\n\t32\n"},
         {"nothing", {}, ""},

@@ -1,3 +1,5 @@
+#include "journal.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include "archive.h"
 #include "database.h"
 #include "diskfull.h"
-#include "journal.h"
 #include "records.h"
 #include "scripted.h"
 #include "tempappfolder.h"
@@ -62,14 +63,22 @@ TEST(Journal, ALineIsShownOnlyBesideTheRecordItWasWrittenFor) {
         {"in step", five, journal, {"a", "b", "c", "d", "e"}},
         {"no journal: an older database or an archive", five, {}, {"-", "-", "-", "-", "-"}},
         {"a journal rewrite after deleting records 2-3 that did not happen",
-         five.left(28) + five.mid(84), journal, {"a", "d", "e"}},
-        {"a line written for a record whose append then failed", five.left(84), journal,
+         five.left(28) + five.mid(84),
+         journal,
+         {"a", "d", "e"}},
+        {"a line written for a record whose append then failed",
+         five.left(84),
+         journal,
          {"a", "b", "c"}},
         {"a last line cut short by a crash", five, journal.chopped(3), {"a", "b", "c", "d", "-"}},
-        {"a line that is not the journal's", five,
-         journal.left(journal.indexOf('\n') + 1) + "junk;line\n" + journal.mid(journal.indexOf('\n') + 1),
+        {"a line that is not the journal's",
+         five,
+         journal.left(journal.indexOf('\n') + 1) + "junk;line\n" +
+             journal.mid(journal.indexOf('\n') + 1),
          {"a", "b", "c", "d", "e"}},
-        {"records appended without a journal line", five + Rhombic({60}), journal,
+        {"records appended without a journal line",
+         five + Rhombic({60}),
+         journal,
          {"a", "b", "c", "d", "e", "-"}},
         {"an archive of other measurements", Rhombic({11, 12}), journal, {"-", "-"}},
     };
@@ -97,15 +106,16 @@ TEST(Journal, FieldsWithSemicolonsQuotesAndLineBreaksStayOneLine) {
 }
 
 class JournalFiles : public ::testing::Test {
-protected:
+  protected:
     void Append(const QByteArray& record, const QString& image) {
         const QString db = folder.File("Data/Rhombic.dat");
         ASSERT_TRUE(AppendRecord(db, record, 28));
-        ASSERT_TRUE(JournalAppended(folder.Path(), IndenterKind::Rhombic, folder.Read("Data/Rhombic.dat"),
-                                    Made(image)));
+        ASSERT_TRUE(JournalAppended(folder.Path(), IndenterKind::Rhombic,
+                                    folder.Read("Data/Rhombic.dat"), Made(image)));
     }
     QStringList Shown() {
-        return Images(ReadJournal(folder.Path(), IndenterKind::Rhombic, folder.Read("Data/Rhombic.dat")));
+        return Images(
+            ReadJournal(folder.Path(), IndenterKind::Rhombic, folder.Read("Data/Rhombic.dat")));
     }
     QByteArray Journal() { return folder.Read("Data/Rhombic.journal.csv"); }
     // The numbers at the start of the journal's lines.
@@ -132,8 +142,9 @@ TEST_F(JournalFiles, AnAppendAddsOneLineOrBringsTheJournalInStep) {
     ASSERT_TRUE(db.open(QIODevice::Append));
     db.write(Rhombic({40, 50}));
     db.close();
-    folder.Write("Data/Rhombic.journal.csv",
-                 Journal() + JournalLine(6, Made("lost"), RecordFingerprint(Rhombic({99}).constData(), 28)));
+    folder.Write(
+        "Data/Rhombic.journal.csv",
+        Journal() + JournalLine(6, Made("lost"), RecordFingerprint(Rhombic({99}).constData(), 28)));
     Append(Rhombic({60}), "f");
     EXPECT_EQ(Shown(), (QStringList{"a", "b", "c", "-", "-", "f"}));
     EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3", "4", "5", "6"})) << "line N for record N";
@@ -143,12 +154,15 @@ TEST_F(JournalFiles, DeletionsAndClearingTakeTheJournalAlong) {
     folder.Write("Data/Rhombic.dat", QByteArray());
     for (int i = 0; i < 5; ++i) Append(Rhombic({10.0f * (i + 1)}), QString(QChar('a' + i)));
 
-    ASSERT_EQ(DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, 1, 2).outcome, DeleteOutcome::Deleted);
+    ASSERT_EQ(DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, 1, 2).outcome,
+              DeleteOutcome::Deleted);
     EXPECT_EQ(Shown(), (QStringList{"a", "d", "e"}));
     EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3"})) << "line N describes record N";
-    EXPECT_EQ(AlignJournal(IndenterKind::Rhombic, folder.Read("Data/Rhombic.dat"), Journal()).size(), 3u);
+    EXPECT_EQ(
+        AlignJournal(IndenterKind::Rhombic, folder.Read("Data/Rhombic.dat"), Journal()).size(), 3u);
 
-    ASSERT_EQ(DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, 0, 2).outcome, DeleteOutcome::Deleted);
+    ASSERT_EQ(DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, 0, 2).outcome,
+              DeleteOutcome::Deleted);
     EXPECT_FALSE(QFile::exists(folder.File("Data/Rhombic.journal.csv")));
 
     for (int i = 0; i < 2; ++i) Append(Rhombic({10.0f * (i + 1)}), "x");

@@ -43,7 +43,7 @@ QString Cell(QAbstractItemModel* model, int row, int column) {
 // A main window with a load of 0.1 kgf and a scale of 0.25 µm per pixel, on the data page of the
 // rhombic pyramid with five records.
 class JournalPage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         LoadTable loads;
         loads.loads[loads.count++] = 0.1f;
@@ -127,7 +127,8 @@ TEST_F(JournalPage, AMeasurementWhoseJournalLineCannotBeWrittenIsKeptAndTold) {
     EXPECT_EQ(f.folder.Read("Data/Rhombic.dat").size(), 6 * 28);
     ASSERT_EQ(f.prompter.boxes.size(), 2);
     EXPECT_EQ(f.prompter.boxes[1].caption, "Ошибка");
-    EXPECT_TRUE(f.prompter.boxes[1].text.startsWith("Измерение сохранено, но не записано в журнал"));
+    EXPECT_TRUE(
+        f.prompter.boxes[1].text.startsWith("Измерение сохранено, но не записано в журнал"));
     EXPECT_TRUE(f.prompter.boxes[1].text.endsWith("Недостаточно места на диске"));
     EXPECT_FALSE(QFile::exists(f.folder.File("Data/Rhombic.journal.csv")));
 }
@@ -153,13 +154,15 @@ TEST_F(JournalPage, DeleteKeyDeletesTheSelectedRowsAndTheJournalStaysInStep) {
     QTest::keyClick(grid, Qt::Key_Delete);
     EXPECT_EQ(page->DCount->text(), "3");
     EXPECT_EQ(*ReadDatabase(f.folder.File("Data/Rhombic.dat")), five.left(28) + five.mid(28 * 3));
-    const QStringList lines = QString::fromUtf8(f.folder.Read("Data/Rhombic.journal.csv")).split('\n');
+    const QStringList lines =
+        QString::fromUtf8(f.folder.Read("Data/Rhombic.journal.csv")).split('\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith("1;") && lines[0].contains("снимок 1.bmp"));
     EXPECT_TRUE(lines[1].startsWith("2;") && lines[1].contains("снимок 4.bmp"));
     EXPECT_TRUE(lines[2].startsWith("3;") && lines[2].contains("снимок 5.bmp"));
     EXPECT_EQ(Cell(grid->model(), 1, 7), "снимок 4.bmp");
-    EXPECT_EQ(QDir(f.folder.File("Archives")).entryList({"Автосохранение Hr *"}, QDir::Files).size(), 1)
+    EXPECT_EQ(
+        QDir(f.folder.File("Archives")).entryList({"Автосохранение Hr *"}, QDir::Files).size(), 1)
         << "as with the button";
 }
 
@@ -173,10 +176,11 @@ TEST_F(JournalPage, ExportWritesTheResultsForASpreadsheet) {
     const QByteArray bytes = f.folder.Read("выгрузка.csv");
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "a spreadsheet takes it for UTF-8";
     const QString csv = QString::fromUtf8(bytes.mid(3));
-    EXPECT_TRUE(csv.startsWith(QString("Четырёхгранная пирамида с ромбическим основанием\r\n"
-                                                       "Нагрузка, кгс;0,100\r\n"
-                                                       "Шкала;Объектив 40x;0,25;мкм/пиксель\r\n"
-                                                       "Конвертация;нет\r\n")))
+    EXPECT_TRUE(
+        csv.startsWith(QString("Четырёхгранная пирамида с ромбическим основанием\r\n"
+                               "Нагрузка, кгс;0,100\r\n"
+                               "Шкала;Объектив 40x;0,25;мкм/пиксель\r\n"
+                               "Конвертация;нет\r\n")))
         << csv.toStdString();
     EXPECT_TRUE(csv.contains("\r\n№№;L, мкм;H;Дата и время;"));
     EXPECT_TRUE(csv.contains("\r\n5;105,0;50,0;;;;;;\r\n"));
@@ -202,19 +206,22 @@ TEST_F(JournalPage, ThreeCopiedRowsPasteIntoASpreadsheetUnderTheirHeaders) {
 
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty() ||
-        !QFileInfo::exists(QFileInfo(QFileInfo(soffice).canonicalFilePath()).dir().filePath("libsclo.so")))
+        !QFileInfo::exists(
+            QFileInfo(QFileInfo(soffice).canonicalFilePath()).dir().filePath("libsclo.so")))
         GTEST_SKIP() << "LibreOffice Calc is not installed (scripts/setup installs it)";
     f.folder.Write("pasted.tsv", copied.toUtf8());
     QProcess calc;
     // Tab-separated UTF-8 in, read with Russian number rules; semicolon-separated UTF-8 out.
-    calc.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(f.folder.File("lo-profile")).toString(),
+    calc.start(soffice, {"-env:UserInstallation=" +
+                             QUrl::fromLocalFile(f.folder.File("lo-profile")).toString(),
                          "--headless", "--norestore", "--infilter=CSV:9,34,76,1,,1049",
                          "--convert-to", "csv:Text - txt - csv (StarCalc):59,34,76,1", "--outdir",
                          f.folder.File("out"), f.folder.File("pasted.tsv")});
     ASSERT_TRUE(calc.waitForFinished(240000));
     // Calc quotes the texts; the values came in as numbers, so they are written without decimals.
     const QString pasted = QString::fromUtf8(f.folder.Read("out/pasted.csv")).remove('"');
-    EXPECT_EQ(pasted.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts).join(" | ").toStdString(),
-              "№№;L, мкм;H | 2;102;20 | 3;103;30 | 4;104;40")
+    EXPECT_EQ(
+        pasted.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts).join(" | ").toStdString(),
+        "№№;L, мкм;H | 2;102;20 | 3;103;30 | 4;104;40")
         << calc.readAllStandardError().toStdString();
 }
