@@ -7,7 +7,9 @@
 #include "appfolder.h"
 #include "binaryio.h"
 #include "filechooser.h"
+#include "database.h"
 #include "filestore.h"
+#include "journal.h"
 
 namespace {
 
@@ -147,7 +149,7 @@ ArchiveResult SaveArchive(const ArchiveSession& session, int toolMode, const QDa
     return result;
 }
 
-ArchiveResult LoadArchive(const ArchiveSession& session) {
+ArchiveResult LoadArchive(const ArchiveSession& session, const QDateTime& now) {
     const FileDialogRequest request{kOpenArchiveTitle, kArchiveFilter, session.archiveFolder, 1};
     const FileDialogResult chosen = session.chooser.OpenFiles(request, false);
     ArchiveResult result;
@@ -171,9 +173,26 @@ ArchiveResult LoadArchive(const ArchiveSession& session) {
     }
     const QString databasePath = AppFile(session.appFolder, DatabaseName(contents->kind));
     QDir().mkpath(QFileInfo(databasePath).absolutePath());
+    // Nothing is lost by opening an archive: records it replaces are kept first.
+    const QByteArray previous = ReadDatabase(databasePath).value_or(QByteArray());
+    if (previous.size() >= RecordSize(contents->kind)) {
+        const AutoArchiveResult kept = AutoArchive(session.appFolder, contents->kind, now);
+        if (!kept.status)
+            return Failure(path, FileFailureText(QStringLiteral("Архив не открыт: не удалось "
+                                                                "сохранить автоархив базы"),
+                                                 databasePath, kept.status));
+        result.autoArchive = kept.path;
+    }
     if (const FileStatus st = WriteWholeFile(databasePath, contents->records); !st)
         return Failure(path,
                        FileFailureText(QStringLiteral("Не удалось записать файл"), databasePath, st));
+    // Lines of records that are also in the archive stay with them.
+    const JournalMatch journal = ReadJournalMatch(session.appFolder, contents->kind, contents->records);
+    if (const FileStatus st = JournalReplaced(session.appFolder, contents->kind, contents->records,
+                                              journal, journal.lineOf);
+        !st)
+        result.journalError = FileFailureText(QStringLiteral("Не удалось обновить журнал"),
+                                              AppFile(session.appFolder, JournalName(contents->kind)), st);
     result.outcome = ArchiveOutcome::Done;
     result.kind = contents->kind;
     result.title = ArchiveTitle(contents->kind);

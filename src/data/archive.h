@@ -89,6 +89,10 @@ struct ArchiveResult {
     // panel shown, its results refreshed) and the title to set after the refresh.
     IndenterKind kind = IndenterKind::Quadratic;
     QString title;
+    // Open, Done: the automatic archive the replaced database was kept in (empty when it held no
+    // record), and, when the journal could not be brought in step, the text of an "Ошибка" box.
+    QString autoArchive;
+    QString journalError;
 };
 
 // "Сохранить в архив" with the tool mode in use. The method's counter goes up as soon as the
@@ -96,6 +100,9 @@ struct ArchiveResult {
 // file is replaced; a database that cannot be read leaves it untouched.
 ArchiveResult SaveArchive(const ArchiveSession& session, int toolMode, const QDate& today);
 
-// "Открыть архив": replaces the method's database with the archive's records. When the database
-// cannot be written it keeps its previous records.
-ArchiveResult LoadArchive(const ArchiveSession& session);
+// "Открыть архив": replaces the method's database with the archive's records. A database that
+// holds records is first kept as an automatic archive, as before a deletion; when that cannot be
+// done, or the database cannot be written, it keeps its previous records. Journal lines of
+// records that are also in the archive stay with them.
+ArchiveResult LoadArchive(const ArchiveSession& session,
+                          const QDateTime& now = QDateTime::currentDateTime());

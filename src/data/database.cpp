@@ -5,6 +5,7 @@
 
 #include "appfolder.h"
 #include "filestore.h"
+#include "journal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,12 +44,13 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
                                 const FileWriter& write) {
     const QString dataPath = AppFile(appFolder, DatabaseName(kind));
     const QString tempPath = AppFile(appFolder, TemporaryName(kind));
-    if (!QFile::exists(dataPath)) return {DeleteOutcome::NoDatabase, {}};
+    if (!QFile::exists(dataPath)) return {DeleteOutcome::NoDatabase, {}, {}};
     const auto moveFailed = [&](int code) -> DeleteResult {
         return {DeleteOutcome::MoveFailed,
                 QStringLiteral("Не удалось перенести файл %1 в %2\n%3")
                     .arg(QDir::toNativeSeparators(dataPath), QDir::toNativeSeparators(tempPath),
-                         FileErrorText(code))};
+                         FileErrorText(code)),
+                {}};
     };
     const QString tempFolder = QFileInfo(tempPath).absolutePath();
     if (!QFileInfo(tempFolder).isDir() && !QDir().mkpath(tempFolder))
@@ -59,9 +61,10 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
 
     const auto restore = [&](const QString& why) -> DeleteResult {
         QFile::remove(dataPath);
-        if (QFile::rename(tempPath, dataPath)) return {DeleteOutcome::Failed, why};
+        if (QFile::rename(tempPath, dataPath)) return {DeleteOutcome::Failed, why, {}};
         return {DeleteOutcome::FailedKept,
-                why + QStringLiteral("\nЗаписи сохранены в файле ") + QDir::toNativeSeparators(tempPath)};
+                why + QStringLiteral("\nЗаписи сохранены в файле ") + QDir::toNativeSeparators(tempPath),
+                {}};
     };
 
     QFile source(tempPath);
@@ -74,8 +77,8 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
     const qint64 from = std::max<qint64>(0, first);
     const qint64 to = std::min<qint64>(n - 1, last);
     const qint64 k = to >= from ? to - from + 1 : 0;
+    QByteArray kept;
     if (n - k > 0) {
-        QByteArray kept;
         kept.reserve((n - k) * size);
         kept.append(bytes.constData(), from * size);
         if (to + 1 < n) kept.append(bytes.constData() + (to + 1) * size, (n - to - 1) * size);
@@ -83,11 +86,22 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
         if (!write(dataPath, kept, &why)) return restore(QDir::toNativeSeparators(dataPath) + ": " + why);
     }
     QFile::remove(tempPath);
-    return {DeleteOutcome::Deleted, {}};
+    DeleteResult result{DeleteOutcome::Deleted, {}, {}};
+    // The journal loses the lines of the deleted records, matched to the records as they were.
+    const JournalMatch journal = ReadJournalMatch(appFolder, kind, bytes);
+    std::vector<qsizetype> lineOf = journal.lineOf;
+    if (k > 0) lineOf.erase(lineOf.begin() + from, lineOf.begin() + to + 1);
+    if (const FileStatus st = JournalReplaced(appFolder, kind, kept, journal, lineOf); !st)
+        result.journalError =
+            FileFailureText(QStringLiteral("Не удалось обновить журнал"),
+                            AppFile(appFolder, JournalName(kind)), st);
+    return result;
 }
 
 bool ClearDatabase(const QString& appFolder, IndenterKind kind) {
     if (kind == IndenterKind::Brinell) return true;
     const QString path = AppFile(appFolder, DatabaseName(kind));
-    return !QFile::exists(path) || QFile::remove(path);
+    if (QFile::exists(path) && !QFile::remove(path)) return false;
+    RemoveJournal(appFolder, kind);
+    return true;
 }

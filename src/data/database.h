@@ -32,6 +32,9 @@ enum class DeleteOutcome {
 struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::NoDatabase;
     QString error;  // for MoveFailed, Failed and FailedKept: which file and why
+    // Deleted: when the journal could not be brought in step, which file and why. Its lines no
+    // longer match their records and show empty until the next append rewrites it.
+    QString journalError;
 };
 
 // Creates or replaces a file with these bytes; false with the reason on failure.
@@ -40,10 +43,10 @@ bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* error);
 
 // Removes the records first..last (0-based, inclusive) of the method's database, through the
 // method's temporary file under Temp/. The temporary file is removed only once the new database
-// is complete.
+// is complete. The journal loses the same lines.
 DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int first, int last,
                                 const FileWriter& write = WriteNewFile);
 
-// Deletes the database of a diamond method; a Brinell database is kept. False when an existing file
-// could not be removed.
+// Deletes the database of a diamond method and its journal; a Brinell database is kept. False when
+// an existing database could not be removed.
 bool ClearDatabase(const QString& appFolder, IndenterKind kind);

@@ -1,10 +1,13 @@
 #include "datapage.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -26,7 +30,10 @@
 #include "archive.h"
 #include "chartmath.h"
 #include "database.h"
+#include "filechooser.h"
 #include "filestore.h"
+#include "gridcopy.h"
+#include "journal.h"
 #include "numberformat.h"
 #include "prompter.h"
 #include "resultsmodel.h"
@@ -87,6 +94,7 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     SaveButton = MakeToolButton(bar, "SaveButton", ":/icons/archive-save.svg", "Сохранить в архив");
     ClearButton =
         MakeToolButton(bar, "ClearButton", ":/icons/database-clear.svg", "Очистка текущей базы");
+    ExportButton = MakeToolButton(bar, "ExportButton", ":/icons/export-csv.svg", "Экспорт в CSV…");
     top->addWidget(bar);
     TitleData = new QLabel(this);
     TitleData->setObjectName("TitleData");
@@ -138,6 +146,11 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     DCount = new QLabel(results);
     DCount->setObjectName("DCount");
     countBar->addWidget(DCount);
+    countBar->addSpacing(12);
+    DetailsCheck = new QCheckBox(QStringLiteral("Подробно"), results);
+    DetailsCheck->setObjectName("DetailsCheck");
+    DetailsCheck->setToolTip(QStringLiteral("Когда, при какой нагрузке и шкале, по какому изображению"));
+    countBar->addWidget(DetailsCheck);
     countBar->addStretch(1);
     DelData = new QPushButton(QIcon(":/icons/delete.svg"), QStringLiteral("Удалить"), results);
     ButtonGroop = new QPushButton(QIcon(":/icons/group.svg"), QStringLiteral("Группа"), results);
@@ -165,12 +178,26 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     layout->addStretch(0);
 
     ArchiveFolder = AppFile(appFolder_, "Archives");
+    ExportFolder = ArchiveFolder;
     ConversionSource = [this] { return CurrentConversion(); };
 
     connect(DelData, &QPushButton::clicked, this, &DataPage::DelDataClick);
     connect(ClearButton, &QToolButton::clicked, this, &DataPage::ClearButtonClick);
     connect(SaveButton, &QToolButton::clicked, this, &DataPage::SaveButtonClick);
     connect(LoadButton, &QToolButton::clicked, this, &DataPage::LoadButtonClick);
+    connect(ExportButton, &QToolButton::clicked, this, &DataPage::ExportButtonClick);
+    connect(DetailsCheck, &QCheckBox::clicked, this, &DataPage::DetailsCheckClick);
+
+    // Delete anywhere on the page does what "Удалить" does; a text field being edited keeps it.
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, this, nullptr, nullptr,
+                                    Qt::WidgetWithChildrenShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] {
+        if (DataMode->isVisible()) DelDataClick();
+    });
+    for (QTableView* grid : {DataTable, StatTable}) {
+        auto* copyKey = new QShortcut(QKeySequence::Copy, grid, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(copyKey, &QShortcut::activated, this, [this, grid] { CopyCells(grid); });
+    }
 }
 
 void DataPage::BuildHistogramPage(QWidget* page) {
@@ -308,6 +335,13 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     const Conversion conversion =
         kind == IndenterKind::Quadratic && ConversionSource ? ConversionSource() : Conversion{};
     ResultsView view = BuildResults(kind, readBuffer_, conversion);
+    if (DetailsCheck->isChecked()) {
+        // Read only while shown: a refresh without details costs what it did.
+        view.detailHeaders = JournalHeaders(kind);
+        view.details.reserve(view.count);
+        for (const std::optional<JournalFields>& line : ReadJournal(appFolder_, kind, readBuffer_))
+            view.details.push_back(line ? ShownJournalFields(kind, *line) : QStringList());
+    }
     if (kind == IndenterKind::Quadratic) TitleData->setText(view.title);
     PanelConvert->setVisible(view.showConvertBar);
     DCount->setText(QString::number(view.count));
@@ -328,6 +362,8 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
             14;
         DataTable->setColumnWidth(c, std::max({widths[c], headerWidth, c > 0 ? numberWidth : 0}));
     }
+    for (int c = DataModel->ResultColumnCount(); c < DataModel->columnCount(); ++c)
+        DataTable->resizeColumnToContents(c);
     ShowStatistics(view);
     MeanHardness = view.meanHardness;
     GraphValues = std::move(view.graphValues);
@@ -487,6 +523,7 @@ void DataPage::DelDataClick() {
             prompter_.Error(QStringLiteral("Не удалось удалить измерения:\n") + result.error);
             break;
         case DeleteOutcome::Deleted:
+            if (!result.journalError.isEmpty()) prompter_.Error(result.journalError);
             break;
     }
     RefreshResults(kind, AppFile(appFolder_, DatabaseName(kind)));
@@ -566,9 +603,60 @@ void DataPage::LoadButtonClick() {
     const ArchiveResult result = ::LoadArchive(session);
     if (result.outcome == ArchiveOutcome::Failed) prompter_.Error(result.message);
     if (result.outcome != ArchiveOutcome::Done) return;
+    if (!result.journalError.isEmpty()) prompter_.Error(result.journalError);
     toolMode_ = static_cast<int>(result.kind);
     emit ArchiveToolSelected(toolMode_);
     DataMode->show();
     RefreshResults(result.kind, AppFile(appFolder_, DatabaseName(result.kind)));
     TitleData->setText(result.title);
+}
+
+void DataPage::DetailsCheckClick() { RefreshCurrentAny(); }
+
+void DataPage::RefreshCurrentAny() {
+    IndenterKind kind;
+    if (IndenterOfToolMode(toolMode_, kind) && DataMode->isVisible())
+        RefreshResults(kind, AppFile(appFolder_, DatabaseName(kind)));
+}
+
+void DataPage::CopyCells(QTableView* grid) {
+    QModelIndexList cells = grid->selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && grid->currentIndex().isValid()) cells << grid->currentIndex();
+    const QString text = SelectionAsTsv(*grid->model(), cells);
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void DataPage::ExportButtonClick() {
+    IndenterKind kind;
+    if (!IndenterOfToolMode(toolMode_, kind)) return;
+    const QString databasePath = AppFile(appFolder_, DatabaseName(kind));
+    FileStatus why;
+    if (ProbeFile(databasePath, &why) == FilePresence::NotFound) return;  // nothing to export
+    const QString name =
+        QStringLiteral("Результаты ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    FileDialogRequest request{kExportTitle, kExportFilter, QDir(ExportFolder).filePath(name), 1};
+    const FileDialogResult chosen = fileChooser_.SaveFile(request);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    QString path = chosen.files.first();
+    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+    ExportFolder = QFileInfo(path).absolutePath();
+
+    const std::optional<QByteArray> database = ReadDatabase(databasePath);
+    if (!database) {
+        prompter_.Error(FileFailureText(QStringLiteral("Не удалось прочитать базу измерений"),
+                                        databasePath, why.ok ? FileStatus::Failure(EIO) : why));
+        return;
+    }
+    const Conversion conversion =
+        kind == IndenterKind::Quadratic && ConversionSource ? ConversionSource() : Conversion{};
+    const ResultsView view = BuildResults(kind, *database, conversion);
+    ExportHeader header = ExportHeaderSource ? ExportHeaderSource() : ExportHeader{};
+    header.title = kind == IndenterKind::Quadratic ? view.title : TitleData->text();
+    if (kind != IndenterKind::Brinell) header.ballMm.reset();
+    header.conversion = conversion.enabled ? conversion.scaleName : QString();
+    header.exportedAt = QDateTime::currentDateTime();
+    const QByteArray bytes =
+        ResultsCsv(kind, view, ReadJournalMatch(appFolder_, kind, *database), header);
+    if (const FileStatus st = WriteWholeFile(path, bytes); !st)
+        prompter_.Error(FileFailureText(QStringLiteral("Не удалось записать файл"), path, st));
 }

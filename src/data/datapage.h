@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "csvexport.h"
 #include "hardconverter.h"
 #include "records.h"
 #include "results.h"
@@ -52,11 +53,22 @@ class DataPage : public QWidget {
     void ClearButtonClick();
     void SaveButtonClick();
     void LoadButtonClick();
+    // "Экспорт в CSV…": the current method's results and statistics into a file for a spreadsheet.
+    void ExportButtonClick();
+    // "Подробно": the journal columns shown after the values, or hidden.
+    void DetailsCheckClick();
+    // Ctrl+C on a grid: its selected cells, with the column headers, as tab-separated text on the
+    // clipboard.
+    void CopyCells(QTableView* grid);
 
     // Where the conversion settings come from: by default the conversion bar and Converter.
     std::function<Conversion()> ConversionSource;
     // The conversion of the conversion bar's state.
     Conversion CurrentConversion() const;
+    // The selected load, scale and ball for the header block of an export; set by the main window.
+    std::function<ExportHeader()> ExportHeaderSource;
+    // Where the export dialog starts: the folder of the last export, Archives at first.
+    QString ExportFolder;
 
     std::vector<float> GraphValues;
     uint32_t GraphCount = 0;
@@ -80,6 +92,7 @@ class DataPage : public QWidget {
     QToolButton* LoadButton;
     QToolButton* SaveButton;
     QToolButton* ClearButton;
+    QToolButton* ExportButton;
     QLabel* TitleData;
     QWidget* DataMode;
     QSplitter* DataSplitter;
@@ -108,6 +121,7 @@ class DataPage : public QWidget {
     QLabel* DCount;
     QPushButton* DelData;
     QPushButton* ButtonGroop;
+    QCheckBox* DetailsCheck;
     QTableView* StatTable;
     QStandardItemModel* StatModel;
 
@@ -135,6 +149,8 @@ class DataPage : public QWidget {
     void CheckBoxConvertClick();
     void ComboBoxHardChange(int index);
     void RefreshQuadratic();
+    // Refreshes the method of the selected tool, Brinell included, while its panel is shown.
+    void RefreshCurrentAny();
     // Keeps the database as an automatic archive before a deletion or a clearing; false (after
     // telling why) when it could not be kept, and then nothing is deleted.
     bool KeepAutoArchive(IndenterKind kind);

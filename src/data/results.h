@@ -35,6 +35,10 @@ struct ResultsView {
     QString hardnessCaption;
     QString title;  // empty when the tool button sets the title
     bool showConvertBar = false;
+    // Text columns shown after the values ("Подробно"): their titles, and per record its texts
+    // (an empty list for a record without them). Left empty by BuildResults.
+    QStringList detailHeaders;
+    std::vector<QStringList> details;
 };
 
 // The layout, values and statistics of a method's results. Conversion applies to the square

@@ -7,6 +7,9 @@
 void ResultsTableModel::SetResults(ResultsView& view) {
     beginResetModel();
     headers_ = view.headers;
+    detailHeaders_ = view.detailHeaders;
+    details_ = std::move(view.details);
+    view.details.clear();
     columns_ = std::move(view.columns);
     view.columns.clear();
     inTable_ = view.inTable;
@@ -20,12 +23,18 @@ int ResultsTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size() + detailHeaders_.size());
 }
 
 QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_) return {};
     const int row = index.row();
+    if (index.column() >= headers_.size()) {
+        if (role != Qt::DisplayRole) return {};
+        const qsizetype detail = index.column() - headers_.size();
+        if (row >= static_cast<int>(details_.size()) || detail >= details_[row].size()) return QString();
+        return details_[row][detail];
+    }
     const int column = index.column() - 1;
     const bool outside = column >= 0 && column == convertedColumn_ &&
                          row < static_cast<int>(inTable_.size()) && !inTable_[row];
@@ -46,5 +55,7 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-    return section >= 0 && section < headers_.size() ? QVariant(headers_[section]) : QVariant();
+    if (section >= 0 && section < headers_.size()) return headers_[section];
+    const qsizetype detail = section - headers_.size();
+    return detail >= 0 && detail < detailHeaders_.size() ? QVariant(detailHeaders_[detail]) : QVariant();
 }

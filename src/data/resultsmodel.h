@@ -10,8 +10,10 @@ class ResultsTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Takes the values of a refresh (the view keeps its other fields).
+    // Takes the values and details of a refresh (the view keeps its other fields).
     void SetResults(ResultsView& view);
+    // The columns of the results themselves, "№№" included; the detail columns follow them.
+    int ResultColumnCount() const { return static_cast<int>(headers_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -20,6 +22,8 @@ public:
 
 private:
     QStringList headers_;
+    QStringList detailHeaders_;
+    std::vector<QStringList> details_;
     std::vector<std::vector<float>> columns_;
     std::vector<char> inTable_;
     int convertedColumn_ = -1;

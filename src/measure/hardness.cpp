@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "appfolder.h"
 #include "database.h"
+#include "filestore.h"
 #include "numberformat.h"
 
 namespace {
@@ -274,17 +276,30 @@ MeasureResult ComputeMeasurement(const Measurement& m, const MeasureSettings& se
     return Stopped({}, MeasureStop::ZeroSize);  // an outline that is not its tool's: nothing to do
 }
 
-AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& measured) {
+AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& measured,
+                               const JournalEntry* journal) {
     const QString path = AppFile(appFolder, DatabaseName(measured.kind));
     const QByteArray bytes = std::visit([](const auto& r) { return Encode(r); }, measured.record);
     const auto failed = [&path](const QString& why) {
         return AppendResult{false, QStringLiteral("Не удалось добавить измерение в файл ") +
                                        QDir::toNativeSeparators(path) + QStringLiteral(":\n") +
-                                       why};
+                                       why,
+                            {}};
     };
     if (bytes.size() != RecordSize(measured.kind))
         return failed(QStringLiteral("запись не того метода"));
     QString why;
     if (!AppendRecord(path, bytes, RecordSize(measured.kind), &why)) return failed(why);
-    return {true, {}};
+    AppendResult result{true, {}, {}};
+    if (!journal) return result;
+    // The database is read back: the journal is put in step with what it holds.
+    const QString journalPath = AppFile(appFolder, JournalName(measured.kind));
+    FileStatus status = FileStatus::Failure(EIO);
+    if (const std::optional<QByteArray> database = ReadDatabase(path))
+        status = JournalAppended(appFolder, measured.kind, *database, *journal);
+    if (!status)
+        result.journalError =
+            FileFailureText(QStringLiteral("Измерение сохранено, но не записано в журнал"),
+                            journalPath, status);
+    return result;
 }

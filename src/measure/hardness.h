@@ -6,6 +6,7 @@
 
 #include "geometry.h"
 #include "loadtables.h"
+#include "journal.h"
 #include "prompter.h"
 #include "records.h"
 
@@ -96,8 +97,13 @@ MeasureResult ComputeMeasurement(const Measurement& measurement, const MeasureSe
 struct AppendResult {
     bool ok = false;
     QString error;  // when not ok: the text of an "Ошибка" box naming the file
+    // When ok but the journal line could not be written: the text of an "Ошибка" box. The
+    // measurement is stored; its journal fields show empty.
+    QString journalError;
 };
 
 // Appends the record to its method's database under AppFolder ("Data/Quadratic.dat", ...),
-// creating the file when missing. On failure nothing is stored.
-AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& measured);
+// creating the file when missing, and then, when `journal` is given, its line to the method's
+// journal. On failure nothing is stored.
+AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& measured,
+                               const JournalEntry* journal = nullptr);

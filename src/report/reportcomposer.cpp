@@ -1,5 +1,6 @@
 #include "reportcomposer.h"
 
+#include <algorithm>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
@@ -145,10 +146,11 @@ std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& opt
     return std::nullopt;
 }
 
-std::vector<QStringList> GridFromModel(const QAbstractItemModel& model) {
+std::vector<QStringList> GridFromModel(const QAbstractItemModel& model, int firstColumns) {
     std::vector<QStringList> grid;
     const int rows = model.rowCount();
-    const int columns = model.columnCount();
+    const int columns =
+        firstColumns >= 0 ? std::min(firstColumns, model.columnCount()) : model.columnCount();
     grid.reserve(static_cast<size_t>(rows) + 1);
     QStringList header;
     for (int c = 0; c < columns; ++c)

@@ -73,8 +73,9 @@ std::optional<QString> ComposeReport(DocxDocument& document, const ReportOptions
                                      const ReportSources& sources,
                                      const std::function<void(int)>& progress = {});
 
-// The cells of a table model as a grid: the column headers as the first row, then the rows.
-std::vector<QStringList> GridFromModel(const QAbstractItemModel& model);
+// The cells of a table model as a grid: the column headers as the first row, then the rows; only
+// the first `columns` columns when that is not negative.
+std::vector<QStringList> GridFromModel(const QAbstractItemModel& model, int columns = -1);
 
 // The name of a new report in `folder`: "Автоотчёт Kelvane.docx", or "Автоотчёт Kelvane (2).docx"
 // and so on when the name is taken.

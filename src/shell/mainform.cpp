@@ -41,6 +41,7 @@
 #include "addstrdialog.h"
 #include "mstdialog.h"
 #include "records.h"
+#include "resultsmodel.h"
 #include "setdialog.h"
 #include "appfolder.h"
 #include "datapage.h"
@@ -196,6 +197,17 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     connect(TwainSetupItem, &QAction::triggered, this, &TMainForm::TWAIN1Click);
     // An opened archive switches the tool to its method.
     connect(DataPage, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
+    // The selected load, scale and ball head an exported table.
+    DataPage->ExportHeaderSource = [this] {
+        ExportHeader header;
+        if (const std::optional<float> load = SelectedLoad(LoadTable)) header.loadKgf = *load;
+        if (const ScaleEntry* scale = SelectedScale(ScaleTable)) {
+            header.scaleName = scale->name;
+            header.umPerPixel = scale->micrometresPerPixel;
+        }
+        header.ballMm = BallDiameterMm(ComboBoxBr->currentIndex());
+        return header;
+    };
     // The capture window, then its picture controls (which apply the stored mirroring at once).
     CupMaster = new TCupMaster({services_.prompter, services_.fileChooser, services_.chooseColour},
                                services_.videoDevices ? services_.videoDevices() : EnumerateVideoDevices(),
@@ -638,11 +650,23 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
         keep = !(result.box->buttons & Prompter::Yes) || answer == Prompter::Yes;
     }
     if (!result.measured || !keep) return;
-    const AppendResult appended = AppendMeasurement(AppFolder, *result.measured);
+    // How the measurement was made, for the method's journal.
+    JournalEntry made;
+    made.madeAt = QDateTime::currentDateTime();
+    made.loadKgf = CurrentLoad;
+    if (const ScaleEntry* scale = SelectedScale(ScaleTable)) made.scaleName = scale->name;
+    made.umPerPixel = ScaleFactor;
+    if (result.measured->kind == IndenterKind::Brinell)
+        made.ballMm = BallDiameterMm(ComboBoxBr->currentIndex());
+    if (const int row = ListImage->currentRow(); row >= 0 && row < ImagePathList.size())
+        made.imageFile = ImagePathList.at(row);
+    made.tool = JournalToolName(result.measured->kind);
+    const AppendResult appended = AppendMeasurement(AppFolder, *result.measured, &made);
     if (!appended.ok) {
         services_.prompter.Error(appended.error);
         return;
     }
+    if (!appended.journalError.isEmpty()) services_.prompter.Error(appended.journalError);
     DataPage->RefreshResults(result.measured->kind,
                              AppFile(AppFolder, DatabaseName(result.measured->kind)));
 }
@@ -799,7 +823,9 @@ void TMainForm::ReportButtonClick() {
     sources.imageEntries = ListImage->count();
     if (ListImage->currentItem()) sources.selectedImage = ListImage->currentItem()->text();
     if (Image->HasPicture()) sources.shownImage = Image->Picture();
-    sources.resultsGrid = GridFromModel(*DataPage->DataTable->model());
+    // The journal columns ("Подробно") stay out of the report.
+    sources.resultsGrid =
+        GridFromModel(*DataPage->DataTable->model(), DataPage->DataModel->ResultColumnCount());
     sources.statisticsGrid = GridFromModel(*DataPage->StatTable->model());
     sources.groupGrid = GridFromModel(*GroupsPage->StringGridGroop->model());
     sources.depthGrid = GridFromModel(*GroupsPage->DepthPanel->DepthTable->model());

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QItemSelection>
+#include <QStandardItemModel>
+#include <cmath>
+#include <limits>
+
+#include "csvexport.h"
+#include "csvtext.h"
+#include "gridcopy.h"
+#include "numberformat.h"
+#include "records.h"
+#include "results.h"
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(HARDNESS_FIXTURES_DIR "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+}  // namespace
+
+// The exported numbers must read as the grid shows them, whatever the program's locale.
+TEST(CsvText, NumbersAreThoseOfTheGridWithADecimalComma) {
+    const float values[] = {0.0f,    0.05f,  0.25f, -0.04f, -2.25f,     206.04f,
+                            1234.5f, 99.95f, 1e10f, -1e-7f, 16777216.0f};
+    for (float value : values) {
+        for (int decimals : {0, 1, 3, 6}) {
+            QByteArray out;
+            AppendDecimalComma(out, value, decimals);
+            EXPECT_EQ(QString::fromLatin1(out),
+                      FormatFixed(value, decimals).replace(QLocale().decimalPoint(), ","))
+                << value << " with " << decimals;
+        }
+    }
+    QByteArray odd;
+    AppendDecimalComma(odd, std::numeric_limits<float>::quiet_NaN(), 1);
+    AppendDecimalComma(odd, -std::numeric_limits<float>::infinity(), 1);
+    EXPECT_EQ(odd, "nan-inf");
+}
+
+TEST(CsvText, FieldsSurviveTheirWayThroughALine) {
+    const QStringList fields{"", "plain", "a;b", "say \"hi\"", "two\nlines", "\";\""};
+    QStringList written;
+    for (const QString& field : fields) written << CsvField(field);
+    const QString line = written.join(';');
+    EXPECT_FALSE(line.contains('\n'));
+    QStringList expected = fields;
+    expected[4] = "two lines";
+    EXPECT_EQ(SplitCsvLine(line), expected);
+}
+
+TEST(CsvExport, HeaderBlockResultsWithTheirJournalAndStatistics) {
+    Conversion conversion;
+    conversion.enabled = true;
+    conversion.showSource = true;
+    conversion.scaleName = "HRC";
+    conversion.convert = [](float hv, bool& inTable) {
+        inTable = true;
+        return hv / 10.0f;
+    };
+    const ResultsView view =
+        BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat"), conversion);
+    ExportHeader header;
+    header.title = view.title;
+    header.loadKgf = 0.1;
+    header.scaleName = "Объектив 40x";
+    header.umPerPixel = 0.25f;
+    header.conversion = "HRC";
+    header.exportedAt = QDateTime(QDate(2026, 12, 16), QTime(17, 5, 0));
+    // A journal line for the second record only.
+    const QByteArray database = Fixture("quadratic3.dat");
+    JournalEntry made;
+    made.madeAt = QDateTime(QDate(2026, 12, 16), QTime(10, 0, 5));
+    made.loadKgf = 0.1;
+    made.scaleName = "Объектив 40x";
+    made.umPerPixel = 0.25f;
+    made.imageFile = "C:\\снимки\\a;1.bmp";
+    made.tool = "4 вершины";
+    const JournalMatch journal =
+        MatchJournal(IndenterKind::Quadratic, database,
+                     JournalLine(2, made, RecordFingerprint(database.constData() + 60, 60)));
+    const QByteArray csv = ResultsCsv(IndenterKind::Quadratic, view, journal, header);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split("\r\n");
+    const QStringList expected{
+        "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HRC",
+        "Нагрузка, кгс;0,100",
+        "Шкала;Объектив 40x;0,25;мкм/пиксель",
+        "Конвертация;HRC",
+        "Дата экспорта;16.12.2026 17:05:00",
+        "",
+        "№№;Dсред, мкм;Dмакс, мкм;Dмин, мкм;HV;HRC;Дата и время;Нагрузка, кгс;Шкала;мкм/пиксель;"
+        "Изображение;Инструмент",
+        "1;30,3;30,5;30,1;200,0;20,0;;;;;;",
+        "2;29,7;29,9;29,5;210,0;21,0;16.12.2026 10:00:05;0,100;Объектив 40x;0,25;"
+        "\"C:\\снимки\\a;1.bmp\";4 вершины",
+        "3;29,0;29,1;28,9;220,0;22,0;;;;;;",
+        "",
+        "Параметр;Среднее;Откл;Мин;Макс",
+        "Dсред, мкм;29,7;0,4;29,0;30,3",
+        "Dмакс, мкм;29,8;0,4;29,1;30,5",
+        "Dмин, мкм;29,5;0,3;28,9;30,1",
+        "HRC;21,0;0,6;20,0;22,0",
+        "",
+        "Всего измерений;3",
+        "",
+    };
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+TEST(CsvExport, AnEmptyDatabaseHasEmptyStatistics) {
+    const ResultsView view = BuildResults(IndenterKind::Brinell, QByteArray(), Conversion{});
+    ExportHeader header;
+    header.ballMm = 2.5;
+    const QString csv = QString::fromUtf8(ResultsCsv(IndenterKind::Brinell, view, {}, header));
+    EXPECT_TRUE(csv.contains("\r\nШарик, мм;2,5\r\n"));
+    EXPECT_TRUE(csv.contains(";Инструмент;Шарик, мм\r\n")) << "the ball of each Brinell record";
+    EXPECT_TRUE(csv.contains("\r\nd сред, мм;;;;\r\n"));
+    EXPECT_TRUE(csv.endsWith("Всего измерений;0\r\n"));
+}
+
+TEST(GridCopy, SelectedCellsUnderTheirHeaders) {
+    QStandardItemModel model(4, 4);
+    model.setHorizontalHeaderLabels({"№№", "L, мкм", "H", "Изображение"});
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            model.setItem(r, c, new QStandardItem(QString("%1%2").arg(r).arg(c)));
+    model.item(2, 3)->setText("a\tb\nc");
+    const auto at = [&](int r, int c) { return model.index(r, c); };
+    const struct {
+        const char* what;
+        QModelIndexList cells;
+        QString text;
+    } cases[] = {
+        {"whole rows, in any order",
+         {at(2, 0), at(2, 1), at(2, 2), at(2, 3), at(0, 0), at(0, 1), at(0, 2), at(0, 3)},
+         "№№\tL, мкм\tH\tИзображение\n00\t01\t02\t03\n20\t21\t22\ta b c\n"},
+        {"cells that are not a rectangle", {at(1, 1), at(3, 2)}, "L, мкм\tH\n11\t\n\t32\n"},
+        {"nothing", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SelectionAsTsv(model, c.cells), c.text);
+    }
+}
