@@ -124,3 +124,19 @@ TEST(ImageCanvas, TheLoupeMagnifiesThePixelUnderThePointerWhileEnabled) {
     canvas.SetLoupeEnabled(false);
     EXPECT_TRUE(canvas.LoupeRect().isEmpty());
 }
+
+TEST(ImageCanvas, EveryZoomShowsEachScreenPixelAsThePictureMapsIt) {
+    const QImage picture = Speckled(37, 23);
+    for (double zoom : {0.25, 0.33, 0.67, 1.5, 2.0, 3.0, 8.0, 2.37}) {
+        ImageCanvas canvas;
+        canvas.SetPicture(picture);
+        canvas.SetZoom(zoom);
+        const QImage shown = canvas.grab().toImage();
+        ASSERT_EQ(shown.size(), canvas.size()) << zoom;
+        const ZoomMapping& m = canvas.Mapping();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ASSERT_EQ(shown.pixel(x, y), picture.pixel(m.ToPicture(QPoint(x, y))))
+                    << zoom << " at " << x << "," << y;
+    }
+}
