@@ -82,9 +82,15 @@ void RenderZoomed(const QImage& picture, const ZoomMapping& mapping, const QRect
     // Which picture column every widget column shows (-1: none).
     static thread_local std::vector<int> columns;
     columns.resize(size_t(width));
+    // Widget columns first .. last - 1 show picture columns; those outside are grey.
+    int first = width, last = 0;
     for (int x = 0; x < width; ++x) {
         const int px = mapping.ToPicture(widgetRect.left() + x);
-        columns[size_t(x)] = px >= 0 && px < picture.width() ? px : -1;
+        columns[size_t(x)] = px;
+        if (px >= 0 && px < picture.width()) {
+            first = std::min(first, x);
+            last = x + 1;
+        }
     }
     int previousRow = -2;
     const uchar* previousLine = nullptr;
@@ -99,10 +105,10 @@ void RenderZoomed(const QImage& picture, const ZoomMapping& mapping, const QRect
             std::fill(line, line + width, kOutside);
         } else {
             const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(py));
-            for (int x = 0; x < width; ++x) {
-                const int px = columns[size_t(x)];
-                line[x] = px >= 0 ? (source[px] | 0xff000000u) : kOutside;
-            }
+            const int* column = columns.data();
+            std::fill(line, line + std::min(first, width), kOutside);
+            for (int x = first; x < last; ++x) line[x] = source[column[x]] | 0xff000000u;
+            if (last > first) std::fill(line + last, line + width, kOutside);
         }
         previousRow = py;
         previousLine = reinterpret_cast<const uchar*>(line);
