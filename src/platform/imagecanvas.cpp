@@ -1,5 +1,6 @@
 #include "imagecanvas.h"
 
+#include <QCursor>
 #include <QFontMetrics>
 #include <cmath>
 #include <cstring>
@@ -221,6 +222,12 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
     emit MouseUp(mapping_.ToPicture(event->position()), event->button(), event->modifiers());
+}
+
+void ImageCanvas::moveEvent(QMoveEvent* event) {
+    // Scrolled under a still pointer: the loupe follows the pixels now under it.
+    if (pointer_) MovePointer(mapFromGlobal(QCursor::pos()));
+    QWidget::moveEvent(event);
 }
 
 void ImageCanvas::leaveEvent(QEvent* event) {

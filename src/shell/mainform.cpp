@@ -45,7 +45,7 @@
 #include "groupspage.h"
 #include "imagecanvas.h"
 #include "imagezoom.h"
-#include "helpwindow.h"
+#include "helpform.h"
 #include <QShortcut>
 #include "imagefiles.h"
 #include "kalibwin.h"

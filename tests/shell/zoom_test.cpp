@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <set>
 
-#include "helpwindow.h"
+#include "helpform.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
 #include "imagezoom.h"

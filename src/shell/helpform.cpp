@@ -1,4 +1,4 @@
-#include "helpwindow.h"
+#include "helpform.h"
 
 #include <QTextBrowser>
 #include <QUrl>
