@@ -100,9 +100,12 @@ int main(int argc, char** argv) {
     }
     Costs one{bench::Median(moveOne), bench::Median(fullOne)};
     Costs four{bench::Median(moveFour), bench::Median(fullFour)};
-    std::printf("drag move (scroll 16 x 12 + repaint):  100 %% %8.1f us   400 %% %8.1f us   ratio %.2fx (goal <= 1.5x)\n",
-                one.moveUs, four.moveUs, four.moveUs / one.moveUs);
-    std::printf("repaint of the whole visible area:     100 %% %8.1f us   400 %% %8.1f us   ratio %.2fx\n",
-                one.fullRepaintUs, four.fullRepaintUs, four.fullRepaintUs / one.fullRepaintUs);
+    std::printf(
+        "drag move (scroll 16 x 12 + repaint):  100 %% %8.1f us   400 %% %8.1f us   ratio %.2fx "
+        "(goal <= 1.5x)\n",
+        one.moveUs, four.moveUs, four.moveUs / one.moveUs);
+    std::printf(
+        "repaint of the whole visible area:     100 %% %8.1f us   400 %% %8.1f us   ratio %.2fx\n",
+        one.fullRepaintUs, four.fullRepaintUs, four.fullRepaintUs / one.fullRepaintUs);
     return 0;
 }

@@ -16,8 +16,8 @@ QPoint ZoomMapping::ToPicture(QPoint widget) const {
 }
 
 QPoint ZoomMapping::ToPicture(QPointF widget) const {
-    return ToPicture(QPoint(static_cast<int>(std::floor(widget.x())),
-                            static_cast<int>(std::floor(widget.y()))));
+    return ToPicture(
+        QPoint(static_cast<int>(std::floor(widget.x())), static_cast<int>(std::floor(widget.y()))));
 }
 
 int ZoomMapping::WidgetStart(int picture) const {
@@ -65,8 +65,8 @@ double PreviousZoomStep(double zoom) {
 
 double FitZoom(QSize picture, QSize area) {
     if (picture.isEmpty() || area.isEmpty()) return 1.0;
-    const double zoom = std::min(double(area.width()) / picture.width(),
-                                 double(area.height()) / picture.height());
+    const double zoom =
+        std::min(double(area.width()) / picture.width(), double(area.height()) / picture.height());
     return ZoomMapping(zoom).Zoom();
 }
 

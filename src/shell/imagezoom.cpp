@@ -95,7 +95,9 @@ void ImageZoom::SetZoom(double zoom, std::optional<QPoint> anchor) {
     ZoomLabel->setText(QStringLiteral("%1 %").arg(ZoomPercent(image_.Zoom())));
 }
 
-void ImageZoom::ZoomIn(std::optional<QPoint> anchor) { SetZoom(NextZoomStep(image_.Zoom()), anchor); }
+void ImageZoom::ZoomIn(std::optional<QPoint> anchor) {
+    SetZoom(NextZoomStep(image_.Zoom()), anchor);
+}
 
 void ImageZoom::ZoomOut(std::optional<QPoint> anchor) {
     SetZoom(PreviousZoomStep(image_.Zoom()), anchor);

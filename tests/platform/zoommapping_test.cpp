@@ -1,8 +1,8 @@
+#include "zoommapping.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "zoommapping.h"
 
 namespace {
 
@@ -23,12 +23,13 @@ TEST(ZoomMapping, AWidgetPixelShowsThePicturePixelUnderItsCentre) {
         double zoom;
         int widget;
         int picture;
-    } cases[] = {
-        {1.0, 0, 0},    {1.0, 57, 57},  {1.0, -3, -3},
-        {4.0, 0, 0},    {4.0, 3, 0},    {4.0, 4, 1},   {4.0, 1603, 400}, {4.0, -1, -1}, {4.0, -4, -1},
-        {4.0, -5, -2},  {8.0, 15, 1},   {0.25, 0, 2},  {0.25, 1, 6},     {0.5, 3, 7},
-        {1.5, 2, 1},    {1.5, 3, 2},    {20.0, 9, 1},  // held at 800 %
-    };
+    } cases[] =
+        {
+            {1.0, 0, 0},  {1.0, 57, 57},    {1.0, -3, -3}, {4.0, 0, 0},   {4.0, 3, 0},
+            {4.0, 4, 1},  {4.0, 1603, 400}, {4.0, -1, -1}, {4.0, -4, -1}, {4.0, -5, -2},
+            {8.0, 15, 1}, {0.25, 0, 2},     {0.25, 1, 6},  {0.5, 3, 7},   {1.5, 2, 1},
+            {1.5, 3, 2},  {20.0, 9, 1},  // held at 800 %
+        };
     for (const auto& c : cases) {
         EXPECT_EQ(ZoomMapping(c.zoom).ToPicture(c.widget), c.picture) << c.zoom << " " << c.widget;
     }
@@ -85,7 +86,8 @@ TEST(ZoomMapping, RenderingShowsExactlyThePixelsTheMouseMapsTo) {
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x) {
                 const QPoint p = m.ToPicture(area.topLeft() + QPoint(x, y));
-                const QRgb expected = picture.rect().contains(p) ? picture.pixel(p) : qRgb(128, 128, 128);
+                const QRgb expected =
+                    picture.rect().contains(p) ? picture.pixel(p) : qRgb(128, 128, 128);
                 ASSERT_EQ(out.pixel(x, y), expected) << zoom << " at " << x << "," << y;
             }
     }
@@ -95,8 +97,8 @@ TEST(ZoomMapping, StepsGoFrom25To800PerCent) {
     const struct {
         double from, next, previous;
     } cases[] = {
-        {1.0, 1.5, 0.67}, {0.25, 0.33, 0.25}, {8.0, 8.0, 6.0}, {4.0, 6.0, 3.0},
-        {0.5417, 0.67, 0.5},  // from a fitted zoom to the neighbouring steps
+        {1.0, 1.5, 0.67}, {0.25, 0.33, 0.25},  {8.0, 8.0, 6.0},
+        {4.0, 6.0, 3.0},  {0.5417, 0.67, 0.5},  // from a fitted zoom to the neighbouring steps
         {2.3, 3.0, 2.0},
     };
     for (const auto& c : cases) {

@@ -110,7 +110,8 @@ TEST_F(Zooming, StepsFitAndOneToOne) {
         const char* label;
     } walks[] = {{&ImageZoom::ZoomOutButton, 6, "25 %"}, {&ImageZoom::ZoomInButton, 12, "800 %"}};
     for (const auto& walk : walks) {
-        for (int i = 0; i < walk.clicks; ++i) QTest::mouseClick(form->Zoom->*(walk.button), Qt::LeftButton);
+        for (int i = 0; i < walk.clicks; ++i)
+            QTest::mouseClick(form->Zoom->*(walk.button), Qt::LeftButton);
         EXPECT_EQ(form->Zoom->ZoomLabel->text(), walk.label);
     }
     QTest::keyClick(form, Qt::Key_Minus, Qt::ControlModifier);
@@ -144,7 +145,8 @@ TEST_F(Zooming, DraggingWithThePointerMovesThePictureWithTheMouse) {
     ASSERT_GT(h, 100);
     ASSERT_GT(v, 100);
     QTest::mousePress(form->Image, Qt::LeftButton, {}, {1601, 1201});
-    QTest::mouseMove(form->Image, {1561, 1181});  // 40 and 20 screen pixels: 10 and 5 picture pixels
+    QTest::mouseMove(form->Image,
+                     {1561, 1181});  // 40 and 20 screen pixels: 10 and 5 picture pixels
     EXPECT_EQ(H()->value(), h + 40);
     EXPECT_EQ(V()->value(), v + 20);
     QTest::mouseRelease(form->Image, Qt::LeftButton, {}, {1561, 1181});
@@ -154,7 +156,8 @@ TEST_F(Zooming, MarksStayVisibleWhenZoomedOutAndEscStillErasesThem) {
     form->Zoom->SetZoom(0.25);
     QTest::mouseClick(form->HVButton, Qt::LeftButton);
     const QPoint corner(401, 241);
-    QTest::mouseClick(form->Image, Qt::LeftButton, {}, form->Image->Mapping().CentreOf(corner).toPoint());
+    QTest::mouseClick(form->Image, Qt::LeftButton, {},
+                      form->Image->Mapping().CentreOf(corner).toPoint());
     ASSERT_EQ(form->Tools.ClickCount(), 1);
     const auto redNear = [this](QPoint centre) {
         const QImage shown = form->Image->grab().toImage();
@@ -185,7 +188,8 @@ TEST_F(Zooming, TheLoupeFollowsTheMeasuringToolsAndItsSwitch) {
     for (const auto& c : cases) {
         form->Zoom->LoupeButton->setChecked(c.loupeSwitch);
         QTest::mouseClick(form->*(c.tool), Qt::LeftButton);
-        EXPECT_EQ(form->Image->LoupeEnabled(), c.loupe) << (form->*(c.tool))->objectName().toStdString();
+        EXPECT_EQ(form->Image->LoupeEnabled(), c.loupe)
+            << (form->*(c.tool))->objectName().toStdString();
     }
 }
 
@@ -206,7 +210,8 @@ TEST_F(Zooming, ShortcutsOpenCloseSelectToolsAndShowHelp) {
         QTest::keyClick(form, t.key, Qt::ControlModifier);
         EXPECT_EQ(form->ToolMode, t.toolMode);
     }
-    EXPECT_EQ(form->HVButton->toolTip(), "Четырёхгранная пирамида с квадратным основанием (Ctrl+3)");
+    EXPECT_EQ(form->HVButton->toolTip(),
+              "Четырёхгранная пирамида с квадратным основанием (Ctrl+3)");
 
     QTest::keyClick(form, Qt::Key_F1);
     EXPECT_TRUE(form->HelpForm->isVisible());
