@@ -76,7 +76,8 @@ ImageZoom::ImageZoom(QScrollArea& scrollBox, ImageCanvas& image, std::function<v
     shortcut(zoomOut, [this] { ZoomOut(); });
     shortcut(actual, [this] { ActualSize(); });
 
-    scrollBox_.viewport()->installEventFilter(this);
+    viewport_ = scrollBox_.viewport();
+    viewport_->installEventFilter(this);
     ZoomLabel->setText(QStringLiteral("%1 %").arg(ZoomPercent(image_.Zoom())));
 }
 
@@ -118,7 +119,8 @@ void ImageZoom::SetMeasuringTool(bool measuring) {
 void ImageZoom::UpdateLoupe() { image_.SetLoupeEnabled(measuring_ && LoupeButton->isChecked()); }
 
 bool ImageZoom::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scrollBox_.viewport() && event->type() == QEvent::Wheel) {
+    // Compared by address only: the viewport still sends events while the scroll box is destroyed.
+    if (watched == viewport_ && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
             wheelRest_ += wheel->angleDelta().y();

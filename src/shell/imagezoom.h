@@ -49,6 +49,7 @@ class ImageZoom : public QObject {
     void UpdateLoupe();
 
     QScrollArea& scrollBox_;
+    QWidget* viewport_;  // the scroll box's viewport, watched for Ctrl + wheel
     ImageCanvas& image_;
     std::function<void()> placeImage_;
     bool measuring_ = false;
