@@ -81,6 +81,14 @@ ToolStep MouseTools::Abandon() {
     return step;
 }
 
+OverlayCommands MouseTools::LiveOverlay() const {
+    OverlayCommands live;
+    for (int i = 0; i < int(clickPoints_.size()); ++i)
+        if (marksShown_ & (1u << i)) live.push_back(Mark(clickPoints_[i]));
+    if (bandShown_) live.push_back(RubberBand(anchorPoint_, cursorPoint_));
+    return live;
+}
+
 void MouseTools::PictureReplaced() {
     marksShown_ = 0;
     bandShown_ = false;

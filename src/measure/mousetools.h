@@ -49,6 +49,10 @@ class MouseTools {
     // again to erase them. Clicks never carry over from one picture to the next.
     void PictureReplaced();
 
+    // The marks and the rubber-band line now on the picture, as drawing commands in picture
+    // pixels: what a zoomed-out view draws again on top so that they stay visible.
+    OverlayCommands LiveOverlay() const;
+
     bool ButtonHeld() const { return buttonHeld_; }
     QPoint AnchorPoint() const { return anchorPoint_; }
     QPoint CursorPoint() const { return cursorPoint_; }

@@ -1,6 +1,8 @@
 #include "imagecanvas.h"
 
+#include <QCursor>
 #include <QFontMetrics>
+#include <cmath>
 #include <cstring>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,9 +31,10 @@ void ImageCanvas::SetPicture(const QImage& picture) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, picture);
     }
-    setFixedSize(picture_.size());
+    setFixedSize(mapping_.WidgetSize(picture_.size()));
     lastDirty_ = picture_.rect();
     update();
+    MovePointer(pointer_);
 }
 
 void ImageCanvas::ClearPicture() {
@@ -40,6 +43,36 @@ void ImageCanvas::ClearPicture() {
     setFixedSize(1, 1);
     lastDirty_ = QRect(0, 0, 1, 1);
     update();
+    MovePointer(pointer_);
+}
+
+void ImageCanvas::SetZoom(double zoom) {
+    mapping_ = ZoomMapping(zoom);
+    if (!picture_.isNull()) setFixedSize(mapping_.WidgetSize(picture_.size()));
+    update();
+    MovePointer(pointer_);
+}
+
+void ImageCanvas::SetLoupeEnabled(bool enabled) {
+    loupeEnabled_ = enabled;
+    MovePointer(pointer_);
+}
+
+void ImageCanvas::MovePointer(std::optional<QPoint> widgetPosition) {
+    pointer_ = widgetPosition;
+    const QRect before = loupeDrawn_;
+    loupeDrawn_ = QRect();
+    if (loupeEnabled_ && pointer_ && !picture_.isNull() && rect().contains(*pointer_)) {
+        QRect visible = visibleRegion().boundingRect();
+        if (visible.isEmpty()) visible = rect();
+        loupeDrawn_ = PlaceLoupe(mapping_, *pointer_, visible).target;
+    }
+    if (before == loupeDrawn_) {
+        if (!loupeDrawn_.isEmpty()) update(loupeDrawn_);  // the pixels under the pointer changed
+        return;
+    }
+    if (!before.isEmpty()) update(before);
+    if (!loupeDrawn_.isEmpty()) update(loupeDrawn_);
 }
 
 void ImageCanvas::BeginPainter(QPainter& painter) {
@@ -56,7 +89,9 @@ void ImageCanvas::BeginPainter(QPainter& painter) {
 void ImageCanvas::Touch(const QRect& rect) {
     const int margin = penWidth_ + 2;
     lastDirty_ = rect.normalized().adjusted(-margin, -margin, margin, margin) & picture_.rect();
-    if (!lastDirty_.isEmpty()) update(lastDirty_);
+    if (lastDirty_.isEmpty()) return;
+    update(mapping_.IsOneToOne() ? lastDirty_ : mapping_.ToWidget(lastDirty_).adjusted(-1, -1, 1, 1));
+    if (!loupeDrawn_.isEmpty()) update(loupeDrawn_);
 }
 
 void ImageCanvas::DrawLine(QPoint from, QPoint to) {
@@ -127,17 +162,75 @@ void ImageCanvas::paintEvent(QPaintEvent* event) {
         painter.fillRect(area, palette().window());
         return;
     }
-    painter.drawImage(area, picture_, area);
+    if (mapping_.IsOneToOne()) {
+        painter.drawImage(area, picture_, area);
+    } else {
+        RenderZoomed(picture_, mapping_, area, zoomed_);
+        painter.drawImage(area.topLeft(), zoomed_);
+    }
+    if (viewPainter_) {
+        painter.save();
+        viewPainter_(painter, mapping_);
+        painter.restore();
+    }
+    if (loupeDrawn_.intersects(area)) PaintLoupe(painter);
+}
+
+void ImageCanvas::PaintLoupe(QPainter& painter) {
+    const QRect visible = loupeDrawn_;
+    const int side = 2 * kLoupeRadius + 1;
+    const QRect source(mapping_.ToPicture(*pointer_) - QPoint(kLoupeRadius, kLoupeRadius),
+                       QSize(side, side));
+    QImage pixels(source.size(), QImage::Format_RGB32);
+    pixels.fill(qRgb(128, 128, 128));  // beyond the picture's edge
+    {
+        QPainter copy(&pixels);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawImage(QPoint(0, 0), picture_, source);
+    }
+    QImage magnified;
+    RenderZoomed(pixels, ZoomMapping(kLoupeMagnification), QRect(QPoint(0, 0), visible.size()),
+                 magnified);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawImage(visible.topLeft(), magnified);
+    // Cross-hair: lines up to the centre pixel, whose cell stays clear and framed.
+    const QRect cell(visible.topLeft() + QPoint(kLoupeRadius, kLoupeRadius) * kLoupeMagnification,
+                     QSize(kLoupeMagnification, kLoupeMagnification));
+    const QPoint mid = cell.center();
+    painter.setPen(QPen(QColor(0, 255, 255), 1));
+    painter.drawLine(QPoint(visible.left(), mid.y()), QPoint(cell.left() - 2, mid.y()));
+    painter.drawLine(QPoint(cell.right() + 2, mid.y()), QPoint(visible.right(), mid.y()));
+    painter.drawLine(QPoint(mid.x(), visible.top()), QPoint(mid.x(), cell.top() - 2));
+    painter.drawLine(QPoint(mid.x(), cell.bottom() + 2), QPoint(mid.x(), visible.bottom()));
+    painter.drawRect(cell.adjusted(-1, -1, 0, 0));
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(visible.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 void ImageCanvas::mousePressEvent(QMouseEvent* event) {
-    emit MouseDown(event->position().toPoint(), event->button(), event->modifiers());
+    emit MouseDown(mapping_.ToPicture(event->position()), event->button(), event->modifiers());
 }
 
 void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(event->position().toPoint(), event->buttons(), event->modifiers());
+    const QPointF at = event->position();
+    MovePointer(QPoint(int(std::floor(at.x())), int(std::floor(at.y()))));
+    emit MouseMove(mapping_.ToPicture(at), event->buttons(), event->modifiers());
 }
 
 void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    emit MouseUp(event->position().toPoint(), event->button(), event->modifiers());
+    emit MouseUp(mapping_.ToPicture(event->position()), event->button(), event->modifiers());
+}
+
+void ImageCanvas::moveEvent(QMoveEvent* event) {
+    // Scrolled under a still pointer: the loupe follows the pixels now under it.
+    if (pointer_) MovePointer(mapFromGlobal(QCursor::pos()));
+    QWidget::moveEvent(event);
+}
+
+void ImageCanvas::leaveEvent(QEvent* event) {
+    MovePointer(std::nullopt);
+    QWidget::leaveEvent(event);
 }

@@ -3,10 +3,15 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "zoommapping.h"
 
 // The image control: shows one picture and draws on it with a pen in copy or not-XOR mode.
 // Every drawing call repaints only the rectangle it changed, so the cost of a stroke does not
-// depend on the size of the picture. Mouse events are reported in picture coordinates.
+// depend on the size of the picture. The picture is shown zoomed (ZoomMapping); drawing calls and
+// mouse events are in picture coordinates at every zoom.
 class ImageCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +48,24 @@ public:
     // Area repainted by the last drawing call, in picture coordinates (for tests and benchmarks).
     QRect LastDirtyRect() const { return lastDirty_; }
 
+    // Shows the picture at a zoom (held within 25 % .. 800 %) and sizes the control to it.
+    void SetZoom(double zoom);
+    double Zoom() const { return mapping_.Zoom(); }
+    const ZoomMapping& Mapping() const { return mapping_; }
+
+    // Drawing on top of the shown picture, in widget pixels, after every repaint (marks that must
+    // stay visible at any zoom, handles). It is not part of the picture. Call update() when what it
+    // draws changes.
+    using ViewPainter = std::function<void(class QPainter&, const ZoomMapping&)>;
+    void SetViewPainter(ViewPainter painter) { viewPainter_ = std::move(painter); }
+
+    // The loupe: while enabled and the pointer is over the picture, the pixels around the pointer
+    // are shown magnified beside it, with a cross-hair on the pixel under the pointer.
+    void SetLoupeEnabled(bool enabled);
+    bool LoupeEnabled() const { return loupeEnabled_; }
+    // Where the loupe is drawn now (widget pixels); empty when it is not shown.
+    QRect LoupeRect() const { return loupeDrawn_; }
+
 signals:
     void MouseDown(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void MouseMove(QPoint position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
@@ -53,10 +76,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void BeginPainter(class QPainter& painter);
     void Touch(const QRect& rect);
+    void MovePointer(std::optional<QPoint> widgetPosition);
+    void PaintLoupe(class QPainter& painter);
 
     QImage picture_;
     QImage spare_;  // the memory of a removed picture, reused by the next of the same size
@@ -64,4 +91,10 @@ private:
     int penWidth_ = 1;
     PenMode penMode_ = PenMode::Copy;
     QRect lastDirty_;
+    ZoomMapping mapping_;
+    QImage zoomed_;  // the repainted area at the zoom, reused between repaints
+    ViewPainter viewPainter_;
+    bool loupeEnabled_ = false;
+    std::optional<QPoint> pointer_;  // widget position of the pointer over the control
+    QRect loupeDrawn_;               // where the loupe was last placed (widget pixels)
 };

@@ -49,6 +49,9 @@
 #include "depthpanel.h"
 #include "groupspage.h"
 #include "imagecanvas.h"
+#include "imagezoom.h"
+#include "helpform.h"
+#include <QShortcut>
 #include "imagefiles.h"
 #include "kalibwin.h"
 #include "kalkmastdialog.h"
@@ -215,6 +218,23 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     FrmVideoQuality = new TfrmVideoQuality(*CupMaster->VideoGrabber1, AppFolder, services_.prompter, this);
     CupMaster->PictureControls = FrmVideoQuality;
     connect(VideoSource, &QToolButton::clicked, this, &TMainForm::VideoSourceClick);
+    HelpForm = new THelpForm(this);
+    InstallShortcuts();
+}
+
+void TMainForm::InstallShortcuts() {
+    const auto bind = [this](QAbstractButton* button, const QKeySequence& keys) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, button, &QAbstractButton::click);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(),
+                                                         keys.toString(QKeySequence::NativeText)));
+    };
+    bind(AddButton, QKeySequence(Qt::CTRL | Qt::Key_O));
+    bind(RemButton, QKeySequence(Qt::CTRL | Qt::Key_W));
+    QToolButton* tools[] = {PointButton, LineButton, HVButton, HtrButton, HromButton, HbclButton, HBButton};
+    for (int i = 0; i < int(std::size(tools)); ++i)
+        bind(tools[i], QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, HelpForm,
+            &THelpForm::ShowHelp);
 }
 
 void TMainForm::VideoSourceClick() {
@@ -317,7 +337,13 @@ void TMainForm::BuildMeasurePage() {
     ListImage = new QListWidget(MeasureSplitter);
     ListImage->setObjectName("ListImage");
     ListImage->setMinimumWidth(150);
-    ScrollBox = new QScrollArea(MeasureSplitter);
+    // The scroll box sits under the zoom strip.
+    auto* imagePane = new QWidget(MeasureSplitter);
+    auto* paneLayout = new QVBoxLayout(imagePane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    ScrollBox = new QScrollArea(imagePane);
+    paneLayout->addWidget(ScrollBox);
     ScrollBox->setObjectName("ScrollBox");
     // The picture sits on a holder as large as the picture or the visible area, whichever is
     // larger, which centres a smaller picture with PlaceImage.
@@ -327,6 +353,13 @@ void TMainForm::BuildMeasurePage() {
     Image->setObjectName("Image");
     holder->SetChild(Image);
     ScrollBox->setWidget(holder);
+    Zoom = new ImageZoom(*ScrollBox, *Image, [this] { PlaceImageInHolder(); }, *this);
+    paneLayout->insertWidget(0, Zoom->Bar);
+    // Below 1:1 the marks and the rubber-band line are drawn again over the picture, so that
+    // sampling never hides them.
+    Image->SetViewPainter([this](QPainter& painter, const ZoomMapping& mapping) {
+        if (mapping.Zoom() < 1.0) PaintOverlay(painter, mapping, Tools.LiveOverlay());
+    });
     MeasureSplitter->setStretchFactor(1, 1);
     MeasureSplitter->setSizes({237, 1000});
     PageControl->addTab(MeasureSplitter, QStringLiteral("Измерение"));
@@ -490,6 +523,7 @@ void TMainForm::SelectTool(int toolMode) {
     ToolMode = toolMode;
     ApplyToolStep(Tools.SetToolMode(toolMode));
     DataPage->SetToolMode(toolMode);
+    Zoom->SetMeasuringTool(toolMode != MouseTools::kPointer);
     DataPage->DataMode->setVisible(toolMode >= 1 && toolMode <= 5);
     RefreshMethod(toolMode);
     if (toolMode != 1) DataPage->TitleData->setText(TitleForTool(toolMode));
@@ -624,11 +658,12 @@ void TMainForm::ImageMouseUp(QPoint at, Qt::MouseButton button) {
 
 void TMainForm::ApplyToolStep(const ToolStep& step) {
     if (!step.drawing.empty()) ReplayOverlay(*Image, step.drawing);
+    if (!step.drawing.empty() && Image->Zoom() < 1.0) Image->update();  // the view's own marks
     if (!step.scrollBy.isNull()) {
-        ScrollBox->horizontalScrollBar()->setValue(ScrollBox->horizontalScrollBar()->value() +
-                                                   step.scrollBy.x());
-        ScrollBox->verticalScrollBar()->setValue(ScrollBox->verticalScrollBar()->value() +
-                                                 step.scrollBy.y());
+        // The tools work in picture pixels; the scroll box in those of the zoomed control.
+        const QPoint by = Image->Mapping().WidgetDelta(step.scrollBy);
+        ScrollBox->horizontalScrollBar()->setValue(ScrollBox->horizontalScrollBar()->value() + by.x());
+        ScrollBox->verticalScrollBar()->setValue(ScrollBox->verticalScrollBar()->value() + by.y());
     }
     if (step.measurement) RunMeasurement(*step.measurement);
     if (step.restorePicture && !WorkBitmap.isNull()) {
@@ -858,10 +893,16 @@ void TMainForm::FormResize() {
     DataPage->ApplyWidthLimits(width());
 }
 
-void TMainForm::CentreImage() {
+void TMainForm::PlaceImageInHolder() {
     auto* holder = static_cast<CentringHolder*>(ScrollBox->widget());
     holder->setMinimumSize(Image->size());
+    // A smaller control (zoomed out) shrinks the holder at once, so the scroll ranges follow now.
+    holder->resize(Image->size().expandedTo(ScrollBox->viewport()->size()));
     holder->PlaceChild();
+}
+
+void TMainForm::CentreImage() {
+    PlaceImageInHolder();
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
     const ImagePlacement place = PlaceImage(Image->size(), ScrollBox->viewport()->size());

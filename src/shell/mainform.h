@@ -33,6 +33,8 @@ class ScanAcquisition;
 class FileChooser;
 class GroupsPage;
 class ImageCanvas;
+class ImageZoom;
+class THelpForm;
 class Prompter;
 class TAboutDlgH;
 class TCupMaster;
@@ -140,6 +142,10 @@ public:
     QListWidget* ListImage;
     QScrollArea* ScrollBox;
     ImageCanvas* Image;
+    // Zoom of the image, its strip above the scroll box and the loupe.
+    ImageZoom* Zoom;
+    // The help window (F1).
+    THelpForm* HelpForm;
     QMenu* ScaleMenu;
     QActionGroup* RulerModeGroup;
     QAction* NoRulerItem;
@@ -194,6 +200,10 @@ private:
     void SetProgress(int value);
     void FormResize();
     void CentreImage();
+    // Sizes the scroll box's holder to the image control (at its zoom) and centres a smaller one.
+    void PlaceImageInHolder();
+    // Ctrl+O, Ctrl+W, Ctrl+1..7 for the tools, F1; tool-tips show the keys.
+    void InstallShortcuts();
     // Draws the scale ruler over the freshly shown image.
     void DrawRulerOverlay();
     // Takes an image that cannot be read out of the list.

@@ -1,8 +1,10 @@
 #include "overlayreplay.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 
 #include "imagecanvas.h"
+#include "zoommapping.h"
 
 void ReplayOverlay(ImageCanvas& canvas, const OverlayCommands& commands) {
     for (const OverlayCommand& c : commands) {
@@ -35,4 +37,37 @@ void ReplayOverlay(ImageCanvas& canvas, const OverlayCommands& commands) {
             }
         }
     }
+}
+
+void PaintOverlay(QPainter& painter, const ZoomMapping& mapping, const OverlayCommands& commands) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    for (const OverlayCommand& c : commands) {
+        painter.setPen(QPen(c.colour, 2));
+        switch (c.shape) {
+            case OverlayCommand::Shape::Line:
+                if (c.points.size() >= 2)
+                    painter.drawLine(mapping.CentreOf(c.points[0]), mapping.CentreOf(c.points[1]));
+                break;
+            case OverlayCommand::Shape::Ellipse: {
+                // At least a few widget pixels across, so that a mark never shrinks to a dot.
+                const QPointF centre = mapping.CentreOf(c.rect.center());
+                const double rx = std::max(4.0, c.rect.width() / 2.0 * mapping.Zoom());
+                const double ry = std::max(4.0, c.rect.height() / 2.0 * mapping.Zoom());
+                painter.drawEllipse(centre, rx, ry);
+                break;
+            }
+            case OverlayCommand::Shape::Polygon: {
+                QPolygonF polygon;
+                for (QPoint p : c.points) polygon << mapping.CentreOf(p);
+                painter.drawPolygon(polygon);
+                break;
+            }
+            case OverlayCommand::Shape::FillRect:
+            case OverlayCommand::Shape::Text:
+                break;  // part of the picture only
+        }
+    }
+    painter.restore();
 }

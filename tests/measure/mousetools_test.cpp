@@ -277,3 +277,33 @@ TEST(MouseTools, AbandonErasesWhatAStartedMeasurementDrewWithEveryTool) {
         EXPECT_EQ(tools.ToolMode(), c.tool);
     }
 }
+
+// What a zoomed-out view draws again over the picture: exactly the marks and the band now on it.
+TEST(MouseTools, LiveOverlayIsWhatIsOnThePictureNow) {
+    const auto live = [](const MouseTools& tools) {
+        std::vector<std::string> lines;
+        for (const OverlayCommand& c : tools.LiveOverlay()) lines.push_back(Describe(c));
+        return lines;
+    };
+    MouseTools square(1);
+    square.Press({10, 10}, Qt::LeftButton);
+    square.Press({30, 12}, Qt::LeftButton);
+    EXPECT_EQ(live(square), (Lines{"mark 10,10", "mark 30,12"}));
+    square.Press({28, 30}, Qt::LeftButton);
+    square.Press({8, 28}, Qt::LeftButton);  // completes
+    EXPECT_TRUE(live(square).empty());
+
+    MouseTools line(0);
+    line.Press({5, 5}, Qt::LeftButton);
+    line.Move({40, 9});
+    EXPECT_EQ(live(line), (Lines{"band 5,5 40,9"}));
+    line.Release({40, 9}, Qt::LeftButton);
+    EXPECT_TRUE(live(line).empty());
+
+    MouseTools circle(5);  // collinear clicks leave their marks on the picture, untracked
+    for (QPoint p : {QPoint(0, 0), QPoint(5, 5), QPoint(10, 10)}) circle.Press(p, Qt::LeftButton);
+    EXPECT_TRUE(live(circle).empty());
+    circle.Press({3, 4}, Qt::LeftButton);
+    circle.Abandon();
+    EXPECT_TRUE(live(circle).empty());
+}
