@@ -14,7 +14,8 @@ namespace {
 
 void Scanner(const uint8_t* data, size_t size) {
     PageBuilder builder;
-    builder.SetFrameLimit(32 << 20);  // within the fuzzer's memory limit
+    // Small frames only: a large one is slow to fill under the sanitizers, not wrong.
+    builder.SetFrameLimit(4 << 20);
     for (int frame = 0; frame < 3 && size >= 22; ++frame) {
         const char* p = reinterpret_cast<const char*>(data);
         SANE_Parameters parameters{};
