@@ -223,6 +223,21 @@ std::vector<Operation> Operations() {
                        return damaged ? -1 : t.count;
                    }});
 
+    const QString capture = QStringLiteral("Config/Capture.stp");
+    ops.push_back({"Capture.stp", capture,
+                   [capture](TempAppFolder& app) { app.Write(capture, QByteArray(CapSave::kFileSize, '\0')); },
+                   [capture](TempAppFolder& app) {
+                       CapSave save(app.File(capture));
+                       save.Read();
+                       save.SetFlipHor(true);
+                       return FromStatus("Не удалось записать", app.File(capture), save.Write());
+                   },
+                   // The horizontal switch: 0 before, 1 after; -1 for a file of another length.
+                   [capture](const TempAppFolder& app) {
+                       const QByteArray bytes = app.Read(capture);
+                       return bytes.size() == CapSave::kFileSize ? int(bytes[1]) : -1;
+                   }});
+
     const QString stage = QStringLiteral("Stage.ini");
     ops.push_back({"Stage.ini", stage,
                    [stage](TempAppFolder& app) { app.Write(stage, "[Wizard]\r\nStepsX=1\r\n"); },
