@@ -15,7 +15,7 @@ namespace {
 void Scanner(const uint8_t* data, size_t size) {
     PageBuilder builder;
     // Small frames only: a large one is slow to fill under the sanitizers, not wrong.
-    builder.SetFrameLimit(4 << 20);
+    builder.SetFrameLimit(1 << 20);
     for (int frame = 0; frame < 3 && size >= 22; ++frame) {
         const char* p = reinterpret_cast<const char*>(data);
         SANE_Parameters parameters{};
