@@ -12,10 +12,13 @@ namespace {
 
 QString DecimalSeparator() { return QLocale().decimalPoint(); }
 
+// What a cell shows for a value that is not a number or is infinite: a dash, not "nan" or "inf".
+const QString kNoNumber = QStringLiteral("—");
+
 }  // namespace
 
 QString FormatFixed(double value, int decimals) {
-    if (!std::isfinite(value)) return QString::number(value);
+    if (!std::isfinite(value)) return kNoNumber;
     decimals = std::clamp(decimals, 0, 9);
     long double scale = 1.0L;
     for (int i = 0; i < decimals; ++i) scale *= 10.0L;
@@ -39,7 +42,7 @@ QString FormatFixed(double value, int decimals) {
 
 QString FormatNumber(float value, int code) {
     if (code >= -6 && code <= -1) return FormatFixed(value, -code);
-    if (!std::isfinite(value)) return QString::number(value);
+    if (!std::isfinite(value)) return kNoNumber;
     const double truncated = std::trunc(static_cast<double>(value));
     if (std::fabs(truncated) >= 9.0e18) return QString::number(truncated, 'f', 0);
     return QString::number(static_cast<int64_t>(truncated));

@@ -7,7 +7,8 @@
 // (QLocale's default, which the program sets to Russian: a comma).
 
 // Codes -1..-6 write the value with exactly 1..6 decimals, rounded half away from zero;
-// any other code writes it truncated toward zero as an integer.
+// any other code writes it truncated toward zero as an integer. A value that is not a number or
+// is infinite is written "—".
 QString FormatNumber(float value, int code);
 
 // The value with exactly `decimals` decimals (0..9), rounded half away from zero, at least one digit

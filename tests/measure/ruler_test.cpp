@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "qtprinters.h"
 
@@ -76,6 +77,11 @@ TEST(Ruler, StepInPixels) {
         {"no scale, нм", 100, 2, ScaleTable{}, 100},
         {"no scale, fraction", 37.9, 3, ScaleTable{}, 37},
         {"пикс with a scale", 37, 0, Scale(0.5f), 37},
+        // A damaged scale table: the quotient would overflow an integer, or is not a number.
+        {"1 мм at a pixel of 1e-30 µm", 1, 4, Scale(1e-30f), 1 << 28},
+        {"1 мм at a pixel of 0", 1, 4, Scale(0), 1 << 28},
+        {"1 мм at a pixel that is not a number", 1, 4, Scale(NAN), 1},
+        {"1e30 мм at 1 µm", 1e30, 4, Scale(1), 1 << 28},
     };
     for (const auto& c : cases) EXPECT_EQ(StepOf(c.value, c.unit, c.scales), c.step) << c.what;
 }

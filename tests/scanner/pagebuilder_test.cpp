@@ -116,6 +116,8 @@ TEST(PageBuilder, RefusesParametersThatCannotMakeAnImage) {
         Frame(SANE_FRAME_RGB, 8, 2, 1, 5),              // line too short for its pixels
         Frame(SANE_FRAME_GRAY, 8, 0, 1, 2),             // no pixels
         Frame(SANE_FRAME_GRAY, 8, 2, -5, 2),            // nonsense height
+        Frame(SANE_FRAME_GRAY, 8, 1 << 20, 1 << 20, 1 << 20),  // a terabyte: refused, not allocated
+        Frame(SANE_FRAME_GRAY, 8, 1 << 30, -1, 1 << 30),       // one line already too large
     };
     for (const SANE_Parameters& p : bad) {
         PageBuilder builder;
@@ -128,6 +130,28 @@ TEST(PageBuilder, RefusesParametersThatCannotMakeAnImage) {
     builder.Append(red, 2);
     builder.EndFrame();
     EXPECT_FALSE(builder.BeginFrame(Frame(SANE_FRAME_GREEN, 8, 3, 1, 3, false)));
+}
+
+TEST(PageBuilder, KeepsFramesWithinItsLimit) {
+    PageBuilder builder;
+    builder.SetFrameLimit(64);
+    EXPECT_TRUE(builder.TooLarge(Frame(SANE_FRAME_GRAY, 8, 8, 9, 8)));  // 72 bytes declared
+    EXPECT_TRUE(builder.TooLarge(Frame(SANE_FRAME_GRAY, 8, 8, 3, 8)));  // 96 bytes of picture
+    EXPECT_FALSE(builder.TooLarge(Frame(SANE_FRAME_GRAY, 8, 4, 4, 4)));
+
+    // A frame of unknown length that ends before any data is a blank line, not a fault.
+    ASSERT_TRUE(builder.BeginFrame(Frame(SANE_FRAME_GRAY, 8, 2, -1, 2)));
+    builder.Append(nullptr, 0);
+    builder.EndFrame();
+    EXPECT_EQ(Pixels(builder.TakeImage()), "255,255,255 255,255,255");
+
+    // One that goes on beyond the limit says so, for the scan to stop.
+    ASSERT_TRUE(builder.BeginFrame(Frame(SANE_FRAME_GRAY, 8, 4, -1, 4)));
+    const std::vector<SANE_Byte> data(60, 7);
+    builder.Append(data.data(), data.size());
+    EXPECT_FALSE(builder.Overfull());
+    builder.Append(data.data(), data.size());
+    EXPECT_TRUE(builder.Overfull());
 }
 
 TEST(PageBuilder, NextPageReusesMemoryOnlyWhenThePreviousPageIsLetGo) {

@@ -33,9 +33,16 @@ inline uint8_t Sample(const SANE_Byte* line, int index, int depth, bool gray) {
 
 }  // namespace
 
+bool PageBuilder::TooLarge(const SANE_Parameters& p) const {
+    const uint64_t lines = p.lines > 0 ? uint64_t(p.lines) : 1;
+    const uint64_t bytesPerLine = p.bytes_per_line > 0 ? uint64_t(p.bytes_per_line) : 0;
+    const uint64_t pixels = p.pixels_per_line > 0 ? uint64_t(p.pixels_per_line) : 0;
+    return lines * bytesPerLine > frameLimit_ || lines * pixels * sizeof(QRgb) > frameLimit_;
+}
+
 bool PageBuilder::BeginFrame(const SANE_Parameters& p) {
     size_ = 0;
-    if (!KnownFormat(p.format)) return false;
+    if (!KnownFormat(p.format) || TooLarge(p)) return false;
     if (p.depth != 1 && p.depth != 8 && p.depth != 16) return false;
     if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.lines == 0 || p.lines < -1) return false;
     const qint64 bitsNeeded = qint64(p.pixels_per_line) * ChannelsOf(p.format) * p.depth;
@@ -63,6 +70,7 @@ SANE_Byte* PageBuilder::Room(size_t size) {
 }
 
 void PageBuilder::Append(const SANE_Byte* data, size_t size) {
+    if (size == 0) return;  // nothing to copy, and no buffer yet before the first bytes
     std::memcpy(Room(size), data, size);
     size_ += size;
 }

@@ -17,6 +17,13 @@ public:
     // Starts the next frame. False (and nothing kept) for parameters that cannot make an image:
     // an unknown format or depth, a line too short for its pixels, or a frame of a three-pass
     // page whose width differs from the first frame's.
+    // The largest frame taken: its bytes as read and its picture each stay within this.
+    static constexpr size_t kDefaultFrameLimit = size_t(2) << 30;
+    void SetFrameLimit(size_t bytes) { frameLimit_ = bytes; }
+    // Whether a frame of these parameters, or the bytes read so far, exceed the limit.
+    bool TooLarge(const SANE_Parameters& parameters) const;
+    bool Overfull() const { return size_ > frameLimit_; }
+
     bool BeginFrame(const SANE_Parameters& parameters);
     // Bytes of the current frame, in any chunk sizes.
     void Append(const SANE_Byte* data, size_t size);
@@ -48,4 +55,5 @@ private:
     SANE_Frame sourceFormat_ = SANE_FRAME_GRAY;
     int sourceDepth_ = 8;
     int frames_ = 0;
+    size_t frameLimit_ = kDefaultFrameLimit;
 };

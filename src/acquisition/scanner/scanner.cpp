@@ -13,6 +13,8 @@ namespace {
 // progress count.
 constexpr SANE_Int kReadChunk = 256 * 1024;
 constexpr int kMaxOptions = 4096;
+// A page larger than the builder takes (a backend's parameters gone wrong, or endless data).
+const QString kScanTooLargeText = QStringLiteral("Сканер передал изображение слишком большого размера");
 
 // The dpi values offered when a device takes any resolution in a range.
 constexpr int kCommonResolutions[] = {50, 75, 100, 150, 200, 300, 400, 600, 1200, 2400, 4800};
@@ -307,6 +309,10 @@ bool Scanner::ReadPage() {
             Fail(asked);
             return false;
         }
+        if (builder.TooLarge(parameters)) {
+            status_ = {ScanStatus::Failed, kScanTooLargeText};
+            return false;
+        }
         if (!builder.BeginFrame(parameters)) {
             status_ = {ScanStatus::Failed,
                        QStringLiteral("Сканер передал изображение в неизвестном формате")};
@@ -321,6 +327,10 @@ bool Scanner::ReadPage() {
                 return false;
             }
             if (length > 0) builder.Commit(size_t(std::min(length, kReadChunk)));
+            if (builder.Overfull()) {
+                status_ = {ScanStatus::Failed, kScanTooLargeText};
+                return false;
+            }
             if (progress_) progress_(pages_ + 1, pageBytes + qint64(builder.FrameBytes()));
             if (cancelled_) {
                 status_ = {ScanStatus::Cancelled, {}};
