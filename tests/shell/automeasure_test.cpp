@@ -21,12 +21,7 @@ namespace {
 class AutoMeasuring : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoadTable loads;
-        loads.loads[loads.count++] = 0.1f;
-        f.folder.Write("Config/Strength.cfg", EncodeLoadTable(loads));
-        ScaleTable scales;
-        scales.entries[scales.count++] = {QStringLiteral("Объектив 40x"), 0.25f};
-        f.folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
+        f.WriteOneLoadAndScale();
 
         IndentScene square;
         square.width = 1200;

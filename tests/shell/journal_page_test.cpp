@@ -45,12 +45,7 @@ QString Cell(QAbstractItemModel* model, int row, int column) {
 class JournalPage : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoadTable loads;
-        loads.loads[loads.count++] = 0.1f;
-        f.folder.Write("Config/Strength.cfg", EncodeLoadTable(loads));
-        ScaleTable scales;
-        scales.entries[scales.count++] = {QStringLiteral("Объектив 40x"), 0.25f};
-        f.folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
+        f.WriteOneLoadAndScale();
         f.folder.Write("Data/Rhombic.dat", five);
         form = &f.Start();
         form->resize(1400, 900);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "loadtables.h"
 #include "mainform.h"
 #include "scripted.h"
 #include "tempappfolder.h"
@@ -25,4 +26,15 @@ struct MainFormFixture {
         return *form;
     }
     std::function<std::optional<QColor>(const QColor&)> chooseColour;
+
+    // The tables most window tests measure with: a load of 0.1 kgf and the scale "Объектив 40x"
+    // of 0.25 µm per pixel.
+    void WriteOneLoadAndScale() const {
+        LoadTable loads;
+        loads.loads[loads.count++] = 0.1f;
+        folder.Write("Config/Strength.cfg", EncodeLoadTable(loads));
+        ScaleTable scales;
+        scales.entries[scales.count++] = {QStringLiteral("Объектив 40x"), 0.25f};
+        folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
+    }
 };

@@ -31,12 +31,7 @@ namespace {
 class Measuring : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoadTable loads;
-        loads.loads[loads.count++] = 0.1f;
-        f.folder.Write("Config/Strength.cfg", EncodeLoadTable(loads));
-        ScaleTable scales;
-        scales.entries[scales.count++] = {QStringLiteral("Объектив 40x"), 0.25f};
-        f.folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
+        f.WriteOneLoadAndScale();
         QImage picture(800, 600, QImage::Format_RGB32);
         picture.fill(qRgb(150, 150, 155));
         image = f.folder.File("Снимок.bmp");
