@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QtMath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,36 @@ QImage Surface(int width, int height, uint32_t seed) {
     return image;
 }
 
+// A band of the given width along the inside of a convex outline: the outline less the outline
+// moved inwards by that width along each side's normal.
+QPainterPath InnerRim(const QPolygonF& outline, QPointF inside, double width) {
+    const int n = outline.size();
+    std::vector<QLineF> sides;
+    for (int i = 0; i < n; ++i) {
+        QLineF side(outline[i], outline[(i + 1) % n]);
+        QLineF normal = side.normalVector().unitVector();
+        QPointF shift = normal.p2() - normal.p1();
+        // Point the normal into the outline.
+        const QPointF mid = (side.p1() + side.p2()) / 2;
+        if (QPointF::dotProduct(inside - mid, shift) < 0) shift = -shift;
+        side.translate(shift * width);
+        sides.push_back(side);
+    }
+    QPolygonF inner;
+    for (int i = 0; i < n; ++i) {
+        QPointF corner;
+        sides[(i + n - 1) % n].intersects(sides[i], &corner);
+        inner << corner;
+    }
+    QPainterPath rim;
+    rim.setFillRule(Qt::OddEvenFill);
+    rim.addPolygon(outline);
+    rim.closeSubpath();
+    rim.addPolygon(inner);
+    rim.closeSubpath();
+    return rim;
+}
+
 // An indentation: dark faces shading towards the deepest point, edges slightly rounded.
 void Indent(QImage& image, const QPolygonF& outline, QPointF deepest) {
     QPainter painter(&image);
@@ -76,9 +107,10 @@ void Indent(QImage& image, const QPolygonF& outline, QPointF deepest) {
         painter.setBrush(gradient);
         painter.drawPolygon(face);
     }
-    painter.setPen(QPen(QColor(35, 35, 38), 1.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolygon(outline);
+    // The dark rim lies inside the outline, so that the indentation's visible edge is the outline.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(35, 35, 38));
+    painter.drawPath(InnerRim(outline, deepest, 1.2));
 }
 
 void Save(const QImage& image, const QString& path) {
@@ -155,9 +187,16 @@ int main(int argc, char** argv) {
         QRadialGradient shade(c + QPointF(-25, -25), 120);
         shade.setColorAt(0, QColor(120, 120, 126));
         shade.setColorAt(1, QColor(40, 40, 44));
-        painter.setPen(QPen(QColor(30, 30, 33), 1.5));
+        painter.setPen(Qt::NoPen);
         painter.setBrush(shade);
         painter.drawEllipse(c, 100, 100);
+        // The dark rim inside the edge, so that the imprint's visible edge is the circle.
+        QPainterPath rim;
+        rim.setFillRule(Qt::OddEvenFill);
+        rim.addEllipse(c, 100, 100);
+        rim.addEllipse(c, 98.5, 98.5);
+        painter.setBrush(QColor(30, 30, 33));
+        painter.drawPath(rim);
         painter.end();
         Save(image, out.filePath("brinell-d200px.jpg"));
     }

@@ -255,3 +255,25 @@ TEST(AutoOutline, NothingPendsForNothingFoundOrAnotherTool) {
     EXPECT_FALSE(outline.Active());
     EXPECT_FALSE(outline.Grab({1, 1}));
 }
+
+// The sample pictures shipped with the program, drawn to known sizes: a double click in the middle
+// measures them as drawn, within the 1 % the detector is held to on drawn pictures.
+TEST(IndentDetector, MeasuresTheSamplePicturesAsDrawn) {
+    struct Sample {
+        const char* file;
+        IndentShape shape;
+        double size;  // diagonal or diameter, pixels
+    };
+    for (const Sample& s : {Sample{"vickers-d120px.jpg", IndentShape::SquarePyramid, 120},
+                            Sample{"brinell-d200px.jpg", IndentShape::Ball, 200}}) {
+        SCOPED_TRACE(s.file);
+        const QImage picture(QStringLiteral(HARDNESS_SAMPLES_DIR "/") + QString::fromLatin1(s.file));
+        ASSERT_FALSE(picture.isNull());
+        const IndentDetection found = DetectIndentation(picture, QPointF(395, 295), s.shape);
+        ASSERT_TRUE(found.found) << found.reason.toStdString();
+        double size = found.diameter;
+        if (s.shape == IndentShape::SquarePyramid)
+            size = (Distance(found.points[0], found.points[2]) + Distance(found.points[1], found.points[3])) / 2;
+        EXPECT_NEAR(size, s.size, s.size * 0.01);
+    }
+}
