@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <QImage>
+
+#include "imagefiles.h"
 #include "loadtables.h"
 #include "mainform.h"
 #include "scripted.h"
@@ -36,5 +39,14 @@ struct MainFormFixture {
         ScaleTable scales;
         scales.entries[scales.count++] = {QStringLiteral("Объектив 40x"), 0.25f};
         folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
+    }
+
+    // A plain grey 800 x 600 picture in the AppFolder; its path.
+    QString WriteGreyPicture() const {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(qRgb(150, 150, 155));
+        const QString path = folder.File("Снимок.bmp");
+        SaveImageFile(picture, path);
+        return path;
     }
 };

@@ -26,10 +26,7 @@ class Zooming : public ::testing::Test {
   protected:
     void SetUp() override {
         f.WriteOneLoadAndScale();
-        QImage picture(800, 600, QImage::Format_RGB32);
-        picture.fill(qRgb(150, 150, 155));
-        image = f.folder.File("Снимок.bmp");
-        SaveImageFile(picture, image);
+        image = f.WriteGreyPicture();
         form = &f.Start();
         form->resize(1200, 800);
         form->show();
