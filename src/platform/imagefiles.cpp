@@ -57,6 +57,17 @@ bool BitmapDataShort(const QString& path) {
     return offset + stride * rows > file.size();
 }
 
+// Whether a picture claims more pixels than its file can hold. A JPEG codes every 8 x 8 block of
+// every component with at least one bit, so 512 pixels per byte of file is the most a sound one
+// reaches; a header past that would have the decoder allocate and fill a picture of the claimed
+// size from a few bytes. Compressed bitmaps are held to the same bound.
+bool DeclaredSizeImplausible(QImageReader& reader, qint64 fileSize) {
+    constexpr qint64 kMostPixelsPerByte = 512;
+    const QSize size = reader.size();
+    if (!size.isValid()) return false;
+    return qint64(size.width()) * size.height() > kMostPixelsPerByte * fileSize;
+}
+
 }  // namespace
 
 ImageFileKind ImageKindOfPath(const QString& path) {
@@ -89,7 +100,8 @@ bool LoadImageFileInto(const QString& path, QImage& image) {
         }
         reader.setFormat(detected);
     }
-    if (kind == ImageFileKind::Bitmap && BitmapDataShort(path)) {
+    if ((kind == ImageFileKind::Bitmap && BitmapDataShort(path)) ||
+        DeclaredSizeImplausible(reader, QFileInfo(path).size())) {
         image = QImage();
         return false;
     }

@@ -102,3 +102,29 @@ TEST_F(ImageFilesOnDisk, ImagesBeyondQtsDefaultAllocationLimitOpen) {
     large = QImage();
     EXPECT_EQ(LoadImageFile(folder.File("large.jpg")).size(), QSize(8000, 6000));
 }
+
+// A small JPEG whose frame header is rewritten to claim a far larger picture: the decoder would
+// allocate the claimed size and fill it from nothing.
+TEST_F(ImageFilesOnDisk, PicturesClaimingMorePixelsThanTheirBytesHoldAreRefused) {
+    QImageWriter writer(folder.File("small.jpg"), "jpeg");
+    ASSERT_TRUE(writer.write(Colour()));
+    QFile file(folder.File("small.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray small = file.readAll();
+    file.close();
+    const qsizetype frame = small.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GE(frame, 0);
+    const struct {
+        int side;
+        bool opens;
+    } cases[] = {{40, true}, {200, true}, {20000, false}};
+    for (const auto& c : cases) {
+        QByteArray claimed = small;
+        claimed[frame + 5] = char(c.side >> 8);
+        claimed[frame + 6] = char(c.side & 0xff);
+        claimed[frame + 7] = char(c.side >> 8);
+        claimed[frame + 8] = char(c.side & 0xff);
+        folder.Write("claimed.jpg", claimed);
+        EXPECT_EQ(LoadImageFile(folder.File("claimed.jpg")).isNull(), !c.opens) << c.side;
+    }
+}
