@@ -26,14 +26,18 @@ struct Tally {
     int wrong3 = 0;    // found, but more than 3 % off
     int refused = 0;   // "не найдено"
     double worst = 0;  // largest error of an outline given, per cent
+    double signedSum = 0;  // of the errors of the outlines given, larger positive
 };
 
+// `errorPercent` is signed: positive when the outline given is larger than the truth.
 void Add(Tally& t, bool found, double errorPercent) {
     ++t.count;
     if (!found) {
         ++t.refused;
         return;
     }
+    t.signedSum += errorPercent;
+    errorPercent = std::abs(errorPercent);
     if (errorPercent <= 1) ++t.within1;
     if (errorPercent > 3) ++t.wrong3;
     t.worst = std::max(t.worst, errorPercent);
@@ -41,9 +45,11 @@ void Add(Tally& t, bool found, double errorPercent) {
 
 void PrintRow(const std::string& name, const Tally& t) {
     if (t.count == 0) return;
-    std::printf("%-26s %5d %9.1f %9.1f %9.1f %9.2f\n", name.c_str(), t.count,
+    const int found = t.count - t.refused;
+    std::printf("%-26s %5d %9.1f %9.1f %9.1f %9.2f %+9.2f\n", name.c_str(), t.count,
                 100.0 * t.within1 / t.count, 100.0 * t.refused / t.count,
-                100.0 * (t.count - t.wrong3) / t.count, t.worst);
+                100.0 * (t.count - t.wrong3) / t.count, t.worst,
+                found > 0 ? t.signedSum / found : 0.0);
 }
 
 // A random scene; the conditions drawn are returned by name.
@@ -89,6 +95,10 @@ IndentScene RandomScene(std::mt19937& random, bool ball, bool present,
         s.colour = true;
         conditions.push_back("colour");
     }
+    if (unit(random) < 0.3) {
+        s.rim = 1 + unit(random);
+        conditions.push_back("dark rim 1-2 px");
+    }
     return s;
 }
 
@@ -116,7 +126,7 @@ void Accuracy(int squares) {
                                                          (unit(random) - 0.5) * 2 * reach);
             const IndentDetection d = DetectIndentation(
                 picture, click, ball ? IndentShape::Ball : IndentShape::SquarePyramid);
-            const double error = d.found ? 100 * std::abs(MeanDiagonal(d) - scene.size) / scene.size : 0;
+            const double error = d.found ? 100 * (MeanDiagonal(d) - scene.size) / scene.size : 0;
             Add(all, d.found, error);
             if (!d.found) ++reasons[d.reason];
             for (const auto& c : conditions) Add(byCondition[c], d.found, error);
@@ -124,8 +134,8 @@ void Accuracy(int squares) {
         }
         std::printf("\n%s: %d pictures, sizes 20-400 px, rotation -45..45 degrees\n",
                     ball ? "Brinell imprints" : "Square-pyramid indentations", count);
-        std::printf("%-26s %5s %9s %9s %9s %9s\n", "condition", "count", "within1%", "refused%",
-                    "not>3%off", "worst%");
+        std::printf("%-26s %5s %9s %9s %9s %9s %9s\n", "condition", "count", "within1%", "refused%",
+                    "not>3%off", "worst%", "mean%");
         for (const auto& [name, tally] : byCondition) PrintRow(name, tally);
         PrintRow("all", all);
         for (const auto& [reason, n] : reasons)

@@ -62,9 +62,8 @@ QImage Surface(int width, int height, uint32_t seed) {
     return image;
 }
 
-// A band of the given width along the inside of a convex outline: the outline less the outline
-// moved inwards by that width along each side's normal.
-QPainterPath InnerRim(const QPolygonF& outline, QPointF inside, double width) {
+// A convex outline moved inwards by `width` along each side's normal.
+QPolygonF Inset(const QPolygonF& outline, QPointF inside, double width) {
     const int n = outline.size();
     std::vector<QLineF> sides;
     for (int i = 0; i < n; ++i) {
@@ -83,34 +82,30 @@ QPainterPath InnerRim(const QPolygonF& outline, QPointF inside, double width) {
         sides[(i + n - 1) % n].intersects(sides[i], &corner);
         inner << corner;
     }
-    QPainterPath rim;
-    rim.setFillRule(Qt::OddEvenFill);
-    rim.addPolygon(outline);
-    rim.closeSubpath();
-    rim.addPolygon(inner);
-    rim.closeSubpath();
-    return rim;
+    return inner;
 }
 
-// An indentation: dark faces shading towards the deepest point, edges slightly rounded.
+// An indentation: a dark rim along the inside of the outline, and within it dark faces shading
+// towards the deepest point. The rim is painted first as the whole outline and the faces over it,
+// so that only one antialiased edge meets the surface: two edges painted on the same line would
+// darken its pixels twice and move the visible edge outwards.
 void Indent(QImage& image, const QPolygonF& outline, QPointF deepest) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < outline.size(); ++i) {
-        const QPointF a = outline[i], b = outline[(i + 1) % outline.size()];
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(35, 35, 38));
+    painter.drawPolygon(outline);
+    const QPolygonF inner = Inset(outline, deepest, 1.2);
+    for (int i = 0; i < inner.size(); ++i) {
+        const QPointF a = inner[i], b = inner[(i + 1) % inner.size()];
         QPolygonF face({a, b, deepest});
         QLinearGradient gradient((a + b) / 2, deepest);
         const int edge = 70 + 12 * (i % 2);
         gradient.setColorAt(0, QColor(edge, edge, edge + 4));
         gradient.setColorAt(1, QColor(28, 28, 32));
-        painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawPolygon(face);
     }
-    // The dark rim lies inside the outline, so that the indentation's visible edge is the outline.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(35, 35, 38));
-    painter.drawPath(InnerRim(outline, deepest, 1.2));
 }
 
 void Save(const QImage& image, const QString& path) {
@@ -184,19 +179,15 @@ int main(int argc, char** argv) {
         QImage image = Surface(800, 600, 53);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The dark rim first as the whole circle, the shaded bottom over it (as for the pyramids).
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(30, 30, 33));
+        painter.drawEllipse(c, 100, 100);
         QRadialGradient shade(c + QPointF(-25, -25), 120);
         shade.setColorAt(0, QColor(120, 120, 126));
         shade.setColorAt(1, QColor(40, 40, 44));
-        painter.setPen(Qt::NoPen);
         painter.setBrush(shade);
-        painter.drawEllipse(c, 100, 100);
-        // The dark rim inside the edge, so that the imprint's visible edge is the circle.
-        QPainterPath rim;
-        rim.setFillRule(Qt::OddEvenFill);
-        rim.addEllipse(c, 100, 100);
-        rim.addEllipse(c, 98.5, 98.5);
-        painter.setBrush(QColor(30, 30, 33));
-        painter.drawPath(rim);
+        painter.drawEllipse(c, 98.5, 98.5);
         painter.end();
         Save(image, out.filePath("brinell-d200px.jpg"));
     }

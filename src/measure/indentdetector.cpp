@@ -215,23 +215,36 @@ std::variant<CoarseRegion, Refusal> FindRegion(const QImage& picture, QPointF cl
     }
 }
 
+// The smoothing across an edge for its last placing. Any smoothing moves an edge towards the
+// brighter side when a darker band lies along its inside, as it often does; the noise is fought by
+// averaging along the edge instead.
+constexpr double kFineSigma = 0.4;
+// Samples, one pixel apart, averaged along the edge on each side of a profile's line.
+constexpr int kFineSpread = 3;
+
 // The edge of the indentation across one line through `at` along the outward `normal`, within
-// ±`reach` pixels: the steepest rise from the indentation's level to the surface's, or the centre
-// of a rim darker than the indentation just inside it. nullopt when no edge stands out.
+// ±`reach` pixels: the steepest rise from the indentation's level to the surface's, on the profile
+// averaged over `spread` pixels along the edge on each side. nullopt when no edge stands out.
 struct EdgeHit {
     double offset = 0;
     double strength = 0;
 };
 
 std::optional<EdgeHit> FindEdge(const cv::Mat& smooth, cv::Point2d at, cv::Point2d normal,
-                                double reach, double sign) {
+                                double reach, double sign, int spread = 0) {
     constexpr double step = 0.5;
     const int n = int(reach / step);
+    const cv::Point2d tangent(-normal.y, normal.x);
     std::vector<double> v(size_t(2 * n + 1));
     for (int i = -n; i <= n; ++i) {
-        const auto s = Sample(smooth, at.x + normal.x * i * step, at.y + normal.y * i * step);
-        if (!s) return std::nullopt;
-        v[size_t(i + n)] = *s * sign;  // rises outwards across the edge
+        double sum = 0;
+        for (int j = -spread; j <= spread; ++j) {
+            const cv::Point2d p = at + normal * (i * step) + tangent * double(j);
+            const auto s = Sample(smooth, p.x, p.y);
+            if (!s) return std::nullopt;
+            sum += *s;
+        }
+        v[size_t(i + n)] = sum / (2 * spread + 1) * sign;  // rises outwards across the edge
     }
     int best = -1;
     double bestRise = 0;
@@ -246,21 +259,7 @@ std::optional<EdgeHit> FindEdge(const cv::Mat& smooth, cv::Point2d at, cv::Point
     auto riseAt = [&](int i) { return (v[size_t(i + 1)] - v[size_t(i - 1)]) / (2 * step); };
     const double r0 = riseAt(best - 1), r1 = bestRise, r2 = riseAt(best + 1);
     const double denom = r0 - 2 * r1 + r2;
-    double pos = best + (denom < 0 ? 0.5 * (r0 - r2) / denom : 0.0);
-    // A rim: a valley below the level a little further inside, within 3 pixels of the rise.
-    const int inner = best - int(4 / step);
-    if (inner >= 1) {
-        int valley = best;
-        for (int i = best; i >= best - int(3 / step) && i >= 1; --i)
-            if (v[size_t(i)] < v[size_t(valley)]) valley = i;
-        const double outer = v[std::min(v.size() - 1, size_t(best + int(3 / step)))];
-        const double depth = v[size_t(inner)] - v[size_t(valley)];
-        if (valley < best && valley > inner && depth > 0.15 * (outer - v[size_t(inner)])) {
-            const double a = v[size_t(valley - 1)], b = v[size_t(valley)], c = v[size_t(valley + 1)];
-            const double d = a - 2 * b + c;
-            pos = valley + (d > 0 ? 0.5 * (a - c) / d : 0.0);
-        }
-    }
+    const double pos = best + (denom < 0 ? 0.5 * (r0 - r2) / denom : 0.0);
     return EdgeHit{(pos - n) * step, bestRise};
 }
 
@@ -318,6 +317,7 @@ std::optional<cv::Point2d> Intersect(const Line& a, const Line& b) {
 // The picture around the region, smoothed, as floats, with its offset in the picture.
 struct SmoothPatch {
     cv::Mat image;
+    cv::Mat fine;  // barely smoothed, for placing the edges once they are known to within pixels
     cv::Point2d origin;
     double sigma = 1;
 };
@@ -337,6 +337,8 @@ SmoothPatch Smoothed(const QImage& picture, const std::vector<cv::Point2f>& cont
         cv::GaussianBlur(GreyPatch(picture, rect), patch.image, cv::Size(0, 0), patch.sigma);
         patch.image.convertTo(patch.image, CV_32F);
     }
+    GreyPatch(picture, rect).convertTo(patch.fine, CV_32F);
+    cv::GaussianBlur(patch.fine, patch.fine, cv::Size(0, 0), kFineSigma);
     patch.origin = cv::Point2d(rect.left(), rect.top());
     return patch;
 }
@@ -390,7 +392,9 @@ IndentDetection DetectSquare(const QImage& picture, QPointF click, const CoarseR
             for (int k = 0; k < count; ++k) {
                 const double t = 0.12 + 0.76 * k / (count - 1);
                 const cv::Point2d at = a + (b - a) * t;
-                const auto hit = FindEdge(patch.image, at, normal, reach, sign);
+                const bool last = round == 2;
+                const auto hit = FindEdge(last ? patch.fine : patch.image, at, normal, reach, sign,
+                                          last ? kFineSpread : 0);
                 if (!hit || hit->strength < 0.2 * fullRise) continue;
                 points.push_back(at + normal * hit->offset);
                 strengths.push_back(hit->strength);
@@ -502,7 +506,9 @@ IndentDetection DetectBall(const QImage& picture, QPointF click, const CoarseReg
             const double angle = 2 * kPi * k / count;
             const cv::Point2d normal(std::cos(angle), std::sin(angle));
             const cv::Point2d at = circle.centre + normal * circle.radius;
-            const auto hit = FindEdge(patch.image, at, normal, reach, sign);
+            const bool last = round == 2;
+            const auto hit = FindEdge(last ? patch.fine : patch.image, at, normal, reach, sign,
+                                      last ? std::min(kFineSpread, int(circle.radius / 15)) : 0);
             if (!hit || hit->strength < 0.2 * fullRise) continue;
             points.push_back(at + normal * hit->offset);
             ++sectors[size_t(k * 8 / count)];

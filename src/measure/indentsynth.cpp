@@ -68,8 +68,10 @@ QImage DrawIndentScene(const IndentScene& scene) {
                     const int face = (u >= 0 ? 0 : 2) + ((u >= 0) == (v >= 0) ? 0 : 1);
                     level = faces[face] * (1 - 0.6 * depth);
                 }
+                // Shares of the pixel inside the outline and inside the band along it.
                 const double cover = std::clamp(0.5 - distance, 0.0, 1.0);
-                row[x] = float(row[x] * (1 - cover) + level * cover);
+                const double band = cover - std::clamp(0.5 - distance - scene.rim, 0.0, 1.0);
+                row[x] = float(row[x] * (1 - cover) + level * (cover - band) + 0.5 * level * band);
             }
         }
     }

@@ -22,6 +22,7 @@ struct IndentScene {
     int scratches = 0;        // straight polishing scratches, some across the indentation
     int grainBoundaries = 0;  // thin crooked lines, some across the indentation
     bool colour = false;      // a tinted 32-bit picture instead of 8-bit grey
+    double rim = 0;           // pixels: a band along the inside of the edge, darker than the faces
     uint32_t seed = 1;
 };
 

@@ -257,15 +257,18 @@ TEST(AutoOutline, NothingPendsForNothingFoundOrAnotherTool) {
 }
 
 // The sample pictures shipped with the program, drawn to known sizes: a double click in the middle
-// measures them as drawn, within the 1 % the detector is held to on drawn pictures.
+// measures them as drawn, closely enough that the hardness is within 0,5 % of the one they are
+// drawn for (a Vickers number goes with the square of the diagonal, a Brinell number at this ball
+// with about twice the diameter's error).
 TEST(IndentDetector, MeasuresTheSamplePicturesAsDrawn) {
     struct Sample {
         const char* file;
         IndentShape shape;
-        double size;  // diagonal or diameter, pixels
+        double size;       // diagonal or diameter, pixels
+        double tolerance;  // share of the size
     };
-    for (const Sample& s : {Sample{"vickers-d120px.jpg", IndentShape::SquarePyramid, 120},
-                            Sample{"brinell-d200px.jpg", IndentShape::Ball, 200}}) {
+    for (const Sample& s : {Sample{"vickers-d120px.jpg", IndentShape::SquarePyramid, 120, 0.0025},
+                            Sample{"brinell-d200px.jpg", IndentShape::Ball, 200, 0.002}}) {
         SCOPED_TRACE(s.file);
         const QImage picture(QStringLiteral(HARDNESS_SAMPLES_DIR "/") + QString::fromLatin1(s.file));
         ASSERT_FALSE(picture.isNull());
@@ -274,6 +277,6 @@ TEST(IndentDetector, MeasuresTheSamplePicturesAsDrawn) {
         double size = found.diameter;
         if (s.shape == IndentShape::SquarePyramid)
             size = (Distance(found.points[0], found.points[2]) + Distance(found.points[1], found.points[3])) / 2;
-        EXPECT_NEAR(size, s.size, s.size * 0.01);
+        EXPECT_NEAR(size, s.size, s.size * s.tolerance);
     }
 }
