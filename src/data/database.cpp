@@ -98,10 +98,10 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
     return result;
 }
 
-bool ClearDatabase(const QString& appFolder, IndenterKind kind) {
-    if (kind == IndenterKind::Brinell) return true;
-    const QString path = AppFile(appFolder, DatabaseName(kind));
-    if (QFile::exists(path) && !QFile::remove(path)) return false;
+FileStatus ClearDatabase(const QString& appFolder, IndenterKind kind) {
+    if (kind == IndenterKind::Brinell) return {};
+    const FileStatus removed = RemoveFile(AppFile(appFolder, DatabaseName(kind)));
+    if (!removed) return removed;
     RemoveJournal(appFolder, kind);
-    return true;
+    return {};
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "filestore.h"
 #include "records.h"
 
 // The per-method database files: flat sequences of fixed-size records, no header. The record count
@@ -47,6 +48,6 @@ bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* error);
 DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int first, int last,
                                 const FileWriter& write = WriteNewFile);
 
-// Deletes the database of a diamond method and its journal; a Brinell database is kept. False when
+// Deletes the database of a diamond method and its journal; a Brinell database is kept. Fails when
 // an existing database could not be removed.
-bool ClearDatabase(const QString& appFolder, IndenterKind kind);
+FileStatus ClearDatabase(const QString& appFolder, IndenterKind kind);

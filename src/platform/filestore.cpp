@@ -203,4 +203,11 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) 
     return {};
 }
 
+FileStatus RemoveFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (!Step(FileStep::Remove, path, [&] { return ::unlink(name.constData()) == 0 || errno == ENOENT; }))
+        return FileStatus::Failure(errno);
+    return {};
+}
+
 void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }

@@ -43,8 +43,11 @@ FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes);
 // record stays.
 FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit = 1);
 
+// Removes the file; one that is not there counts as removed.
+FileStatus RemoveFile(const QString& path);
+
 // Tests inject faults into every write made through this file: the hook is asked before each
 // step and returns the error number to fail it with, or 0.
-enum class FileStep { Open, Write, Sync, Close, Rename };
+enum class FileStep { Open, Write, Sync, Close, Rename, Remove };
 using FileFaultHook = std::function<int(FileStep step, const QString& path)>;
 void SetFileFaultHook(FileFaultHook hook);

@@ -69,7 +69,7 @@ public:
         FileChooser& fileChooser;
         std::function<void(int)> progress;  // the splash progress bar; may be empty
         // The colour dialog: the chosen colour, or nothing when cancelled. Empty: QColorDialog.
-        std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
+        std::function<std::optional<QColor>(const QColor& initial)> chooseColour = {};
         // The capture devices of the camera window. Empty: this machine's devices.
         std::function<VideoDeviceList()> videoDevices = {};
     };

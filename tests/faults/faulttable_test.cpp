@@ -23,6 +23,7 @@
 #include "imagefiles.h"
 #include "loadtables.h"
 #include "records.h"
+#include "reportcomposer.h"
 #include "scripted.h"
 #include "stageini.h"
 #include "tempappfolder.h"
@@ -36,6 +37,7 @@ const char* StepName(FileStep step) {
         case FileStep::Sync: return "sync";
         case FileStep::Close: return "close";
         case FileStep::Rename: return "rename";
+        case FileStep::Remove: return "remove";
     }
     return "?";
 }
@@ -117,9 +119,9 @@ std::vector<Operation> Operations() {
                    RecordsIn(db, IndenterKind::Quadratic)});
 
     ops.push_back({"clear", db, threeRecords,
-                   [](TempAppFolder& app) {
-                       const bool ok = ClearDatabase(app.Path(), IndenterKind::Quadratic);
-                       return Outcome{ok, {}};
+                   [db](TempAppFolder& app) {
+                       return FromStatus("Не удалось удалить файл:", app.File(db),
+                                         ClearDatabase(app.Path(), IndenterKind::Quadratic));
                    },
                    RecordsIn(db, IndenterKind::Quadratic)});
 
@@ -271,6 +273,29 @@ std::vector<Operation> Operations() {
                    [image](const TempAppFolder& app) {
                        const QImage loaded = LoadImageFile(app.File(image));
                        return loaded.isNull() ? -1 : loaded.width();
+                   }});
+    // A report is a new file each time: the table counts the complete reports in the folder, and a
+    // half-written one left under its temporary name counts as torn.
+    const QString reports = QStringLiteral("Temp");
+    const QByteArray document(3000, 'd');
+    ops.push_back({"report save", kReportCaption + QStringLiteral(".docx"),
+                   [reports](TempAppFolder& app) { QDir().mkpath(app.File(reports)); },
+                   [reports, document](TempAppFolder& app) {
+                       const SavedReport saved = SaveReportFile(app.File(reports), document);
+                       return Outcome{saved.ok(), saved.ok() ? QString()
+                                                             : QStringLiteral("Не удалось записать файл «%1»: %2.")
+                                                                   .arg(saved.path, saved.error)};
+                   },
+                   [reports, document](const TempAppFolder& app) {
+                       int complete = 0;
+                       for (const QFileInfo& file : QDir(app.File(reports)).entryInfoList(QDir::Files)) {
+                           QFile f(file.filePath());
+                           if (!file.fileName().endsWith(QLatin1String(".docx")) || !f.open(QIODevice::ReadOnly) ||
+                               f.readAll() != document)
+                               return -1;
+                           ++complete;
+                       }
+                       return complete;
                    }});
     return ops;
 }
