@@ -87,3 +87,13 @@ put('image', 'bmp_by_content', bytes([2]) + bmp(2, 2))
 put('device', 'scanner_gray', bytes([0]) + struct.pack('<5i', 0, 1, 4, 4, 2) + bytes([1, 1]) + bytes(range(16)))
 put('device', 'camera', bytes([1]) + bytes([0]) + struct.pack('<6I', 160, 1920, 16, 120, 1080, 8) +
     bytes([1]) + struct.pack('<6I', 640, 640, 0, 480, 480, 0))
+
+# Stage controllers: a choice byte (controller, operation), the controller count, then the states
+# the driver hands over (position, temperature, voltage, flags) and the answers to the boxes.
+def state(position=0, temperature=25.0, voltage=12.0, running=False, busy=False, limit=False):
+    return struct.pack('<iffB', position, temperature, voltage,
+                       int(running) | int(busy) << 1 | int(limit) << 2)
+for op, name in enumerate(['positions', 'move', 'health', 'tester', 'calibrate', 'centre']):
+    steps = [state(1000 * i, running=i < 2, busy=0 < i < 3, limit=i == 2) for i in range(4)]
+    put('stage_state', name, bytes([op << 2, 3]) + struct.pack('<d', 1234.5) +
+        b''.join(steps) + bytes([1, 0]) + state(temperature=80.0, voltage=30.0) + bytes([0]))
