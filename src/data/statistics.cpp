@@ -12,10 +12,12 @@ ColumnStats ColumnStatistics(size_t n, const float* values) {
     float mean = 0.0f;
     for (size_t i = 0; i < n; ++i) mean += values[i] * w;
     w = w / static_cast<float>(n - 1);
+    // A value that is not a number takes no part in the extremes wherever it stands (and stays
+    // the extreme only when no value is a number).
     float minimum = values[0], maximum = values[0], squares = 0.0f;
     for (size_t i = 0; i < n; ++i) {
-        if (values[i] < minimum) minimum = values[i];
-        if (values[i] > maximum) maximum = values[i];
+        minimum = std::fmin(minimum, values[i]);
+        maximum = std::fmax(maximum, values[i]);
         const float d = mean - values[i];
         squares += d * d * w;
     }

@@ -67,8 +67,22 @@ TEST(ValuesThatAreNotNumbers, ShowADashOrAPlainNumberThroughResultsAndConversion
             EXPECT_FALSE(FormatNumber(value, -1).contains(QLatin1String("n"))) << value;
         // The histogram and the graph of the converted values stay within their sizes.
         const HistogramResult h = BuildHistogram(v.hardness, 10, true);
-        if (h.bins) EXPECT_LE(h.bins->size(), 10u);
+        if (h.bins) {
+            EXPECT_LE(h.bins->size(), 10u);
+        }
         const GraphPlot plot = ComputeGraph(v.graphValues, GraphControls{});
         EXPECT_LE(plot.points.size(), c.values.size());
+    }
+}
+
+// The extremes of a column do not depend on where a value that is not a number stands in it.
+TEST(ValuesThatAreNotNumbers, LeaveTheExtremesOfTheOtherValuesWhereverTheyStand) {
+    for (const std::vector<float>& values :
+         {std::vector<float>{NAN, 200, 210}, {200, NAN, 210}, {200, 210, NAN}}) {
+        const ResultsView v = BuildResults(IndenterKind::Quadratic, Database(values), Conversion{});
+        const auto& hv = v.stats[static_cast<size_t>(v.statLabels.indexOf(QStringLiteral("HV")))];
+        ASSERT_TRUE(hv);
+        EXPECT_EQ(hv->minimum, 200);
+        EXPECT_EQ(hv->maximum, 210);
     }
 }
