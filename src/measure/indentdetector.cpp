@@ -330,15 +330,16 @@ SmoothPatch Smoothed(const QImage& picture, const std::vector<cv::Point2f>& cont
                            .intersected(picture.rect());
     SmoothPatch patch;
     patch.sigma = size < 150 ? 1.0 : 1.5;
+    const cv::Mat grey = GreyPatch(picture, rect);
+    cv::Mat exact;
+    grey.convertTo(exact, CV_32F);
     if (size < 150) {  // small: smoothed in floats, where a step keeps its fractions of a level
-        GreyPatch(picture, rect).convertTo(patch.image, CV_32F);
-        cv::GaussianBlur(patch.image, patch.image, cv::Size(0, 0), patch.sigma);
+        cv::GaussianBlur(exact, patch.image, cv::Size(0, 0), patch.sigma);
     } else {  // large: the long edges average the rounding out, and 8-bit smoothing is quicker
-        cv::GaussianBlur(GreyPatch(picture, rect), patch.image, cv::Size(0, 0), patch.sigma);
+        cv::GaussianBlur(grey, patch.image, cv::Size(0, 0), patch.sigma);
         patch.image.convertTo(patch.image, CV_32F);
     }
-    GreyPatch(picture, rect).convertTo(patch.fine, CV_32F);
-    cv::GaussianBlur(patch.fine, patch.fine, cv::Size(0, 0), kFineSigma);
+    cv::GaussianBlur(exact, patch.fine, cv::Size(0, 0), kFineSigma);
     patch.origin = cv::Point2d(rect.left(), rect.top());
     return patch;
 }
