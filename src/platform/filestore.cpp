@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -207,6 +208,21 @@ FileStatus RemoveFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     if (!Step(FileStep::Remove, path, [&] { return ::unlink(name.constData()) == 0 || errno == ENOENT; }))
         return FileStatus::Failure(errno);
+    return {};
+}
+
+FileStatus RenameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    const bool renamed = Step(FileStep::Rename, to, [&] {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without the no-replace rename: a hard link fails as well on an existing name.
+        if (::link(source.constData(), target.constData()) != 0) return false;
+        ::unlink(source.constData());
+        return true;
+    });
+    if (!renamed) return FileStatus::Failure(errno);
     return {};
 }
 

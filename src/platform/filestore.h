@@ -46,6 +46,10 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit =
 // Removes the file; one that is not there counts as removed.
 FileStatus RemoveFile(const QString& path);
 
+// Gives the file `from` the name `to` unless a file of that name exists: then it fails with EEXIST
+// and nothing changes.
+FileStatus RenameWithoutReplacing(const QString& from, const QString& to);
+
 // Tests inject faults into every write made through this file: the hook is asked before each
 // step and returns the error number to fail it with, or 0.
 enum class FileStep { Open, Write, Sync, Close, Rename, Remove };

@@ -198,14 +198,15 @@ SavedReport SaveReportFile(const QString& folder, const QByteArray& bytes) {
             saved.error = WriteFailure(folder, written);
             return saved;
         }
-        if (QFile::rename(partial, path)) {
+        const FileStatus renamed = RenameWithoutReplacing(partial, path);
+        if (renamed) {
             saved.path = path;
             return saved;
         }
-        QFile::remove(partial);
-        if (!QFileInfo::exists(path)) {
+        RemoveFile(partial);
+        if (renamed.code != EEXIST) {
             saved.path = path;
-            saved.error = WriteFailure(folder, FileStatus::Failure(EACCES));
+            saved.error = WriteFailure(folder, renamed);
             return saved;
         }
     }
