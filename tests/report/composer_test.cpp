@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "docxdocument.h"
+#include "filestore.h"
 #include "reportcomposer.h"
 
 namespace {
@@ -268,6 +269,31 @@ TEST(ReportFile, NewNamesNeverReplaceAReport) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "one");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3) << "no temporary file left";
+}
+
+// Another program takes the free name between the choice and the rename: the report goes to the
+// next free name, and the other file is left as it is.
+TEST(ReportFile, ANameTakenMeanwhileMovesTheReportOnAndKeepsTheOtherFile) {
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString taken = folder + "/Автоотчёт Kelvane.docx";
+    bool tookIt = false;
+    SetFileFaultHook([&](FileStep step, const QString& path) {
+        if (step == FileStep::Rename && path == taken && !tookIt) {
+            tookIt = true;
+            QFile other(taken);
+            if (other.open(QIODevice::WriteOnly)) other.write("other");
+        }
+        return 0;
+    });
+    const SavedReport saved = SaveReportFile(folder, "report");
+    SetFileFaultHook({});
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_EQ(saved.path, folder + "/Автоотчёт Kelvane (2).docx");
+    QFile other(taken);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "other");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2) << "no temporary file left";
 }
 
 TEST(ReportFile, AnUnwritableFolderGivesTheNameAndTheReasonAndLeavesNothing) {
