@@ -304,3 +304,19 @@ TEST(DataPageOfTheMainWindow, WhenNoAutomaticArchiveCanBeKeptNothingIsDeleted) {
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("Недостаточно места на диске"));
 }
+
+TEST(DataPageOfTheMainWindow, AClearingThatCannotRemoveTheDatabaseSaysSoAndKeepsIt) {
+    MainFormFixture f;
+    const QByteArray three = Fixture("quadratic3.dat");
+    f.folder.Write("Data/Quadratic.dat", three);
+    TMainForm& form = f.Start();
+    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    {
+        FailingDisk disk("Quadratic.dat", FileStep::Remove, EACCES);
+        QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    }
+    EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three);
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_TRUE(f.prompter.boxes[0].text.startsWith("Не удалось удалить файл:"));
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains("Quadratic.dat"));
+}
