@@ -54,7 +54,10 @@ bool BitmapDataShort(const QString& path) {
     if (width <= 0 || bits <= 0 || bits > 32) return false;
     const qint64 stride = (width * bits + 31) / 32 * 4;
     const qint64 rows = height < 0 ? -height : height;
-    return offset + stride * rows > file.size();
+    // offset + stride * rows > size, without the product (up to 2^64) overflowing.
+    const qint64 available = file.size() - offset;
+    if (available < 0) return true;
+    return rows > 0 && stride > available / rows;
 }
 
 // Whether a picture claims more pixels than its file can hold. A JPEG codes every 8 x 8 block of

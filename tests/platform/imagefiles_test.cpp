@@ -127,4 +127,24 @@ TEST_F(ImageFilesOnDisk, PicturesClaimingMorePixelsThanTheirBytesHoldAreRefused)
         folder.Write("claimed.jpg", claimed);
         EXPECT_EQ(LoadImageFile(folder.File("claimed.jpg")).isNull(), !c.opens) << c.side;
     }
+    // A bitmap header alone claiming the largest sizes it can hold: refused, the size arithmetic
+    // staying within its integers.
+    for (const int32_t height : {int32_t(0x7fffffff), int32_t(-0x7fffffff - 1), int32_t(2)}) {
+        QByteArray header("BM", 2);
+        auto put32 = [&header](uint32_t v) {
+            for (int i = 0; i < 4; ++i) header += char((v >> (8 * i)) & 0xff);
+        };
+        put32(54 + 8);
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(0x7fffffff);
+        put32(uint32_t(height));
+        header += QByteArray("\x01\x00\x20\x00", 4);  // one plane, 32 bits
+        put32(0);
+        header += QByteArray(54 - header.size(), '\0');
+        header += QByteArray(8, 'p');
+        folder.Write("claimed.bmp", header);
+        EXPECT_TRUE(LoadImageFile(folder.File("claimed.bmp")).isNull()) << height;
+    }
 }
