@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <cstdlib>
 
 #include "binaryio.h"
 
@@ -66,9 +67,9 @@ bool BitmapDataShort(const QString& path) {
 // size from a few bytes. Compressed bitmaps are held to the same bound.
 bool DeclaredSizeImplausible(QImageReader& reader, qint64 fileSize) {
     constexpr qint64 kMostPixelsPerByte = 512;
+    // A top-down bitmap's height is negative here.
     const QSize size = reader.size();
-    if (!size.isValid()) return false;
-    return qint64(size.width()) * size.height() > kMostPixelsPerByte * fileSize;
+    return std::abs(qint64(size.width())) * std::abs(qint64(size.height())) > kMostPixelsPerByte * fileSize;
 }
 
 }  // namespace

@@ -147,4 +147,11 @@ TEST_F(ImageFilesOnDisk, PicturesClaimingMorePixelsThanTheirBytesHoldAreRefused)
         folder.Write("claimed.bmp", header);
         EXPECT_TRUE(LoadImageFile(folder.File("claimed.bmp")).isNull()) << height;
     }
+    // 41 bytes that the decoder reads as a top-down bitmap (negative height) of 11008 x 13824.
+    folder.Write("top-down.bmp",
+                 QByteArray("\x42\x4d\x4e\x00\x00\x00\x00\x00\x00\x36\xff\xff\xff\xff\xff\xff"
+                            "\xff\x19\x00\x2b\x00\xca\x01\x00\x18\x00\x00\x00\x50\xa0\x21\x00"
+                            "\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+                            41));
+    EXPECT_TRUE(LoadImageFile(folder.File("top-down.bmp")).isNull());
 }
