@@ -290,16 +290,22 @@ TEST(AutomaticArchives, KeepTheTwentyNewestOfEachMethod) {
     EXPECT_TRUE(AutoArchive(folder.Path(), IndenterKind::BiCylindric, start).path.isEmpty());
 }
 
-TEST(DataPageOfTheMainWindow, WhenNoAutomaticArchiveCanBeKeptNothingIsDeleted) {
-    MainFormFixture f;
+// Three square-pyramid records on the data page, then the clearing pressed while writes to paths
+// containing `pathPart` fail at `step`; the records there were.
+QByteArray ClearThreeRecordsWhileFailing(MainFormFixture& f, const QString& pathPart,
+                                         FileStep step = FileStep::Write, int code = ENOSPC) {
     const QByteArray three = Fixture("quadratic3.dat");
     f.folder.Write("Data/Quadratic.dat", three);
     TMainForm& form = f.Start();
     QTest::mouseClick(form.HVButton, Qt::LeftButton);
-    {
-        FailingDisk disk("Archives");
-        QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
-    }
+    FailingDisk disk(pathPart, step, code);
+    QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    return three;
+}
+
+TEST(DataPageOfTheMainWindow, WhenNoAutomaticArchiveCanBeKeptNothingIsDeleted) {
+    MainFormFixture f;
+    const QByteArray three = ClearThreeRecordsWhileFailing(f, "Archives");
     EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("Недостаточно места на диске"));
@@ -307,14 +313,7 @@ TEST(DataPageOfTheMainWindow, WhenNoAutomaticArchiveCanBeKeptNothingIsDeleted) {
 
 TEST(DataPageOfTheMainWindow, AClearingThatCannotRemoveTheDatabaseSaysSoAndKeepsIt) {
     MainFormFixture f;
-    const QByteArray three = Fixture("quadratic3.dat");
-    f.folder.Write("Data/Quadratic.dat", three);
-    TMainForm& form = f.Start();
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);
-    {
-        FailingDisk disk("Quadratic.dat", FileStep::Remove, EACCES);
-        QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
-    }
+    const QByteArray three = ClearThreeRecordsWhileFailing(f, "Quadratic.dat", FileStep::Remove, EACCES);
     EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_TRUE(f.prompter.boxes[0].text.startsWith("Не удалось удалить файл:"));
