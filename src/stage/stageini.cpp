@@ -195,7 +195,7 @@ QByteArray StageIni::ToBytes() const {
     return EncodeCp1251(text);
 }
 
-bool StageIni::Save(const QString& path) const {
-    if (!changed_) return true;
+FileStatus StageIni::Save(const QString& path) const {
+    if (!changed_) return {};
     return WriteWholeFile(path, ToBytes());
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "filestore.h"
+
 // The stage settings file "Stage.ini": sections and keys in the usual Windows form, names compared
 // without regard to case. Reading never fails: a missing file reads as empty, and a value that is
 // missing or does not parse whole gives the caller's default. Where a section or key appears twice
@@ -38,8 +40,8 @@ public:
     bool IsChanged() const { return changed_; }
     // The text in the file's own encoding and line ends (Windows-1251 and CRLF for a new file).
     QByteArray ToBytes() const;
-    // Writes the file only when a value changed; false when writing failed.
-    bool Save(const QString& path) const;
+    // Writes the file only when a value changed; the failure and its reason when writing failed.
+    FileStatus Save(const QString& path) const;
 
 private:
     QStringList lines_;

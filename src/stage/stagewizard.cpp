@@ -37,7 +37,7 @@ void StageWizard::Open() {
     GoToState(kStateStartPosition);
 }
 
-bool StageWizard::Close() {
+FileStatus StageWizard::Close() {
     stage_.SetPowerAll(false);
     const int32_t zSpeed = stage_.AxisConfig[StageController::Slot(StageController::Controller(stage_.DeviceZ))].Speed;
     // Without a focus speed the slider means nothing: the stored value is kept.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "filestore.h"
 #include "wizardlogic.h"
 
 class StageController;
@@ -60,9 +61,9 @@ public:
 
     // Opening the window: power on, the settings from Stage.ini, then state 2.
     void Open();
-    // Closing it: every motor stopped and unpowered, the settings saved. False when Stage.ini
-    // could not be written.
-    bool Close();
+    // Closing it: every motor stopped and unpowered, the settings saved. A failure, with its
+    // reason, when Stage.ini could not be written.
+    FileStatus Close();
     // The window closes only after a stop request.
     bool CanClose() const;
 

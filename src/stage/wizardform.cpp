@@ -311,10 +311,10 @@ TMainForm::TMainForm(StageController& stage, QWidget* owner)
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     Timer->stop();
-    if (!wizard_->Close()) {
+    if (const FileStatus saved = wizard_->Close(); !saved) {
         ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Ошибка"),
-                          QStringLiteral("Не удалось записать файл ") +
-                              QDir::toNativeSeparators(AppFile(stage_.AppFolder, kStageIniName)),
+                          FileFailureText(QStringLiteral("Не удалось записать файл"),
+                                          AppFile(stage_.AppFolder, kStageIniName), saved),
                           Prompter::Ok);
     }
 }

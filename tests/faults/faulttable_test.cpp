@@ -246,8 +246,7 @@ std::vector<Operation> Operations() {
                    [stage](TempAppFolder& app) {
                        StageIni ini = StageIni::Load(app.File(stage));
                        ini.WriteString("Wizard", "StepsX", "12345");
-                       const bool ok = ini.Save(app.File(stage));
-                       return Outcome{ok, ok ? QString() : app.File(stage)};
+                       return FromStatus("Не удалось записать файл", app.File(stage), ini.Save(app.File(stage)));
                    },
                    [stage](const TempAppFolder& app) {
                        const QByteArray bytes = app.Read(stage);

@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -137,6 +139,30 @@ TEST(PelorixModule, StartAndStopTheWizard) {
     EXPECT_EQ(f.Start(), 1);
     EXPECT_NE(ModuleFixture::Wizard(), nullptr);
     EXPECT_EQ(f.Stop(), 1);
+}
+
+TEST(PelorixModule, AStageIniThatCannotBeWrittenAtCloseIsToldByNameWithItsReason) {
+    ModuleFixture f;
+    f.WriteStageIni("[Common]\r\nHighSpeed=4000\r\n");
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    // A folder where the settings file belongs: the settings cannot be written when the window goes.
+    QFile::remove(f.folder.File("Stage.ini"));
+    ASSERT_TRUE(QDir().mkpath(f.folder.File("Stage.ini")));
+    QString caption, text;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(f.Stop(), 1);
+    EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+    EXPECT_EQ(caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(f.folder.File("Stage.ini")))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("папка"))) << qPrintable(text);
+    EXPECT_TRUE(QFileInfo(f.folder.File("Stage.ini")).isDir());
 }
 
 TEST(PelorixModule, StopWizardInTheMiddleOfARunStopsTheMotorsAndTheWindowGoesAfterwards) {
