@@ -48,6 +48,23 @@ const char* LastOf(const char* begin, const char* end, char c) {
     return nullptr;
 }
 
+// The line of `data` that starts at p and ends with the line feed at `feed`.
+JournalMatch::Line ScanLine(const char* data, const char* p, const char* feed) {
+    JournalMatch::Line line;
+    line.begin = p - data;
+    line.stop = feed - data;
+    const char* first = static_cast<const char*>(std::memchr(p, ';', size_t(feed - p)));
+    const char* last = LastOf(p, feed, ';');
+    const char* ball = last ? LastOf(p, last, ';') : nullptr;
+    if (first && ball && ball > first && ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
+        line.fields = first + 1 - data;
+        line.ball = ball - data;
+        line.end = last - data;
+        line.known = true;
+    }
+    return line;
+}
+
 // The complete lines of a journal; a last line without its line feed was cut short and is left out.
 std::vector<JournalMatch::Line> ScanLines(const QByteArray& text) {
     std::vector<JournalMatch::Line> lines;
@@ -56,23 +73,28 @@ std::vector<JournalMatch::Line> ScanLines(const QByteArray& text) {
     for (const char* p = data; p < stop;) {
         const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
         if (!feed) break;
-        JournalMatch::Line line;
-        line.begin = p - data;
-        line.stop = feed - data;
-        const char* first = static_cast<const char*>(std::memchr(p, ';', size_t(feed - p)));
-        const char* last = LastOf(p, feed, ';');
-        const char* ball = last ? LastOf(p, last, ';') : nullptr;
-        if (first && ball && ball > first &&
-            ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
-            line.fields = first + 1 - data;
-            line.ball = ball - data;
-            line.end = last - data;
-            line.known = true;
-        }
-        lines.push_back(line);
+        lines.push_back(ScanLine(data, p, feed));
         p = feed + 1;
     }
     return lines;
+}
+
+// True when the journal holds exactly one complete line per record of `before` and its last line
+// is the one of the last record (its number and fingerprint): the next line can simply be added.
+// Only the count and the last line are looked at, so that storing a measurement does not cost a
+// pass over every record; a line out of step further up is never shown beside a wrong record, as
+// lines are shown by their fingerprints, and the next rewrite puts it in step.
+bool EndsInStep(const QByteArray& journal, const char* before, int recordSize, qsizetype records) {
+    if (records == 0) return journal.isEmpty();
+    if (!journal.endsWith('\n') || journal.count('\n') != records) return false;
+    const char* data = journal.constData();
+    const char* feed = data + journal.size() - 1;
+    const char* previous = LastOf(data, feed, '\n');
+    const char* start = previous ? previous + 1 : data;
+    const JournalMatch::Line line = ScanLine(data, start, feed);
+    return line.known && QByteArrayView(start, line.fields - 1 - line.begin) ==
+                             QByteArray::number(records) &&
+           line.fingerprint == RecordHash(before + (records - 1) * recordSize, recordSize);
 }
 
 std::optional<QByteArray> ReadIfThere(const QString& path) {
@@ -244,8 +266,10 @@ FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const QB
     const QString path = AppFile(appFolder, JournalName(kind));
     const QByteArray line =
         JournalLine(int(n), entry, RecordFingerprint(database.constData() + (n - 1) * size, size));
+    const QByteArray journal = ReadIfThere(path).value_or(QByteArray());
+    if (EndsInStep(journal, database.constData(), size, n - 1)) return AppendToFile(path, line);
     const QByteArray before = database.left((n - 1) * size);
-    const JournalMatch match = ReadJournalMatch(appFolder, kind, before);
+    const JournalMatch match = MatchJournal(kind, before, journal);
     // In step when the journal is exactly the lines of the records before: then one line is added.
     const QByteArray inStep = Rebuilt(kind, before, match, match.lineOf);
     if (match.text == inStep) return AppendToFile(path, line);

@@ -92,7 +92,8 @@ std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, 
 
 // After an append: `database` is the method's whole database, its last record the one just
 // appended, which `entry` describes. The journal is brought to one line per record, with the new
-// line last: usually by appending that line, by rewriting it when it was not in step.
+// line last: by appending that line when the journal has one line per record before and its last
+// line describes the last of them, otherwise by rewriting it.
 FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const QByteArray& database,
                            const JournalEntry& entry);
 

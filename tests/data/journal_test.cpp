@@ -150,6 +150,48 @@ TEST_F(JournalFiles, AnAppendAddsOneLineOrBringsTheJournalInStep) {
     EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3", "4", "5", "6"})) << "line N for record N";
 }
 
+// An append looks only at the journal's line count and last line; a journal whose lines are one
+// per record but whose last line is not the last record's is written anew, and a stray line
+// further up stays as it is but is never shown beside a record.
+TEST_F(JournalFiles, AnAppendJudgesTheJournalByItsCountAndLastLine) {
+    const QByteArray three = Rhombic({10, 20, 30});
+    const QByteArray lines = JournalOf(three);
+    const QList<QByteArray> line = lines.split('\n');  // a, b, c and an empty rest
+    const QByteArray other = Rhombic({99});
+    const QByteArray stray = RecordFingerprint(other.constData(), 28);
+    const struct {
+        const char* what;
+        QByteArray journal;
+        QStringList shown;
+        bool rewritten;
+    } cases[] = {
+        {"in step", lines, {"a", "b", "c", "d"}, false},
+        {"the last line is another record's",
+         line[0] + "\n" + line[1] + "\n" + JournalLine(3, Made("x"), stray),
+         {"a", "b", "-", "d"},
+         true},
+        {"the last line carries another number",
+         line[0] + "\n" + line[1] + "\n7" + line[2].mid(1) + "\n",
+         {"a", "b", "c", "d"},
+         true},
+        {"a line further up is another record's",
+         line[0] + "\n" + JournalLine(2, Made("x"), stray) + line[2] + "\n",
+         {"a", "-", "c", "d"},
+         false},
+        {"the last line cut short", lines.chopped(4), {"a", "b", "-", "d"}, true},
+        {"one line too many", lines + JournalLine(4, Made("x"), stray), {"a", "b", "c", "d"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("Data/Rhombic.dat", three);
+        folder.Write("Data/Rhombic.journal.csv", c.journal);
+        Append(Rhombic({40}), "d");
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3", "4"})) << "line N for record N";
+        EXPECT_EQ(Journal().startsWith(c.journal), !c.rewritten);
+    }
+}
+
 TEST_F(JournalFiles, DeletionsAndClearingTakeTheJournalAlong) {
     folder.Write("Data/Rhombic.dat", QByteArray());
     for (int i = 0; i < 5; ++i) Append(Rhombic({10.0f * (i + 1)}), QString(QChar('a' + i)));
