@@ -46,7 +46,8 @@ void Fill(const QString& appFolder) {
     for (int i = 0; i < kRecords; ++i) {
         const QByteArray record = Encode(Record(i));
         database += record;
-        journal += JournalLine(i + 1, Entry(i), RecordFingerprint(record.constData(), record.size()));
+        journal +=
+            JournalLine(i + 1, Entry(i), RecordFingerprint(record.constData(), record.size()));
     }
     QFile db(AppFile(appFolder, DatabaseName(IndenterKind::Quadratic)));
     db.open(QIODevice::WriteOnly);
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
         (void)JournalAppended(appFolder, IndenterKind::Quadratic, *ReadDatabase(path), entry);
     }
     const double w = bench::Median(withJournal), b = bench::Median(bare);
-    std::printf("One measurement stored in a database of %d records with its journal, median of %d\n",
-                kRecords, runs);
+    std::printf(
+        "One measurement stored in a database of %d records with its journal, median of %d\n",
+        kRecords, runs);
     std::printf("  with its journal line %.2f ms | the record alone %.2f ms | ratio %.1f\n", w, b,
                 w / b);
     return 0;

@@ -92,8 +92,8 @@ bool EndsInStep(const QByteArray& journal, const char* before, int recordSize, q
     const char* previous = LastOf(data, feed, '\n');
     const char* start = previous ? previous + 1 : data;
     const JournalMatch::Line line = ScanLine(data, start, feed);
-    return line.known && QByteArrayView(start, line.fields - 1 - line.begin) ==
-                             QByteArray::number(records) &&
+    return line.known &&
+           QByteArrayView(start, line.fields - 1 - line.begin) == QByteArray::number(records) &&
            line.fingerprint == RecordHash(before + (records - 1) * recordSize, recordSize);
 }
 

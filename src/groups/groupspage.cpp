@@ -223,12 +223,17 @@ void GroupsPage::FillGroupChart() {
         maxY = std::max(maxY, line.hardnessHv);
     }
     const double padX = std::max(1.0, (maxX - minX) * 0.05), padY = std::max(1.0, (maxY - minY) * 0.1);
+    // Distances and hardness numbers that are not negative keep their axis from zero up: a margin
+    // reaching a little below zero would otherwise round the axis down by a whole tick step.
+    const auto lower = [](double min, double pad) {
+        return min >= 0 ? std::max(0.0, min - pad) : min - pad;
+    };
     for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Horizontal)) {
-        axis->setRange(minX - padX, maxX + padX);
+        axis->setRange(lower(minX, padX), maxX + padX);
         static_cast<QValueAxis*>(axis)->applyNiceNumbers();
     }
     for (QAbstractAxis* axis : ChartGroop->chart()->axes(Qt::Vertical)) {
-        axis->setRange(minY - padY, maxY + padY);
+        axis->setRange(lower(minY, padY), maxY + padY);
         static_cast<QValueAxis*>(axis)->applyNiceNumbers();
     }
     FillDepth(depth);

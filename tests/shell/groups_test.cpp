@@ -18,6 +18,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 #include "datapage.h"
 #include "depthpanel.h"
@@ -268,6 +269,21 @@ TEST_F(Groups, AGroupFileHoldingValuesThatAreNotNumbersIsRefused) {
     (void)form.grab();  // the chart paints
     EXPECT_EQ(form.Groops.GroupCount(), 1);
     EXPECT_EQ(Series(form, 0)->count(), 1);
+}
+
+TEST_F(Groups, AProfileFromTheSurfaceKeepsTheChartFromZeroUp) {
+    TMainForm& form = Start(12);
+    Editor(form, [](TFormGroop& editor) { MarkUp(editor, "50", "100"); });
+    ASSERT_EQ(form.Groops.GroupCount(), 1);
+    QChart* chart = form.GroupsPage->ChartGroop->chart();
+    const auto* x = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).at(0));
+    const auto* y = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).at(0));
+    EXPECT_GE(x->min(), 0.0);
+    EXPECT_LE(x->min(), 50.0);
+    EXPECT_GE(x->max(), 1150.0);
+    EXPECT_GE(y->min(), 0.0);
+    EXPECT_LE(y->min(), 200.0);
+    EXPECT_GE(y->max(), 310.0);
 }
 
 TEST_F(Groups, TheChartWritesItsNumbersWithTheDecimalComma) {
