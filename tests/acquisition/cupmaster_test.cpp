@@ -14,6 +14,7 @@
 
 #include "binaryio.h"
 #include "dynamiclibrary.h"
+#include "diskfull.h"
 #include "fakedevice.h"
 #include "geometry.h"
 #include "hardness.h"
@@ -119,6 +120,24 @@ TEST_F(CaptureWindow, FirstOpeningShowsDefaultsAndClosingWritesTheRecord) {
     w.close();
     EXPECT_FALSE(w.VideoGrabber1->IsPreviewing());
     EXPECT_EQ(folder.Read("Config/Capture.cfg"), Record(0, 0, 0, 0, 0, 0, 1, 1, 10, 0, 2));
+}
+
+TEST_F(CaptureWindow, SettingsThatCannotBeWrittenAtCloseAreToldAndTheFileKept) {
+    const QByteArray before = Record(0, 0, 0, 0, 0, 0, 1, 1, 10, 0, 2);
+    folder.Write("Config/Capture.cfg", before);
+    TCupMaster& w = Make();
+    Open();
+    w.SpinMark->setValue(20);
+    {
+        FailingDisk disk("Capture.cfg");
+        w.close();
+    }
+    ASSERT_EQ(prompter.boxes.size(), 1);
+    EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(prompter.boxes[0].text.contains(QDir::toNativeSeparators(folder.File("Config/Capture.cfg")) +
+                                                "\nНедостаточно места на диске"))
+        << qPrintable(prompter.boxes[0].text);
+    EXPECT_EQ(folder.Read("Config/Capture.cfg"), before);
 }
 
 // Stored positions outside their lists are skipped one by one; spin values are clamped; a short

@@ -17,6 +17,7 @@
 #include "archive.h"
 #include "capsave.h"
 #include "database.h"
+#include "depthsettings.h"
 #include "filestore.h"
 #include "groopcompare.h"
 #include "grouptemplate.h"
@@ -24,6 +25,7 @@
 #include "loadtables.h"
 #include "records.h"
 #include "reportcomposer.h"
+#include "rulersettings.h"
 #include "scripted.h"
 #include "stageini.h"
 #include "tempappfolder.h"
@@ -223,6 +225,60 @@ std::vector<Operation> Operations() {
                        bool damaged = false;
                        const LoadTable t = DecodeLoadTable(app.Read(strength), &damaged);
                        return damaged ? -1 : t.count;
+                   }});
+
+    const QString scale = QStringLiteral("Config/Scale.cfg");
+    const auto scales = [](int n) {
+        ScaleTable t;
+        t.count = n;
+        for (int i = 0; i < n; ++i)
+            t.entries[size_t(i)] = {QStringLiteral("Объектив %1").arg(i + 1), 0.25f * float(i + 1)};
+        return t;
+    };
+    ops.push_back({"scale table", scale,
+                   [scale, scales](TempAppFolder& app) { app.Write(scale, EncodeScaleTable(scales(1))); },
+                   [scale, scales](TempAppFolder& app) {
+                       return FromStatus("Не удалось записать", app.File(scale),
+                                         WriteScaleTable(app.File(scale), scales(2)));
+                   },
+                   [scale](const TempAppFolder& app) {
+                       bool damaged = false;
+                       const ScaleTable t = DecodeScaleTable(app.Read(scale), &damaged);
+                       return damaged ? -1 : t.count;
+                   }});
+
+    // The ruler's and the depth panel's settings: the number written (100 before, 250 after);
+    // -1 for a file of another length.
+    const QString ruler = QStringLiteral("Config/Grid.data");
+    ops.push_back({"ruler settings", ruler,
+                   [ruler](TempAppFolder& app) { app.Write(ruler, EncodeRulerSettings(RulerSettings{})); },
+                   [ruler](TempAppFolder& app) {
+                       RulerSettings s;
+                       s.division = 250;
+                       return FromStatus("Не удалось записать", app.File(ruler),
+                                         WriteRulerSettings(app.File(ruler), s));
+                   },
+                   [ruler](const TempAppFolder& app) {
+                       const QByteArray bytes = app.Read(ruler);
+                       return bytes.size() == RulerSettings::kFileSize ? int(DecodeRulerSettings(bytes).division)
+                                                                       : -1;
+                   }});
+    const QString depth = QStringLiteral("Config/Depth.cfg");
+    ops.push_back({"depth settings", depth,
+                   [depth](TempAppFolder& app) {
+                       DepthSettings s;
+                       s.chdLimitHv = 100;
+                       app.Write(depth, EncodeDepthSettings(s));
+                   },
+                   [depth](TempAppFolder& app) {
+                       DepthSettings s;
+                       s.chdLimitHv = 250;
+                       return FromStatus("Не удалось записать", app.File(depth),
+                                         WriteDepthSettings(app.File(depth), s));
+                   },
+                   [depth](const TempAppFolder& app) {
+                       const QByteArray bytes = app.Read(depth);
+                       return bytes.size() == kDepthSettingsBytes ? int(DecodeDepthSettings(bytes).chdLimitHv) : -1;
                    }});
 
     const QString capture = QStringLiteral("Config/Capture.stp");

@@ -121,6 +121,25 @@ TEST(Startup, RulerModeTicksItsMenuItem) {
     }
 }
 
+TEST(Startup, ARulerSettingThatCannotBeWrittenIsToldAndTheFileKept) {
+    MainFormFixture f;
+    QByteArray grid(24, '\0');
+    grid[0] = 1;
+    f.folder.Write("Config/Grid.data", grid);
+    TMainForm& form = f.Start();
+    {
+        FailingDisk disk("Grid.data");
+        form.GridItem->trigger();
+    }
+    EXPECT_TRUE(form.GridItem->isChecked()) << "the choice holds for this session";
+    ASSERT_EQ(f.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(f.prompter.boxes[0].text.contains(
+        QDir::toNativeSeparators(f.folder.File("Config/Grid.data")) + "\nНедостаточно места на диске"))
+        << qPrintable(f.prompter.boxes[0].text);
+    EXPECT_EQ(f.folder.Read("Config/Grid.data"), grid);
+}
+
 TEST(Startup, AConfigurationFileThatCannotBeReadIsReportedOnceByName) {
     MainFormFixture f;
     QDir().mkpath(f.folder.File("Config/Strength.cfg"));  // a folder where the file should be
