@@ -19,16 +19,6 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-QuadraticRecord Record(int i) {
-    QuadraticRecord r;
-    r.d1 = 30.0f + float(i % 97) * 0.01f;
-    r.d2 = 29.0f + float(i % 89) * 0.01f;
-    r.dm = (r.d1 + r.d2) / 2;
-    r.hardness = 180.0f + float((i * 37) % 400) * 0.1f;
-    r.x = {i % 1000, 2, 3, 4};
-    return r;
-}
-
 JournalEntry Entry(int i) {
     JournalEntry entry;
     entry.loadKgf = 0.2;
@@ -44,7 +34,7 @@ JournalEntry Entry(int i) {
 void Fill(const QString& appFolder) {
     QByteArray database, journal;
     for (int i = 0; i < kRecords; ++i) {
-        const QByteArray record = Encode(Record(i));
+        const QByteArray record = Encode(bench::SampleQuadratic(i));
         database += record;
         journal +=
             JournalLine(i + 1, Entry(i), RecordFingerprint(record.constData(), record.size()));
@@ -68,13 +58,14 @@ int main(int argc, char** argv) {
     const QString path = AppFile(appFolder, DatabaseName(IndenterKind::Quadratic));
     std::vector<double> withJournal, bare;
     for (int i = 0; i < runs; ++i) {
-        const MeasuredRecord measured{IndenterKind::Quadratic, Record(kRecords + 2 * i)};
+        const MeasuredRecord measured{IndenterKind::Quadratic,
+                                      bench::SampleQuadratic(kRecords + 2 * i)};
         const JournalEntry entry = Entry(kRecords + 2 * i);
         withJournal.push_back(bench::TimeMs([&] {
             const AppendResult r = AppendMeasurement(appFolder, measured, &entry);
             if (!r.ok || !r.journalError.isEmpty()) std::printf("append failed\n");
         }));
-        const QByteArray record = Encode(Record(kRecords + 2 * i + 1));
+        const QByteArray record = Encode(bench::SampleQuadratic(kRecords + 2 * i + 1));
         bare.push_back(bench::TimeMs([&] {
             QString why;
             if (!AppendRecord(path, record, record.size(), &why)) std::printf("append failed\n");

@@ -12,8 +12,20 @@
 
 #include "filechooser.h"
 #include "prompter.h"
+#include "records.h"
 
 namespace bench {
+
+// The i-th of a run of square-pyramid records with diagonals and hardness numbers that vary.
+inline QuadraticRecord SampleQuadratic(int i) {
+    QuadraticRecord r;
+    r.d1 = 30.0f + float(i % 97) * 0.01f;
+    r.d2 = 29.0f + float(i % 89) * 0.01f;
+    r.dm = (r.d1 + r.d2) / 2;
+    r.hardness = 180.0f + float((i * 37) % 400) * 0.1f;
+    r.x = {i % 1000, 2, 3, 4};
+    return r;
+}
 
 inline double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;

@@ -45,15 +45,7 @@ class FixedChooser : public FileChooser {
 QByteArray Database() {
     QByteArray bytes;
     bytes.reserve(qsizetype(kRecords) * QuadraticRecord::kSize);
-    for (int i = 0; i < kRecords; ++i) {
-        QuadraticRecord r;
-        r.d1 = 30.0f + float(i % 97) * 0.01f;
-        r.d2 = 29.0f + float(i % 89) * 0.01f;
-        r.dm = (r.d1 + r.d2) / 2;
-        r.hardness = 180.0f + float((i * 37) % 400) * 0.1f;
-        r.x = {i % 1000, 2, 3, 4};
-        bytes += Encode(r);
-    }
+    for (int i = 0; i < kRecords; ++i) bytes += Encode(bench::SampleQuadratic(i));
     return bytes;
 }
 

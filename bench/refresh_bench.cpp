@@ -20,14 +20,7 @@ namespace {
 void WriteDatabase(const QString& path, int count) {
     QByteArray bytes;
     bytes.reserve(qsizetype(count) * QuadraticRecord::kSize);
-    for (int i = 0; i < count; ++i) {
-        QuadraticRecord r;
-        r.d1 = 30.0f + float(i % 97) * 0.01f;
-        r.d2 = 29.0f + float(i % 89) * 0.01f;
-        r.dm = (r.d1 + r.d2) / 2;
-        r.hardness = 180.0f + float((i * 37) % 400) * 0.1f;
-        bytes += Encode(r);
-    }
+    for (int i = 0; i < count; ++i) bytes += Encode(bench::SampleQuadratic(i));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
