@@ -3,8 +3,16 @@
 #include "imagefiles.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The JPEG plug-in warns about every damaged stream; at thousands of calls a second the
+    // warnings would bury a finding's report in the log.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
+        return true;
+    }();
+    (void)quiet;
     static const QStringList paths = {fuzz::ScratchPath(QStringLiteral(".bmp")),
                                       fuzz::ScratchPath(QStringLiteral(".jpg")),
                                       fuzz::ScratchPath(QStringLiteral(".pic"))};
