@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "calibrationwindow.h"
 #include "pelorixexports.h"
 #include "stagecontroller.h"
 #include "stagehealth.h"
@@ -71,9 +72,7 @@ PELORIX_EXPORT uint8_t LoadStanda(uint32_t mainWindowHandle) {
         if (!stage.CreateController(mainWindowHandle)) return 0;
         if (!stage.ReadStageConfig()) return 0;
         if (!CheckControllers(stage)) return 0;
-        stage.CalibrateStage();
-        if (stage.AbortRequested) return 0;
-        module.ready = stage.CentreAxes();
+        module.ready = pelorix::CalibrateAtStart(stage);
         return module.ready ? 1 : 0;
     } catch (...) {
         return 0;
@@ -110,13 +109,19 @@ PELORIX_EXPORT int32_t StartWizard() {
         if (!module.ready || !module.stage) return 0;
         StageController& stage = *module.stage;
         if (!CheckControllers(stage)) return 0;
-        stage.AbortRequested = false;
         if (module.WizardWindow && !module.WizardWindow->isHidden()) {
             // Already open: bring it to the front.
+            stage.AbortRequested = false;
             module.WizardWindow->raise();
             module.WizardWindow->activateWindow();
             return 1;
         }
+        // One run at a time: a window still finishing its stop (a box of it is open) is let end
+        // first.
+        std::erase_if(module.windows,
+                      [](const QPointer<pelorix::TMainForm>& w) { return w.isNull(); });
+        if (!module.windows.empty()) return 0;
+        stage.AbortRequested = false;
         module.WizardWindow = nullptr;
         // The wizard is opened from the caller's modal capture window: it belongs to that window
         // so that the modal state leaves it usable; otherwise to the caller's main window.

@@ -21,10 +21,10 @@ struct StageHardware {
     std::array<AxisHardware, 3> Axes;  // X, Y, Z
     int32_t BacklashX = 200;           // micrometres from the limit switch to the working range
     int32_t BacklashY = 200;
-    int32_t PulseDuration = 1000;      // ms, the tester's start pulse
-    int32_t WaitBusy = 1000;           // ms before the tester's busy line is read
-    bool InvertLimits = true;          // active level of both limit switches
-    int32_t BusyTimeout = 60000;       // ms the tester may stay busy before the operator is asked
+    int32_t PulseDuration = 1000;  // ms, the tester's start pulse
+    int32_t WaitBusy = 1000;       // ms before the tester's busy line is read
+    bool InvertLimits = true;      // active level of both limit switches
+    int32_t BusyTimeout = 60000;   // ms the tester may stay busy before the operator is asked
 };
 
 inline const QString kStageIniName = QStringLiteral("Stage.ini");

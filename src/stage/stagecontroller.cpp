@@ -62,7 +62,8 @@ bool StageController::ReadStageConfig() {
     ReportedDeviceCount = buffer.list.DeviceCount;
     DeviceCount = std::min<uint32_t>(ReportedDeviceCount, kMaxControllers);
 
-    const StageHardware hardware = ReadStageHardware(StageIni::Load(AppFile(AppFolder, kStageIniName)));
+    const StageHardware hardware =
+        ReadStageHardware(StageIni::Load(AppFile(AppFolder, kStageIniName)));
     if (DeviceCount >= 1) {
         DeviceX = 0;
         AxisUsedX = true;
@@ -96,8 +97,8 @@ const UsmcState* StageController::ReadState(int controller) {
     if (!Present(controller)) return nullptr;
     UsmcState& state = StateBuffer[Slot(controller)];
     std::memset(&state, 0, sizeof state);
-    if (Standa->USMC_GetState && Standa->USMC_GetState(controller, &state) != 0)
-        std::memset(&state, 0, sizeof state);
+    LastReadFailed = !Standa->USMC_GetState || Standa->USMC_GetState(controller, &state) != 0;
+    if (LastReadFailed) std::memset(&state, 0, sizeof state);
     return &state;
 }
 
@@ -111,8 +112,25 @@ void StageController::WriteMode(int controller) {
     Standa->USMC_SetMode(controller, &ModeBuffer[Slot(controller)]);
 }
 
-void StageController::Start(int controller, int32_t destination) {
+bool StageController::Start(int controller, double um, bool relative) {
+    if (!Present(controller)) return false;
+    if (TesterLoaded()) {
+        LastRefusal = QStringLiteral("Стол не двигается, пока идёт нагружение.");
+        return false;
+    }
+    // The present position: the start of a relative move, and what the move's time limit is
+    // measured from. A controller that cannot tell it is not sent anywhere.
+    const UsmcState* state = ReadState(controller);
+    if (LastReadFailed) {
+        LastRefusal = QStringLiteral("Контроллер оси %1 (№ %2) не отвечает: %3")
+                          .arg(AxisName(controller))
+                          .arg(controller)
+                          .arg(DriverError());
+        return false;
+    }
     const int slot = Slot(controller);
+    const int64_t steps = MicrostepsFromUm(um, AxisConfig[slot].Step);
+    const int32_t destination = Clamp32(relative ? steps + state->CurrentPosition : steps);
     UsmcStartParameters& start = StartBuffer[slot];
     start.Divider = AxisConfig[slot].Divider;
     start.AutoBacklash = kUsmcFalse;
@@ -120,31 +138,134 @@ void StageController::Start(int controller, int32_t destination) {
     start.WaitSyncInput = kUsmcFalse;
     start.ResetSyncCounter = kUsmcFalse;
     start.ForcedBacklash = kUsmcFalse;
+    // Speed in full steps a second, eight microsteps each.
+    const double distance = std::fabs(double(destination) - double(state->CurrentPosition));
+    const double microstepsPerMs = double(AxisSpeed[slot]) * 8 / 1000;
+    const double travelMs = microstepsPerMs > 0 && std::isfinite(microstepsPerMs)
+                                ? std::min(distance / microstepsPerMs, 1e9)
+                                : 0;
+    moveLimitMs_[slot] = static_cast<int64_t>(2 * travelMs) + WaitMarginMs;
     if (Standa->USMC_Start) Standa->USMC_Start(controller, destination, &AxisSpeed[slot], &start);
+    return true;
 }
 
-void StageController::MoveTo(int controller, double um) {
-    if (!Present(controller)) return;
-    Start(controller, MicrostepsFromUm(um, AxisConfig[Slot(controller)].Step));
-}
+bool StageController::MoveTo(int controller, double um) { return Start(controller, um, false); }
 
-void StageController::MoveBy(int controller, double um) {
-    if (um == 0 || !Present(controller)) return;
-    const UsmcState* state = ReadState(controller);
-    const int64_t destination =
-        int64_t(MicrostepsFromUm(um, AxisConfig[Slot(controller)].Step)) + state->CurrentPosition;
-    Start(controller, Clamp32(destination));
+bool StageController::MoveBy(int controller, double um) {
+    if (um == 0) return true;
+    return Start(controller, um, true);
 }
 
 bool StageController::IsMoving(int controller) {
     const UsmcState* state = ReadState(controller);
-    return state && state->Running != 0;
+    return state && (LastReadFailed || state->Running != 0);
 }
 
-double StageController::PositionUm(int controller) {
+double StageController::PositionUm(int controller) { return TryPositionUm(controller).value_or(0); }
+
+std::optional<double> StageController::TryPositionUm(int controller) {
     const UsmcState* state = ReadState(controller);
-    if (!state) return 0;
+    if (!state) return 0.0;
+    if (LastReadFailed) return std::nullopt;
     return UmFromMicrosteps(state->CurrentPosition, AxisConfig[Slot(controller)].Step);
+}
+
+StageController::AxesWait StageController::BeginWait(std::vector<int> controllers) {
+    AxesWait wait;
+    int64_t longest = WaitMarginMs;
+    for (int c : controllers) {
+        if (!Present(c)) continue;
+        longest = std::max(longest, moveLimitMs_[Slot(c)]);
+        wait.axes.push_back(c);
+    }
+    wait.limitMs = Host.ElapsedMs() + longest;
+    return wait;
+}
+
+StageController::WaitResult StageController::Poll(const AxesWait& wait, QString* failure) {
+    int late = -1;
+    bool unread = false;
+    for (int c : wait.axes) {
+        const UsmcState* state = ReadState(c);
+        if (!state) continue;  // an absent axis stands still
+        if (LastReadFailed || state->Running) {
+            late = c;
+            unread = LastReadFailed;
+            break;
+        }
+    }
+    if (late < 0) return WaitResult::Arrived;
+    if (Host.ElapsedMs() < wait.limitMs) return WaitResult::Moving;
+    const QString driverError = unread ? DriverError() : QString();
+    StopAll();
+    LastRefusal =
+        unread ? QStringLiteral("Контроллер оси %1 (№ %2) не отвечает: %3\nДвигатели остановлены.")
+                     .arg(AxisName(late))
+                     .arg(late)
+                     .arg(driverError)
+               : QStringLiteral(
+                     "Ось %1 не пришла на место за отведённое время.\nДвигатели остановлены.")
+                     .arg(AxisName(late));
+    if (failure) *failure = LastRefusal;
+    return WaitResult::Failed;
+}
+
+void StageController::StartTesterPulse(int controller) {
+    if (!Present(controller)) return;
+    loadPending_ = true;
+    pulseOn_ = true;
+    pulseController_ = controller;
+    pulseDueMs_ = Host.ElapsedMs() + PulseDuration;
+    ToggleSyncOutput(controller);
+}
+
+void StageController::EndTesterPulse() {
+    if (!pulseOn_) return;
+    pulseOn_ = false;
+    pulseEndedMs_ = Host.ElapsedMs();
+    ToggleSyncOutput(pulseController_);
+}
+
+bool StageController::TesterLoaded() {
+    if (!loadPending_) return false;
+    if (!Present(pulseController_)) {
+        loadPending_ = false;
+        return false;
+    }
+    if (pulseOn_ || Host.ElapsedMs() - pulseEndedMs_ < WaitBusy) return true;
+    const UsmcState* state = ReadState(pulseController_);
+    if (LastReadFailed || state->SyncInput) return true;
+    loadPending_ = false;
+    return false;
+}
+
+void StageController::ToggleSyncOutput(int controller) {
+    // A mode that cannot be read is not written.
+    if (!ReadMode(controller)) return;
+    UsmcMode& mode = ModeBuffer[Slot(controller)];
+    mode.SyncOutInverted = UsmcBool(mode.SyncOutInverted == 0);
+    WriteMode(controller);
+}
+
+QString StageController::DriverError() {
+    char text[256] = {};
+    if (Standa && Standa->USMC_GetLastErr) Standa->USMC_GetLastErr(text, sizeof text - 1);
+    text[sizeof text - 1] = '\0';
+    const QString error = QString::fromLocal8Bit(text).trimmed();
+    return error.isEmpty() ? QStringLiteral("драйвер не сообщил причину") : error;
+}
+
+QString StageController::AxisName(int controller) {
+    switch (controller) {
+        case 0:
+            return QStringLiteral("X");
+        case 1:
+            return QStringLiteral("Y");
+        case 2:
+            return QStringLiteral("Z");
+        default:
+            return QString::number(controller);
+    }
 }
 
 void StageController::StopAxis(int controller) {
@@ -199,65 +320,4 @@ void StageController::InitAxisMode(int controller) {
         WriteMode(controller);
     }
     AxisSpeed[slot] = static_cast<float>(AxisConfig[slot].Speed);
-}
-
-void StageController::CalibrateStage() {
-    AbortRequested = false;
-    int count = static_cast<int>(DeviceCount);
-    if (count == 0) return;
-    for (int c = 0; c < count; ++c) InitAxisMode(c);
-    // The focus axis is not calibrated.
-    count = std::min(count, 2);
-    // Towards the lower ends, farther than any travel.
-    for (int c = 0; c < count; ++c) MoveBy(c, -100000);
-    Host.SleepMs(200);
-    // A tight poll: window messages are not handled until X and Y stand on their switches.
-    do {
-        if (AbortRequested) {
-            StopAll();
-            return;
-        }
-        for (int c = 0; c < count; ++c) {
-            const UsmcState* state = ReadState(c);
-            if (state->Limit1 || state->Limit2) StopAxis(c);
-        }
-    } while (IsMoving(Controller(DeviceX)) || IsMoving(Controller(DeviceY)));
-    // The position is zeroed twice: with the motor unpowered, and again once every motor is
-    // powered.
-    for (int c = 0; c < count; ++c) {
-        if (AbortRequested) {
-            StopAll();
-            return;
-        }
-        SetPower(c, false);
-        Host.SleepMs(100);
-        if (Standa->USMC_SetCurrentPosition) Standa->USMC_SetCurrentPosition(c, 0);
-        Host.SleepMs(100);
-        SetPower(c, true);
-        Host.SleepMs(100);
-    }
-    for (int c = 0; c < count; ++c) {
-        if (AbortRequested) {
-            StopAll();
-            return;
-        }
-        if (Standa->USMC_SetCurrentPosition) Standa->USMC_SetCurrentPosition(c, 0);
-        Host.SleepMs(100);
-    }
-}
-
-bool StageController::CentreAxes() {
-    const int x = Controller(DeviceX);
-    const int y = Controller(DeviceY);
-    MoveTo(x, std::abs(double(TravelMinX) + double(TravelMaxX)) / 2);
-    MoveTo(y, std::abs(double(TravelMinY) + double(TravelMaxY)) / 2);
-    Host.SleepMs(300);
-    for (;;) {
-        Host.ProcessEvents();
-        if (AbortRequested) {
-            StopAll();
-            return false;
-        }
-        if (!IsMoving(x) && !IsMoving(y)) return true;
-    }
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "stageconfig.h"
 #include "stagehost.h"
@@ -15,11 +17,11 @@
 // the caller's GUI thread.
 //
 // Controllers are named by number as held in DeviceX, DeviceY and DeviceZ; 255 (read as -1 when
-// taken as a signed byte) stands for an absent axis. Every operation on a controller that is absent,
-// not found by the driver, or beyond the three the module handles does nothing and answers false or
-// 0. Each per-controller table has a spare zeroed slot for the absent axis.
+// taken as a signed byte) stands for an absent axis. Every operation on a controller that is
+// absent, not found by the driver, or beyond the three the module handles does nothing and answers
+// false or 0. Each per-controller table has a spare zeroed slot for the absent axis.
 class StageController {
-public:
+  public:
     static constexpr int kMaxControllers = 3;
     static constexpr uint8_t kAbsent = 255;
 
@@ -39,10 +41,16 @@ public:
     // driver or its initialisation fails (then no axis is configured).
     bool ReadStageConfig();
 
-    void MoveTo(int controller, double um);
-    void MoveBy(int controller, double um);
+    // Start a move and return at once: true when it was started. A move is refused (false, with
+    // the reason in LastRefusal) while the tester may still be loaded, and when the controller's
+    // state cannot be read.
+    bool MoveTo(int controller, double um);
+    bool MoveBy(int controller, double um);
+    // True while the motor runs, and when its state cannot be read.
     bool IsMoving(int controller);
     double PositionUm(int controller);
+    // The position, or nothing when the state cannot be read.
+    std::optional<double> TryPositionUm(int controller);
     void StopAxis(int controller);
     void StopAll();
     // Takes 300 ms (100 before the mode is read, 200 after it is written).
@@ -50,17 +58,56 @@ public:
     void SetPowerAll(bool on);
     void InitAxisMode(int controller);
     // Drives X and Y to their lower limit switches and makes that point their zero. Ends early,
-    // with every motor stopped, when AbortRequested is set.
+    // with every motor stopped, when AbortRequested is set. Waits in place, sleeping between
+    // looks; a failure (an axis that did not arrive in time) leaves its text in LastRefusal.
     void CalibrateStage();
-    // Starts X and Y towards the middle of their ranges and waits, handling window messages,
-    // until both stand still (true) or a stop is requested (every motor stopped, false).
+    // Starts X and Y towards the middle of their ranges and waits until both stand still (true),
+    // a stop is requested or an axis does not arrive in time (every motor stopped, false).
     bool CentreAxes();
+
+    // Waiting for axes. The limit of a wait is what the moves of its axes may take: twice their
+    // travel at the speed they were started with, plus WaitMarginMs.
+    struct AxesWait {
+        std::vector<int> axes;
+        int64_t limitMs = 0;  // on the host's clock
+    };
+    enum class WaitResult { Moving, Arrived, Failed };
+    AxesWait BeginWait(std::vector<int> controllers);
+    // One look at the axes. Failed once the limit has passed with an axis still running or not
+    // answering: every motor is then stopped and `failure` names the axis and the reason.
+    WaitResult Poll(const AxesWait& wait, QString* failure);
+
+    // The tester interlock. From the start of a pulse until, at least WaitBusy after its end, the
+    // tester's busy line reads inactive, no move starts.
+    void StartTesterPulse(int controller);
+    // Ends a pulse that is on (early when asked before its time).
+    void EndTesterPulse();
+    bool PulseOn() const { return pulseOn_; }
+    int64_t PulseDueMs() const { return pulseDueMs_; }
+    // True while the tester may hold the indenter in the specimen; reads the busy line when the
+    // question is open, and clears the interlock once it is free.
+    bool TesterLoaded();
+    // Whether a load may be in progress, without reading the controller.
+    bool LoadPending() const { return loadPending_; }
+
+    // The text of the driver's last error (USMC_GetLastErr), or a note that it gave none.
+    QString DriverError();
+    // "X", "Y" or "Z" for a controller number.
+    static QString AxisName(int controller);
+
+    static constexpr int kPollMs = 5;
+    // What every wait may take beyond twice its travel time.
+    int32_t WaitMarginMs = 10000;
 
     // True when the controller is one the driver found and the module handles.
     bool Present(int controller) const;
     // Reads the controller's state into its StateBuffer slot; the buffer reads as zeros (not
     // running, no input active) when the driver cannot give the state. nullptr for an absent axis.
+    // LastReadFailed tells whether the last read failed.
     const UsmcState* ReadState(int controller);
+    bool LastReadFailed = false;
+    // Why the last move was refused, or why the last wait failed.
+    QString LastRefusal;
     // Reads the mode into ModeBuffer; false when absent or the driver refuses, and then nothing
     // may be written back, so that a mode that was never read cannot overwrite the controller's.
     bool ReadMode(int controller);
@@ -105,6 +152,14 @@ public:
     int32_t BusyTimeout = 60000;
     bool InvertLimits = true;
 
-private:
-    void Start(int controller, int32_t destination);
+  private:
+    bool Start(int controller, double um, bool relative);
+    void ToggleSyncOutput(int controller);
+
+    std::array<int64_t, kMaxControllers + 1> moveLimitMs_{};  // how long the last move may take
+    bool loadPending_ = false;
+    bool pulseOn_ = false;
+    int pulseController_ = -1;
+    int64_t pulseDueMs_ = 0;  // when the running pulse is to end
+    int64_t pulseEndedMs_ = 0;
 };

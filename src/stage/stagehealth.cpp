@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "stagecontroller.h"
+#include "stagescript.h"
 
 namespace {
 
@@ -69,53 +70,76 @@ bool CheckControllers(StageController& stage) {
 
 namespace {
 
-// Inverts the polarity word of the synchronisation output; a mode that cannot be read is not
-// written.
-void ToggleSyncOutput(StageController& stage, int controller) {
-    if (!stage.ReadMode(controller)) return;
-    UsmcMode& mode = stage.ModeBuffer[StageController::Slot(controller)];
-    mode.SyncOutInverted = UsmcBool(mode.SyncOutInverted == 0);
-    stage.WriteMode(controller);
-}
-
 bool SyncInputActive(StageController& stage, int controller) {
     const UsmcState* state = stage.ReadState(controller);
-    return state && state->SyncInput != 0;
+    // A line that cannot be read counts as busy.
+    return state && (stage.LastReadFailed || state->SyncInput != 0);
 }
 
 }  // namespace
 
+QString BusyTimeoutQuestion(int32_t busyTimeoutMs) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return QStringLiteral("Нагружение не закончилось за ") +
+           locale.toString(busyTimeoutMs / 1000.0, 'g', 6) +
+           QStringLiteral(
+               " с.\nПродолжить ожидание ?\n"
+               "Если ответить «Нет», стол останется на месте до окончания нагружения.");
+}
+
+void AppendTrigger(StageScript& script, StageController& stage, int controller,
+                   std::function<void(TesterOutcome)> then) {
+    auto done = std::make_shared<std::function<void(TesterOutcome)>>(std::move(then));
+    auto end = [&script, done](TesterOutcome outcome) {
+        script.DropRest();
+        (*done)(outcome);
+    };
+    script.Then([&stage, controller, end] {
+        if (!stage.Present(controller)) {
+            end(TesterOutcome::Return);
+            return true;
+        }
+        stage.StartTesterPulse(controller);
+        return true;
+    });
+    script.Do([&stage] { stage.EndTesterPulse(); }, stage.PulseDuration);
+    script.Then(
+        [&stage, controller, end] {
+            // The tester has not started its load cycle.
+            if (!SyncInputActive(stage, controller) &&
+                Ask(stage, QStringLiteral("Внимание !"),
+                    QStringLiteral("Приложение нагрузки не происходит!\n"
+                                   "Вернуться в исходное состояние ?")))
+                end(TesterOutcome::Return);
+            return true;
+        },
+        stage.WaitBusy);
+    // The tester is busy while its input is active; the operator is asked once it has been busy
+    // too long.
+    auto waitStart = std::make_shared<int64_t>(-1);
+    script.Then([&stage, controller, end, waitStart] {
+        if (*waitStart < 0) *waitStart = stage.Host.ElapsedMs();
+        if (!SyncInputActive(stage, controller)) {
+            end(TesterOutcome::Made);
+            return true;
+        }
+        if (stage.Host.ElapsedMs() - *waitStart < stage.BusyTimeout) return false;
+        if (!Ask(stage, QStringLiteral("Внимание !"), BusyTimeoutQuestion(stage.BusyTimeout))) {
+            end(TesterOutcome::Stay);
+            return true;
+        }
+        *waitStart = stage.Host.ElapsedMs();
+        return false;
+    });
+}
+
 bool TriggerIndentation(StageController& stage, int controller) {
     if (!stage.Present(controller) || stage.AbortRequested) return false;
-    ToggleSyncOutput(stage, controller);
-    stage.Host.SleepMs(stage.PulseDuration);
-    ToggleSyncOutput(stage, controller);
-    if (stage.AbortRequested) return false;
-
-    stage.Host.SleepMs(stage.WaitBusy);
-    if (!SyncInputActive(stage, controller)) {
-        // The tester has not started its load cycle.
-        if (Ask(stage, QStringLiteral("Внимание !"),
-                QStringLiteral("Приложение нагрузки не происходит!\n"
-                               "Вернуться в исходное состояние ?")))
-            return false;
-    }
-
-    // The tester is busy while its input is active. The wait handles window messages so that a
-    // stop can reach the module, and asks the operator once the tester has been busy too long.
-    int64_t waitStart = stage.Host.ElapsedMs();
-    for (;;) {
-        if (stage.AbortRequested) return false;
-        if (!SyncInputActive(stage, controller)) return true;
-        if (stage.Host.ElapsedMs() - waitStart >= stage.BusyTimeout) {
-            if (!Ask(stage, QStringLiteral("Внимание !"),
-                     QStringLiteral("Нагружение не закончилось за ") +
-                         General(stage.BusyTimeout / 1000.0, 6) +
-                         QStringLiteral(" с.\nПродолжить ожидание ?")))
-                return false;
-            waitStart = stage.Host.ElapsedMs();
-            continue;
-        }
-        stage.Host.ProcessEvents();
-    }
+    StageScript script(stage);
+    script.StopWhen([&stage] { return stage.AbortRequested; });
+    bool made = false;
+    AppendTrigger(script, stage, controller,
+                  [&made](TesterOutcome outcome) { made = outcome == TesterOutcome::Made; });
+    return script.RunToEnd() == StageScript::Status::Done && made;
 }

@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "prompter.h"
 
 class StageController;
+class StageScript;
 class StageHost;
 
 // The module's message box: owned by the caller's window, caption and text each cut to 255
@@ -20,9 +22,23 @@ Prompter::Button ShowModuleMessage(StageHost& host, uint32_t ownerWindow, const 
 // anything but Yes; true when every controller has passed.
 bool CheckControllers(StageController& stage);
 
-// Gives the hardness tester its start pulse on the controller's synchronisation output, then waits
-// for its busy signal on the synchronisation input to go. False means stop the run: the axis is
-// absent, a stop was requested, or the operator asked to return after the tester did not react or
-// stayed busy beyond `BusyTimeout`. While the tester is busy the thread's window messages are
-// handled between polls.
+// How a tester handshake ended: the indentation was made (or the operator chose to go on without
+// it), the operator asked to return to the start point, or the operator stopped waiting for a
+// tester that stayed busy (the stage then stays where it is).
+enum class TesterOutcome { Made, Return, Stay };
+
+// Appends the handshake with the hardness tester to the script: the start pulse on the
+// controller's synchronisation output, then the wait for its busy signal on the synchronisation
+// input to go, asking the operator when the tester does not react or stays busy beyond
+// `BusyTimeout`. `then` is told how it ended and may append what follows. An absent controller
+// ends it at once with Return.
+void AppendTrigger(StageScript& script, StageController& stage, int controller,
+                   std::function<void(TesterOutcome)> then);
+
+// The handshake run in place (no window message is handled meanwhile). True when the indentation
+// was made or the operator chose to go on; false for an absent axis, a stop request, or an
+// operator who asked to return or stopped waiting.
 bool TriggerIndentation(StageController& stage, int controller);
+
+// The question asked when the tester stays busy beyond its limit.
+QString BusyTimeoutQuestion(int32_t busyTimeoutMs);

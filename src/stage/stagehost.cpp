@@ -1,5 +1,6 @@
 #include "stagehost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
@@ -30,7 +31,12 @@ int64_t QtStageHost::ElapsedMs() { return (NowNs() - startNs_) / 1000000; }
 Prompter::Button QtStageHost::ShowMessage(uint32_t ownerWindow, const QString& caption,
                                           const QString& text, Prompter::Icon icon,
                                           Prompter::Buttons buttons) {
-    QWidget* owner = ownerWindow ? QWidget::find(static_cast<WId>(ownerWindow)) : nullptr;
-    MessageBoxPrompter prompter(owner ? owner->window() : nullptr);
+    // Above the window in front: the active modal window when there is one (the capture window,
+    // which stays on top, or the calibration window), else the caller's window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner && ownerWindow)
+        if (QWidget* found = QWidget::find(static_cast<WId>(ownerWindow))) owner = found->window();
+    MessageBoxPrompter prompter(owner);
+    prompter.SetOnTop(true);
     return prompter.Show(caption, text, icon, buttons);
 }

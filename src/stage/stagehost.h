@@ -9,7 +9,7 @@
 // a clock, and message boxes owned by a window of the caller. The program uses QtStageHost; tests
 // give their own to count waits, stop a run from inside a wait, and answer the boxes.
 class StageHost {
-public:
+  public:
     virtual ~StageHost() = default;
     // A plain pause: no window messages are handled meanwhile.
     virtual void SleepMs(int ms) = 0;
@@ -24,7 +24,7 @@ public:
 };
 
 class QtStageHost : public StageHost {
-public:
+  public:
     QtStageHost();
     void SleepMs(int ms) override;
     void ProcessEvents() override;
@@ -32,6 +32,6 @@ public:
     Prompter::Button ShowMessage(uint32_t ownerWindow, const QString& caption, const QString& text,
                                  Prompter::Icon icon, Prompter::Buttons buttons) override;
 
-private:
+  private:
     int64_t startNs_;
 };

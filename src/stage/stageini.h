@@ -13,7 +13,7 @@
 // missing or does not parse whole gives the caller's default. Where a section or key appears twice
 // the first occurrence in the file counts.
 class StageIni {
-public:
+  public:
     StageIni() = default;
     // A missing or unreadable file gives an empty one.
     static StageIni Load(const QString& path);
@@ -43,7 +43,7 @@ public:
     // Writes the file only when a value changed; the failure and its reason when writing failed.
     FileStatus Save(const QString& path) const;
 
-private:
+  private:
     QStringList lines_;
     bool utf8_ = false;
     bool bom_ = false;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "appfolder.h"
 #include "stagecontroller.h"
 #include "stagehealth.h"
+#include "stagescript.h"
 
 namespace {
-
-const QString kHome = QStringLiteral("< Начало");
 
 int WholePercent(double speed, double full) {
     if (!(full != 0)) return 0;
@@ -30,29 +30,39 @@ void StageWizard::Open() {
     EndsX = EndsOf(stage_.TravelMinX, stage_.TravelMaxX, Settings.X.Codir);
     EndsY = EndsOf(stage_.TravelMinY, stage_.TravelMaxY, Settings.Y.Codir);
     ApplyAxisChecks();
-    const int32_t zSpeed = stage_.AxisConfig[StageController::Slot(StageController::Controller(stage_.DeviceZ))].Speed;
+    const int32_t zSpeed =
+        stage_.AxisConfig[StageController::Slot(StageController::Controller(stage_.DeviceZ))].Speed;
     if (zSpeed != 0)
         Screen.SliderZ = static_cast<int>(
             std::clamp(std::trunc(double(Settings.FocusSpeed) / zSpeed * 100), 0.0, 100.0));
     GoToState(kStateStartPosition);
+    UpdateLoad();
 }
 
 FileStatus StageWizard::Close() {
+    stopRequested_ = true;
+    script_.reset();
+    // Nothing will advance a pulse once the window has gone: it ends now.
+    stage_.EndTesterPulse();
     stage_.SetPowerAll(false);
-    const int32_t zSpeed = stage_.AxisConfig[StageController::Slot(StageController::Controller(stage_.DeviceZ))].Speed;
+    const int32_t zSpeed =
+        stage_.AxisConfig[StageController::Slot(StageController::Controller(stage_.DeviceZ))].Speed;
     // Without a focus speed the slider means nothing: the stored value is kept.
     if (zSpeed != 0)
-        Settings.FocusSpeed = static_cast<int32_t>(RoundEven(double(zSpeed) * Screen.SliderZ / 100.0));
+        Settings.FocusSpeed =
+            static_cast<int32_t>(RoundEven(double(zSpeed) * Screen.SliderZ / 100.0));
     const QString path = AppFile(stage_.AppFolder, kStageIniName);
     StageIni ini = StageIni::Load(path);
     WriteWizardSettings(ini, Settings);
     return ini.Save(path);
 }
 
-bool StageWizard::CanClose() const { return stage_.AbortRequested; }
+bool StageWizard::CanClose() const { return stopRequested_ || stage_.AbortRequested; }
+
+bool StageWizard::StopWanted() const { return stopRequested_ || stage_.AbortRequested; }
 
 void StageWizard::GoToState(uint8_t state) {
-    if (stage_.AbortRequested) return;
+    if (StopWanted()) return;
     WizardState = state;
     view_.PostKeepDoing();
 }
@@ -63,18 +73,41 @@ void StageWizard::ShowState() {
     SetNavButtons(row.prev, row.next);
     Screen.FocusEnabled = row.focus && stage_.DeviceZ != StageController::kAbsent;
     switch (WizardState) {
-        case kStateCalibrate: Calibrate(); break;
-        case kStateStartPosition: StartPosition(); break;
-        case kStateParameters: Parameters(); break;
-        case kStateLimitCheck: LimitCheck(); break;
-        case kStateMatrixPreview: MatrixPreview(); break;
-        case kStateIndenterPrompt: IndenterPrompt(); break;
-        case kStateRunning: Run(); break;
-        case kStateObjectivePrompt: ObjectivePrompt(); break;
-        case kStateInspect: Inspect(); break;
-        case kStateNextPoint: NextPoint(); break;
-        case kStateFinished: Finished(); break;
-        default: break;
+        case kStateCalibrate:
+            Calibrate();
+            break;
+        case kStateStartPosition:
+            StartPosition();
+            break;
+        case kStateParameters:
+            Parameters();
+            break;
+        case kStateLimitCheck:
+            LimitCheck();
+            break;
+        case kStateMatrixPreview:
+            MatrixPreview();
+            break;
+        case kStateIndenterPrompt:
+            IndenterPrompt();
+            break;
+        case kStateRunning:
+            Run();
+            break;
+        case kStateObjectivePrompt:
+            ObjectivePrompt();
+            break;
+        case kStateInspect:
+            Inspect();
+            break;
+        case kStateNextPoint:
+            NextPoint();
+            break;
+        case kStateFinished:
+            Finished();
+            break;
+        default:
+            break;
     }
 }
 
@@ -84,8 +117,69 @@ void StageWizard::NextClick() {
 }
 
 void StageWizard::PrevClick() {
+    if (script_) {
+        // "< Начало" during an action: the action stops at its next step, once the tester (if it
+        // is loaded) has let go, and the start page follows.
+        homeRequested_ = true;
+        return;
+    }
     WizardState = StateAfterPrev(WizardState);
     ShowState();
+}
+
+void StageWizard::Begin(const std::function<void(StageScript&)>& build) {
+    script_ = std::make_unique<StageScript>(stage_);
+    script_->StopWhen([this] { return StopWanted() || homeRequested_; });
+    homeRequested_ = false;
+    build(*script_);
+    view_.SetTicking(true);
+    Tick();
+}
+
+bool StageWizard::Ticking() const { return script_ != nullptr || stage_.LoadPending(); }
+
+void StageWizard::UpdateLoad() {
+    const bool loaded = stage_.TesterLoaded();
+    const QString loading = QStringLiteral("Идёт нагружение…");
+    QString status = Screen.Status;
+    if (loaded)
+        status = Screen.Status.isEmpty() || Screen.Status == loading ? loading : Screen.Status;
+    else if (Screen.Loaded)
+        status.clear();  // the load is over: a refusal because of it no longer holds
+    if (loaded != Screen.Loaded || status != Screen.Status) {
+        Screen.Loaded = loaded;
+        Screen.Status = status;
+        view_.Refresh();
+    }
+}
+
+void StageWizard::Tick() {
+    if (inTick_) return;  // a box of a step is open
+    inTick_ = true;
+    if (script_) {
+        const StageScript::Status status = script_->Advance();
+        if (status != StageScript::Status::Running) {
+            const std::unique_ptr<StageScript> ended = std::move(script_);
+            EndAction(status, ended->Failure());
+        }
+    }
+    UpdateLoad();
+    view_.SetTicking(Ticking());
+    inTick_ = false;
+}
+
+void StageWizard::EndAction(StageScript::Status status, const QString& failure) {
+    if (status == StageScript::Status::Failed && !StopWanted()) {
+        ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Внимание !"),
+                          failure, Prompter::Ok);
+        homeRequested_ = true;
+    }
+    if (homeRequested_ && !StopWanted()) {
+        homeRequested_ = false;
+        WizardState = kStateStartPosition;
+        ShowState();
+    }
+    homeRequested_ = false;
 }
 
 void StageWizard::SetNavButtons(const QString& prev, const QString& next) {
@@ -159,7 +253,8 @@ void StageWizard::SliderZChanged(int position) {
     using S = StageController;
     Screen.SliderZ = std::clamp(position, 0, 100);
     const int z = S::Slot(S::Controller(stage_.DeviceZ));
-    stage_.AxisSpeed[z] = static_cast<float>(int64_t(stage_.AxisConfig[z].Speed) * Screen.SliderZ / 100);
+    stage_.AxisSpeed[z] =
+        static_cast<float>(int64_t(stage_.AxisConfig[z].Speed) * Screen.SliderZ / 100);
     view_.Refresh();
 }
 
@@ -175,35 +270,23 @@ void StageWizard::ShowPositions(bool showX, bool showY) {
     view_.Refresh();
 }
 
-bool StageWizard::WaitForAxes(bool withY, uint8_t state) {
-    using S = StageController;
-    stage_.Host.SleepMs(400);
-    for (;;) {
-        stage_.Host.ProcessEvents();
-        if (stage_.AbortRequested || WizardState != state) {
-            stage_.StopAll();
-            return false;
-        }
-        const bool moving = stage_.IsMoving(S::Controller(stage_.DeviceX)) ||
-                            (withY && stage_.IsMoving(S::Controller(stage_.DeviceY)));
-        if (!moving) return true;
-    }
-}
-
-void StageWizard::MoveToStartPoint() {
+void StageWizard::AppendReturnToStartPoint(StageScript& script) {
     using S = StageController;
     if (stage_.AxisUsedX)
-        stage_.MoveTo(S::Controller(stage_.DeviceX), RunStartX - Settings.X.Offset * Settings.X.Codir);
+        script.MoveTo(S::Controller(stage_.DeviceX),
+                      RunStartX - Settings.X.Offset * Settings.X.Codir);
     if (stage_.AxisUsedY)
-        stage_.MoveTo(S::Controller(stage_.DeviceY), RunStartY - Settings.Y.Offset * Settings.Y.Codir);
+        script.MoveTo(S::Controller(stage_.DeviceY),
+                      RunStartY - Settings.Y.Offset * Settings.Y.Codir);
 }
 
 void StageWizard::Calibrate() {
     ShowPage(1);
-    stage_.CalibrateStage();
-    if (stage_.AbortRequested) return;
-    if (!stage_.CentreAxes()) return;
-    GoToState(kStateStartPosition);
+    Begin([this](StageScript& script) {
+        AppendCalibration(script, stage_);
+        AppendCentring(script, stage_);
+        script.Do([this] { GoToState(kStateStartPosition); });
+    });
 }
 
 void StageWizard::StartPosition() {
@@ -229,13 +312,21 @@ void StageWizard::LimitCheck() {
     AxisLimitInput x, y;
     x.used = stage_.AxisUsedX;
     if (x.used) {
-        x = {true, Settings.X, stage_.PositionUm(S::Controller(stage_.DeviceX)), stage_.TravelMinX,
-             stage_.TravelMaxX, EndsX};
+        x = {true,
+             Settings.X,
+             stage_.PositionUm(S::Controller(stage_.DeviceX)),
+             stage_.TravelMinX,
+             stage_.TravelMaxX,
+             EndsX};
     }
     y.used = stage_.AxisUsedY;
     if (y.used) {
-        y = {true, Settings.Y, stage_.PositionUm(S::Controller(stage_.DeviceY)), stage_.TravelMinY,
-             stage_.TravelMaxY, EndsY};
+        y = {true,
+             Settings.Y,
+             stage_.PositionUm(S::Controller(stage_.DeviceY)),
+             stage_.TravelMinY,
+             stage_.TravelMaxY,
+             EndsY};
     }
     Screen.LabelOut = LimitNotice(x, y);
     if (!Screen.LabelOut.isEmpty()) {
@@ -248,13 +339,15 @@ void StageWizard::LimitCheck() {
 void StageWizard::MatrixPreview() {
     CurrentColumn = CurrentRow = 1;
     PointInProgress = true;
-    Screen.LabelGoing = QStringLiteral("Убедитесь в правильности задания\nотступов и матрицы отпечатков");
+    Screen.LabelGoing =
+        QStringLiteral("Убедитесь в правильности задания\nотступов и матрицы отпечатков");
     Screen.LabelGoingPoints = 10;
     ShowPage(6);
 }
 
 void StageWizard::IndenterPrompt() {
-    Screen.LabelOut = QStringLiteral("На микротвердомере установите\nиндентор в положение нанесения\nотпечатков");
+    Screen.LabelOut =
+        QStringLiteral("На микротвердомере установите\nиндентор в положение нанесения\nотпечатков");
     Screen.LabelOutCentred = true;
     Screen.PanelBottomVisible = false;
     ShowPage(5);
@@ -270,45 +363,83 @@ void StageWizard::Run() {
     ShowPage(6);
     SetSpeeds(float(stage_.AxisConfig[2].Speed), float(stage_.AxisConfig[1].Speed),
               float(stage_.AxisConfig[0].Speed));
-    const int nx = stage_.AxisUsedX ? Settings.X.Steps : 1;
-    const int ny = stage_.AxisUsedY ? Settings.Y.Steps : 1;
-    if (stage_.AxisUsedX) stage_.MoveBy(x, Settings.X.Offset * Settings.X.Codir);
-    if (stage_.AxisUsedY) stage_.MoveBy(y, Settings.Y.Offset * Settings.Y.Codir);
-    if (!WaitForAxes(true, kStateRunning)) return;
-    RunStartX = stage_.PositionUm(x);
-    RunStartY = stage_.PositionUm(y);
-    for (int r = 1; r <= ny; ++r) {
-        for (int c = 1; c <= nx; ++c) {
-            CurrentColumn = c;
-            CurrentRow = r;
-            PointInProgress = true;
-            view_.RepaintMatrix();
-            if (!TriggerIndentation(stage_, x)) {
-                // Back to the start point the operator set; then the indenter prompt again.
-                MoveToStartPoint();
-                if (!WaitForAxes(true, kStateRunning)) return;
-                GoToState(kStateIndenterPrompt);
+    pointsX_ = stage_.AxisUsedX ? Settings.X.Steps : 1;
+    pointsY_ = stage_.AxisUsedY ? Settings.Y.Steps : 1;
+    Screen.Progress = QStringLiteral("0 из %1").arg(pointsX_ * pointsY_);
+    Begin([this, x, y](StageScript& script) {
+        if (stage_.AxisUsedX) script.MoveBy(x, Settings.X.Offset * Settings.X.Codir);
+        if (stage_.AxisUsedY) script.MoveBy(y, Settings.Y.Offset * Settings.Y.Codir);
+        script.WaitForAxes({x, y}, 400);
+        script.Do([this, &script, x, y] {
+            const std::optional<double> startX = stage_.TryPositionUm(x);
+            const std::optional<double> startY = stage_.TryPositionUm(y);
+            if (!startX || !startY) {
+                // Without the first indentation's position no return move can be computed.
+                script.Fail(QStringLiteral("Контроллер оси %1 не отвечает: %2")
+                                .arg(S::AxisName(startX ? y : x), stage_.DriverError()));
                 return;
             }
-            if (stage_.AbortRequested || WizardState != kStateRunning) {
-                stage_.StopAll();
-                return;
-            }
-            PointInProgress = false;
-            view_.RepaintMatrix();
-            if (c < nx) {
-                stage_.MoveBy(x, Settings.X.Length * Settings.X.Codir);
-                if (!WaitForAxes(false, kStateRunning)) return;
-            }
+            RunStartX = *startX;
+            RunStartY = *startY;
+            AppendPoint(script, 1, 1);
+        });
+    });
+}
+
+// One point of the run: the indentation, then the move to the next point, which is appended once
+// this one is over.
+void StageWizard::AppendPoint(StageScript& script, int row, int column) {
+    using S = StageController;
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    script.Do([this, row, column] {
+        CurrentColumn = column;
+        CurrentRow = row;
+        PointInProgress = true;
+        view_.RepaintMatrix();
+    });
+    AppendTrigger(script, stage_, x, [this, &script, row, column, x, y](TesterOutcome outcome) {
+        if (outcome == TesterOutcome::Return) {
+            // Back to the start point the operator set; then the indenter prompt again.
+            AppendReturnToStartPoint(script);
+            script.WaitForAxes({x, y}, 400);
+            script.Do([this] { GoToState(kStateIndenterPrompt); });
+            return;
         }
-        stage_.MoveTo(x, RunStartX);
-        if (r < ny) stage_.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
-        if (!WaitForAxes(true, kStateRunning)) return;
-    }
-    stage_.MoveTo(x, RunStartX);
-    stage_.MoveTo(y, RunStartY);
-    if (!WaitForAxes(true, kStateRunning)) return;
-    GoToState(kStateObjectivePrompt);
+        if (outcome == TesterOutcome::Stay) {
+            // The operator stopped waiting for a tester that is still busy: the run ends here and
+            // the stage stays over the indentation.
+            script.Do([this] { GoToState(kStateIndenterPrompt); });
+            return;
+        }
+        script.Do([this, row, column] {
+            PointInProgress = false;
+            Screen.Progress = QStringLiteral("%1 из %2")
+                                  .arg((row - 1) * pointsX_ + column)
+                                  .arg(pointsX_ * pointsY_);
+            view_.Refresh();
+            view_.RepaintMatrix();
+        });
+        if (column < pointsX_) {
+            script.MoveBy(x, Settings.X.Length * Settings.X.Codir);
+            script.WaitForAxes({x}, 400);
+            script.Do([this, &script, row, column] { AppendPoint(script, row, column + 1); });
+            return;
+        }
+        script.MoveTo(x, RunStartX);
+        if (row < pointsY_) {
+            script.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
+            script.WaitForAxes({x, y}, 400);
+            script.Do([this, &script, row] { AppendPoint(script, row + 1, 1); });
+            return;
+        }
+        script.WaitForAxes({x, y}, 400);
+        // Back to the first indentation.
+        script.MoveTo(x, RunStartX);
+        script.MoveTo(y, RunStartY);
+        script.WaitForAxes({x, y}, 400);
+        script.Do([this] { GoToState(kStateObjectivePrompt); });
+    });
 }
 
 void StageWizard::ObjectivePrompt() {
@@ -335,30 +466,33 @@ void StageWizard::NextPoint() {
     const int y = S::Controller(stage_.DeviceY);
     SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
     ShowPage(9);
-    if (stage_.AbortRequested || WizardState != kStateNextPoint) {
-        stage_.StopAll();
-        return;
-    }
     const bool remain = (Settings.X.Steps != CurrentColumn && stage_.AxisUsedX) ||
                         (Settings.Y.Steps != CurrentRow && stage_.AxisUsedY);
-    if (remain) {
+    Begin([this, remain, x, y](StageScript& script) {
+        if (!remain) {
+            AppendReturnToStartPoint(script);
+            script.WaitForAxes({x, y}, 400);
+            script.Do([this] { GoToState(kStateFinished); });
+            return;
+        }
         if (stage_.AxisUsedX && CurrentColumn < Settings.X.Steps) {
-            stage_.MoveBy(x, Settings.X.Length * Settings.X.Codir);
-            if (!WaitForAxes(false, kStateNextPoint)) return;
-            ++CurrentColumn;
-        } else {
-            if (stage_.AxisUsedX) stage_.MoveTo(x, RunStartX);
-            if (stage_.AxisUsedY) stage_.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
-            if (!WaitForAxes(true, kStateNextPoint)) return;
+            script.MoveBy(x, Settings.X.Length * Settings.X.Codir);
+            script.WaitForAxes({x}, 400);
+            script.Do([this] {
+                ++CurrentColumn;
+                GoToState(kStateInspect);
+            });
+            return;
+        }
+        if (stage_.AxisUsedX) script.MoveTo(x, RunStartX);
+        if (stage_.AxisUsedY) script.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
+        script.WaitForAxes({x, y}, 400);
+        script.Do([this] {
             CurrentColumn = 1;
             ++CurrentRow;
-        }
-        GoToState(kStateInspect);
-        return;
-    }
-    MoveToStartPoint();
-    if (!WaitForAxes(true, kStateNextPoint)) return;
-    GoToState(kStateFinished);
+            GoToState(kStateInspect);
+        });
+    });
 }
 
 void StageWizard::Finished() { ShowPage(10); }
@@ -368,14 +502,37 @@ void StageWizard::JogPress(JogButton button) {
     const int x = S::Controller(stage_.DeviceX);
     const int y = S::Controller(stage_.DeviceY);
     const int z = S::Controller(stage_.DeviceZ);
+    bool started = true;
+    int axis = x;
     switch (button) {
-        case JogButton::Left: stage_.MoveTo(x, EndsX.Origin); break;
-        case JogButton::Right: stage_.MoveTo(x, EndsX.FarEnd); break;
-        case JogButton::Up: stage_.MoveTo(y, EndsY.FarEnd); break;
-        case JogButton::Down: stage_.MoveTo(y, EndsY.Origin); break;
-        case JogButton::FocusUp: stage_.MoveTo(z, -1000000); return;
-        case JogButton::FocusDown: stage_.MoveTo(z, 1000000); return;
+        case JogButton::Left:
+            started = stage_.MoveTo(x, EndsX.Origin);
+            break;
+        case JogButton::Right:
+            started = stage_.MoveTo(x, EndsX.FarEnd);
+            break;
+        case JogButton::Up:
+            started = stage_.MoveTo(axis = y, EndsY.FarEnd);
+            break;
+        case JogButton::Down:
+            started = stage_.MoveTo(axis = y, EndsY.Origin);
+            break;
+        case JogButton::FocusUp:
+            started = stage_.MoveTo(axis = z, -1000000);
+            break;
+        case JogButton::FocusDown:
+            started = stage_.MoveTo(axis = z, 1000000);
+            break;
     }
+    if (!started && stage_.Present(axis)) {
+        // Refused: the tester is loaded, or the controller does not answer.
+        Screen.Status = stage_.LastRefusal;
+        view_.Refresh();
+        UpdateLoad();
+        view_.SetTicking(Ticking());
+        return;
+    }
+    if (button == JogButton::FocusUp || button == JogButton::FocusDown) return;
     const bool xAxis = button == JogButton::Left || button == JogButton::Right;
     if ((xAxis ? stage_.DeviceX : stage_.DeviceY) != S::kAbsent) Screen.TimerOn = true;
     view_.Refresh();
@@ -385,11 +542,17 @@ void StageWizard::JogRelease(JogButton button) {
     using S = StageController;
     switch (button) {
         case JogButton::FocusUp:
-        case JogButton::FocusDown: stage_.StopAxis(S::Controller(stage_.DeviceZ)); return;
+        case JogButton::FocusDown:
+            stage_.StopAxis(S::Controller(stage_.DeviceZ));
+            return;
         case JogButton::Left:
-        case JogButton::Right: stage_.StopAxis(S::Controller(stage_.DeviceX)); break;
+        case JogButton::Right:
+            stage_.StopAxis(S::Controller(stage_.DeviceX));
+            break;
         case JogButton::Up:
-        case JogButton::Down: stage_.StopAxis(S::Controller(stage_.DeviceY)); break;
+        case JogButton::Down:
+            stage_.StopAxis(S::Controller(stage_.DeviceY));
+            break;
     }
     Screen.TimerOn = false;
     if (WizardState == kStateStartPosition)
@@ -407,11 +570,20 @@ bool StageWizard::KeyDown(WizardKey key, bool alt) {
     if (WizardState != kStateStartPosition && WizardState != kStateInspect) return false;
     if (alt) {
         switch (key) {
-            case WizardKey::PageUp: SliderZChanged(std::min(Screen.SliderZ + 5, 100)); return true;
-            case WizardKey::PageDown: SliderZChanged(std::max(Screen.SliderZ - 5, 0)); return true;
-            case WizardKey::Up: SliderXYChanged(std::min(Screen.SliderXY + 5, 100)); return true;
-            case WizardKey::Down: SliderXYChanged(std::max(Screen.SliderXY - 5, 0)); return true;
-            default: return false;
+            case WizardKey::PageUp:
+                SliderZChanged(std::min(Screen.SliderZ + 5, 100));
+                return true;
+            case WizardKey::PageDown:
+                SliderZChanged(std::max(Screen.SliderZ - 5, 0));
+                return true;
+            case WizardKey::Up:
+                SliderXYChanged(std::min(Screen.SliderXY + 5, 100));
+                return true;
+            case WizardKey::Down:
+                SliderXYChanged(std::max(Screen.SliderXY - 5, 0));
+                return true;
+            default:
+                return false;
         }
     }
     const int x = S::Controller(stage_.DeviceX);
@@ -428,7 +600,7 @@ bool StageWizard::KeyDown(WizardKey key, bool alt) {
         case WizardKey::Right:
             if (!stage_.IsMoving(x)) {
                 JogPress(key == WizardKey::Left ? JogButton::Left : JogButton::Right);
-                Screen.TimerOn = WizardState == kStateStartPosition;
+                Screen.TimerOn = Screen.TimerOn && WizardState == kStateStartPosition;
                 view_.Refresh();
             }
             break;
@@ -439,7 +611,8 @@ bool StageWizard::KeyDown(WizardKey key, bool alt) {
             else if (WizardState == kStateStartPosition)
                 ShowPositions(false, true);
             break;
-        case WizardKey::Other: break;
+        case WizardKey::Other:
+            break;
     }
     return true;
 }
@@ -448,13 +621,26 @@ bool StageWizard::KeyUp(WizardKey key, bool alt) {
     if (WizardState != kStateStartPosition && WizardState != kStateInspect) return false;
     if (alt) return false;
     switch (key) {
-        case WizardKey::PageUp: JogRelease(JogButton::FocusUp); break;
-        case WizardKey::PageDown: JogRelease(JogButton::FocusDown); break;
-        case WizardKey::Left: JogRelease(JogButton::Left); break;
-        case WizardKey::Right: JogRelease(JogButton::Right); break;
-        case WizardKey::Up: JogRelease(JogButton::Up); break;
-        case WizardKey::Down: JogRelease(JogButton::Down); break;
-        case WizardKey::Other: break;
+        case WizardKey::PageUp:
+            JogRelease(JogButton::FocusUp);
+            break;
+        case WizardKey::PageDown:
+            JogRelease(JogButton::FocusDown);
+            break;
+        case WizardKey::Left:
+            JogRelease(JogButton::Left);
+            break;
+        case WizardKey::Right:
+            JogRelease(JogButton::Right);
+            break;
+        case WizardKey::Up:
+            JogRelease(JogButton::Up);
+            break;
+        case WizardKey::Down:
+            JogRelease(JogButton::Down);
+            break;
+        case WizardKey::Other:
+            break;
     }
     return true;
 }

@@ -2,16 +2,19 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "filestore.h"
+#include "stagescript.h"
 #include "wizardlogic.h"
 
 class StageController;
 
 // What the wizard window shows. The logic sets it; the window draws it when told to refresh.
 struct WizardScreen {
-    int Page = 0;             // 1, 2, 3, 5, 6, 9 or 10; any other value hides every page
-    QString PrevCaption;      // empty: the button is hidden
+    int Page = 0;         // 1, 2, 3, 5, 6, 9 or 10; any other value hides every page
+    QString PrevCaption;  // empty: the button is hidden
     QString NextCaption;
     bool PrevEnabled = false;
     bool NextEnabled = false;
@@ -33,6 +36,10 @@ struct WizardScreen {
     int SliderXY = 50;  // 0..100
     int SliderZ = 50;
     bool TimerOn = false;  // the readouts follow a jog while on (a tick every 100 ms)
+    // The tester may hold the indenter in the specimen: the arrows and "< Начало" are disabled.
+    bool Loaded = false;
+    QString Status;    // the bottom bar's line: the load, or why a move was refused
+    QString Progress;  // the run's progress on the matrix page, "3 из 6"
 };
 
 enum class JogButton { Left, Right, Up, Down, FocusUp, FocusDown };
@@ -40,7 +47,7 @@ enum class WizardKey { Other, Left, Right, Up, Down, PageUp, PageDown };
 
 // The window side of the wizard.
 class WizardView {
-public:
+  public:
     virtual ~WizardView() = default;
     // Posts the registered message "StandaKeepDoing" to the window; its handler calls ShowState.
     virtual void PostKeepDoing() = 0;
@@ -48,15 +55,18 @@ public:
     virtual void Refresh() = 0;
     // Repaints the matrix view at once.
     virtual void RepaintMatrix() = 0;
+    // While on, the window calls Tick every StageController::kPollMs milliseconds.
+    virtual void SetTicking(bool on) = 0;
 };
 
 // The indentation series wizard without its window: the states 1..11 with their actions, the
 // navigation, the programme settings and the speeds. Long actions (the calibration, the run, the
-// moves between inspected points) wait in place handling window messages; a click on a navigation
-// button or a stop request handled meanwhile shows in `WizardState` and `AbortRequested`, and the
-// action then stops every motor and ends without touching anything else.
+// moves between inspected points) are scripts of short steps that the window's timer advances
+// through Tick: no handler waits, so a click or a stop request only notes what it wants, and the
+// action acts on it at its next step: every motor stops, and nothing moves before the tester has
+// let go of the specimen.
 class StageWizard {
-public:
+  public:
     StageWizard(StageController& stage, WizardView& view);
 
     // Opening the window: power on, the settings from Stage.ini, then state 2.
@@ -66,6 +76,14 @@ public:
     FileStatus Close();
     // The window closes only after a stop request.
     bool CanClose() const;
+    // This window's stop (the caller's StopWizard, or the module released): kept for good, so
+    // that nothing clears it under an action that is still going.
+    void RequestStop() { stopRequested_ = true; }
+
+    // One look at the action under way and at the tester's load.
+    void Tick();
+    bool Ticking() const;
+    bool ActionRunning() const { return script_ != nullptr; }
 
     void GoToState(uint8_t state);
     void ShowState();
@@ -105,13 +123,18 @@ public:
     WizardSettings Settings;  // the values of the controls of the parameters page and the speeds
     WizardScreen Screen;
 
-private:
+  private:
     void ApplyAxisChecks();
     void SetNavButtons(const QString& prev, const QString& next);
     void ShowPage(int page);
-    bool WaitForAxes(bool withY, uint8_t state);
+    // Runs an action: `build` appends its steps; the first look is taken at once.
+    void Begin(const std::function<void(StageScript&)>& build);
+    void EndAction(StageScript::Status status, const QString& failure);
+    bool StopWanted() const;
+    void UpdateLoad();
     // Both axes back to the start point the operator set (before the offsets).
-    void MoveToStartPoint();
+    void AppendReturnToStartPoint(StageScript& script);
+    void AppendPoint(StageScript& script, int row, int column);
 
     void Calibrate();
     void StartPosition();
@@ -127,4 +150,9 @@ private:
 
     StageController& stage_;
     WizardView& view_;
+    std::unique_ptr<StageScript> script_;
+    bool stopRequested_ = false;
+    bool homeRequested_ = false;
+    bool inTick_ = false;
+    int pointsX_ = 1, pointsY_ = 1;  // the matrix of the run under way
 };

@@ -9,7 +9,7 @@
 // The controller driver library, loaded by file name when the object is made and released when it
 // is destroyed. Every entry point is null when the driver lacks it; callers check before calling.
 class TStandaSV {
-public:
+  public:
     // LoadResult bits of the missing entry points; the library not loading at all gives
     // kDriverMissing, an exception while loading kLoadFailed.
     enum : int32_t {
@@ -33,7 +33,8 @@ public:
 
     // Loads `driverName` ("USMCDLL.dll", mapped to this platform's file name) from `folder` first,
     // then along the system's search order.
-    explicit TStandaSV(const QString& folder, const QString& driverName = QStringLiteral("USMCDLL.dll"));
+    explicit TStandaSV(const QString& folder,
+                       const QString& driverName = QStringLiteral("USMCDLL.dll"));
     ~TStandaSV();
     TStandaSV(const TStandaSV&) = delete;
     TStandaSV& operator=(const TStandaSV&) = delete;
@@ -61,7 +62,7 @@ public:
     UsmcSaveParametersToFlashFn USMC_SaveParametersToFlash = nullptr;
     UsmcGetEncoderStateFn USMC_GetEncoderState = nullptr;
 
-private:
+  private:
     void Load(const QString& folder, const QString& driverName);
     void ClearEntryPoints();
 };

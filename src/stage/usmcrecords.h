@@ -26,12 +26,12 @@ struct UsmcState {
     int32_t CurrentPosition;  // microsteps
     float Temperature;        // degrees Celsius
     uint32_t Reserved8[7];
-    uint32_t Running;       // the motor is running
-    uint32_t SyncInput;     // level of the synchronisation input
+    uint32_t Running;    // the motor is running
+    uint32_t SyncInput;  // level of the synchronisation input
     uint32_t Reserved44[4];
-    uint32_t Limit1;        // limit switch 1 active
-    uint32_t Limit2;        // limit switch 2 active
-    float Voltage;          // supply voltage, volts
+    uint32_t Limit1;  // limit switch 1 active
+    uint32_t Limit2;  // limit switch 2 active
+    float Voltage;    // supply voltage, volts
     uint32_t Reserved72[2];
 };
 static_assert(sizeof(UsmcState) == 80);
@@ -44,27 +44,27 @@ static_assert(offsetof(UsmcState, Voltage) == 68);
 
 // A controller's mode (USMC_GetMode / USMC_SetMode).
 struct UsmcMode {
-    uint32_t ButtonsDisabled;      // the controller's own push buttons disabled
-    uint32_t CurrentReduction;     // current reduction on
-    uint32_t PowerOff;             // true: motor power off
-    uint32_t EmergencyOff;         // emergency power-off requested
-    uint32_t Limit1Level;          // active level of limit switch 1
-    uint32_t Limit2Level;          // active level of limit switch 2
-    uint32_t TransducerLevel;      // rotary-transducer level
-    uint32_t LimitsSwapped;        // limit switches swapped
-    uint32_t Limit1Enabled;        // the controller stops the motor on limit switch 1
-    uint32_t Limit2Enabled;        // the controller stops the motor on limit switch 2
-    uint32_t TransducerOn;         // rotary transducer used
-    uint32_t TransducerStopMode;   // stop on a transducer error
+    uint32_t ButtonsDisabled;     // the controller's own push buttons disabled
+    uint32_t CurrentReduction;    // current reduction on
+    uint32_t PowerOff;            // true: motor power off
+    uint32_t EmergencyOff;        // emergency power-off requested
+    uint32_t Limit1Level;         // active level of limit switch 1
+    uint32_t Limit2Level;         // active level of limit switch 2
+    uint32_t TransducerLevel;     // rotary-transducer level
+    uint32_t LimitsSwapped;       // limit switches swapped
+    uint32_t Limit1Enabled;       // the controller stops the motor on limit switch 1
+    uint32_t Limit2Enabled;       // the controller stops the motor on limit switch 2
+    uint32_t TransducerOn;        // rotary transducer used
+    uint32_t TransducerStopMode;  // stop on a transducer error
     uint32_t Button1Level;
     uint32_t Button2Level;
     uint32_t TransducerReset;
-    uint32_t SyncOutEnabled;       // synchronisation output driven by the step counter
+    uint32_t SyncOutEnabled;  // synchronisation output driven by the step counter
     uint32_t SyncOutCounterReset;
-    uint32_t SyncInMode;           // synchronisation input mode
-    uint32_t SyncOutCount;         // step count of the synchronisation output
-    uint32_t SyncOutInverted;      // polarity of the synchronisation output inverted
-    uint32_t Encoder[4];           // encoder settings
+    uint32_t SyncInMode;       // synchronisation input mode
+    uint32_t SyncOutCount;     // step count of the synchronisation output
+    uint32_t SyncOutInverted;  // polarity of the synchronisation output inverted
+    uint32_t Encoder[4];       // encoder settings
     uint32_t Reserved96[2];
 };
 static_assert(sizeof(UsmcMode) == 104);
@@ -80,7 +80,7 @@ static_assert(offsetof(UsmcMode, Encoder) == 80);
 
 // The parameters of one move (USMC_Start).
 struct UsmcStartParameters {
-    uint8_t Divider;            // microsteps per full step the controller uses for this move
+    uint8_t Divider;  // microsteps per full step the controller uses for this move
     uint8_t Reserved1[3];
     uint32_t BacklashDirection;
     uint32_t AutoBacklash;      // automatic backlash compensation

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <vector>
 
 #include "appfolder.h"
 #include "stagecontroller.h"
@@ -43,8 +44,8 @@ constexpr int kClientHeight = 216;
 const QColor kTeal(0x00, 0x80, 0x80);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 
-QLabel* Label(const QString& text, QWidget* parent, const QColor& colour = QColor(),
-              int points = 0, bool bold = false) {
+QLabel* Label(const QString& text, QWidget* parent, const QColor& colour = QColor(), int points = 0,
+              bool bold = false) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -123,13 +124,20 @@ QLineEdit* WholeNumberEdit(int minimum, int maximum, const QString& name, QWidge
 
 WizardKey KeyOf(int key) {
     switch (key) {
-        case Qt::Key_Left: return WizardKey::Left;
-        case Qt::Key_Right: return WizardKey::Right;
-        case Qt::Key_Up: return WizardKey::Up;
-        case Qt::Key_Down: return WizardKey::Down;
-        case Qt::Key_PageUp: return WizardKey::PageUp;
-        case Qt::Key_PageDown: return WizardKey::PageDown;
-        default: return WizardKey::Other;
+        case Qt::Key_Left:
+            return WizardKey::Left;
+        case Qt::Key_Right:
+            return WizardKey::Right;
+        case Qt::Key_Up:
+            return WizardKey::Up;
+        case Qt::Key_Down:
+            return WizardKey::Down;
+        case Qt::Key_PageUp:
+            return WizardKey::PageUp;
+        case Qt::Key_PageDown:
+            return WizardKey::PageDown;
+        default:
+            return WizardKey::Other;
     }
 }
 
@@ -137,13 +145,13 @@ WizardKey KeyOf(int key) {
 
 // The matrix of indentations with the progress of the run.
 class MatrixView : public QWidget {
-public:
+  public:
     MatrixView(StageWizard& wizard, StageController& stage, QWidget* parent)
         : QWidget(parent), wizard_(wizard), stage_(stage) {
         setObjectName(QStringLiteral("PaintBox"));
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         AxisProgramme x = wizard_.Settings.X;
@@ -185,7 +193,7 @@ protected:
         }
     }
 
-private:
+  private:
     static void DrawMarker(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& fill,
                            const QColor& outline) {
         const MarkerShape s = ShapeMarker(x1, y1, x2, y2);
@@ -203,8 +211,8 @@ private:
 };
 
 TMainForm::TMainForm(StageController& stage, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint),
+    : QWidget(owner,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       stage_(stage),
       wizard_(std::make_unique<StageWizard>(stage, *this)) {
     setObjectName(QStringLiteral("TMainForm"));
@@ -253,16 +261,27 @@ TMainForm::TMainForm(StageController& stage, QWidget* owner)
     NextButton = new QPushButton(QStringLiteral("Дальше >"), bar);
     NextButton->setObjectName(QStringLiteral("NextButton"));
     NextButton->setDefault(true);
+    LabelStatus = new QLabel(bar);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    LabelStatus->setAlignment(Qt::AlignCenter);
+    LabelStatus->setWordWrap(true);
     barLayout->addWidget(PrevButton);
-    barLayout->addStretch(1);
+    barLayout->addWidget(LabelStatus, 1);
     barLayout->addWidget(NextButton);
     root->addWidget(bar);
 
     Timer = new QTimer(this);
     Timer->setInterval(100);
+    // Advances the action under way; runs only while there is one, or while the tester is loaded.
+    stepTimer_ = new QTimer(this);
+    stepTimer_->setInterval(StageController::kPollMs);
+    connect(stepTimer_, &QTimer::timeout, this, [this] { Run([this] { wizard_->Tick(); }); });
 
-    connect(NextButton, &QPushButton::clicked, this, [this] { Run([this] { wizard_->NextClick(); }); });
-    connect(PrevButton, &QPushButton::clicked, this, [this] { Run([this] { wizard_->PrevClick(); }); });
+    connect(NextButton, &QPushButton::clicked, this,
+            [this] { Run([this] { NextButtonClick(); }); });
+    connect(PrevButton, &QPushButton::clicked, this,
+            [this] { Run([this] { wizard_->PrevClick(); }); });
     const auto jog = [this](QPushButton* button, JogButton which) {
         connect(button, &QPushButton::pressed, this, [this, which] { wizard_->JogPress(which); });
         connect(button, &QPushButton::released, this, [this, which] {
@@ -276,14 +295,18 @@ TMainForm::TMainForm(StageController& stage, QWidget* owner)
     jog(ButtonDown, JogButton::Down);
     jog(ButtonFocusUp, JogButton::FocusUp);
     jog(ButtonFocusDown, JogButton::FocusDown);
-    connect(RxSliderXY, &QSlider::valueChanged, this, [this](int v) { wizard_->SliderXYChanged(v); });
+    connect(RxSliderXY, &QSlider::valueChanged, this,
+            [this](int v) { wizard_->SliderXYChanged(v); });
     connect(RxSliderZ, &QSlider::valueChanged, this, [this](int v) { wizard_->SliderZChanged(v); });
     // Releasing the mouse over the sliders or the navigation buttons stops the focus axis too.
-    for (QWidget* w : std::initializer_list<QWidget*>{RxSliderXY, RxSliderZ, PrevButton, NextButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{RxSliderXY, RxSliderZ, PrevButton, NextButton})
         w->installEventFilter(this);
     connect(Timer, &QTimer::timeout, this, [this] { wizard_->TimerTick(); });
-    connect(XCheckBox, &QCheckBox::clicked, this, [this](bool on) { wizard_->SetAxisChecked(true, on); });
-    connect(YCheckBox, &QCheckBox::clicked, this, [this](bool on) { wizard_->SetAxisChecked(false, on); });
+    connect(XCheckBox, &QCheckBox::clicked, this,
+            [this](bool on) { wizard_->SetAxisChecked(true, on); });
+    connect(YCheckBox, &QCheckBox::clicked, this,
+            [this](bool on) { wizard_->SetAxisChecked(false, on); });
     const auto edited = [this](QLineEdit* edit, auto apply) {
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, apply] {
             apply(edit->text().toDouble());
@@ -294,10 +317,14 @@ TMainForm::TMainForm(StageController& stage, QWidget* owner)
     edited(YOffset, [this](double v) { wizard_->OffsetEdited(false, v); });
     edited(XCurEdit, [this](double v) { wizard_->StepEdited(true, v); });
     edited(YCurEdit, [this](double v) { wizard_->StepEdited(false, v); });
-    connect(XSpinEdit, &QSpinBox::editingFinished, this, [this] { wizard_->CountEdited(true, XSpinEdit->value()); });
-    connect(YSpinEdit, &QSpinBox::editingFinished, this, [this] { wizard_->CountEdited(false, YSpinEdit->value()); });
-    connect(XSpinEdit, &QSpinBox::valueChanged, this, [this](int v) { wizard_->CountEdited(true, v); });
-    connect(YSpinEdit, &QSpinBox::valueChanged, this, [this](int v) { wizard_->CountEdited(false, v); });
+    connect(XSpinEdit, &QSpinBox::editingFinished, this,
+            [this] { wizard_->CountEdited(true, XSpinEdit->value()); });
+    connect(YSpinEdit, &QSpinBox::editingFinished, this,
+            [this] { wizard_->CountEdited(false, YSpinEdit->value()); });
+    connect(XSpinEdit, &QSpinBox::valueChanged, this,
+            [this](int v) { wizard_->CountEdited(true, v); });
+    connect(YSpinEdit, &QSpinBox::valueChanged, this,
+            [this](int v) { wizard_->CountEdited(false, v); });
 
     // Keyboard preview: the window sees its keys before its controls do.
     qApp->installEventFilter(this);
@@ -306,6 +333,7 @@ TMainForm::TMainForm(StageController& stage, QWidget* owner)
     wizard_->Open();
     ShowProgramme();
     Refresh();
+    SetTicking(wizard_->Ticking());
 }
 
 TMainForm::~TMainForm() {
@@ -365,15 +393,21 @@ void TMainForm::BuildPages() {
     auto* page3 = new QWidget(Pages);
     page3->setObjectName(QStringLiteral("Panel_3"));
     auto* l3 = new QGridLayout(page3);
-    l3->addWidget(Label(QStringLiteral("Задайте параметры программы"), page3, QColor(), 0, true), 0, 0, 1, 3);
+    l3->addWidget(Label(QStringLiteral("Задайте параметры программы"), page3, QColor(), 0, true), 0,
+                  0, 1, 3);
     XCheckBox = new QCheckBox(QStringLiteral("Ось X"), page3);
     XCheckBox->setObjectName(QStringLiteral("XCheckBox"));
     YCheckBox = new QCheckBox(QStringLiteral("Ось Y"), page3);
     YCheckBox->setObjectName(QStringLiteral("YCheckBox"));
-    XOffset = WholeNumberEdit(-99999, 999999, QStringLiteral("XOffset"), page3);
-    YOffset = WholeNumberEdit(-5000, 5000, QStringLiteral("YOffset"), page3);
-    XCurEdit = WholeNumberEdit(-99999, 999999, QStringLiteral("XCurEdit"), page3);
-    YCurEdit = WholeNumberEdit(-99999, 999999, QStringLiteral("YCurEdit"), page3);
+    const auto edit = [page3](ProgrammeField field, bool xAxis, const char* name) {
+        int32_t minimum = 0, maximum = 0;
+        ProgrammeFieldRange(field, xAxis, &minimum, &maximum);
+        return WholeNumberEdit(minimum, maximum, QString::fromLatin1(name), page3);
+    };
+    XOffset = edit(ProgrammeField::Offset, true, "XOffset");
+    YOffset = edit(ProgrammeField::Offset, false, "YOffset");
+    XCurEdit = edit(ProgrammeField::Step, true, "XCurEdit");
+    YCurEdit = edit(ProgrammeField::Step, false, "YCurEdit");
     XSpinEdit = new QSpinBox(page3);
     XSpinEdit->setObjectName(QStringLiteral("XSpinEdit"));
     YSpinEdit = new QSpinBox(page3);
@@ -415,7 +449,13 @@ void TMainForm::BuildPages() {
     l6->setContentsMargins(0, 0, 0, 0);
     LabelGoing = Label(QString(), page6);
     LabelGoing->setObjectName(QStringLiteral("LabelGoing"));
-    l6->addWidget(Strip(LabelGoing, page6));
+    QWidget* strip = Strip(LabelGoing, page6);
+    LabelProgress = new QLabel(strip);
+    LabelProgress->setObjectName(QStringLiteral("LabelProgress"));
+    LabelProgress->setAlignment(Qt::AlignCenter);
+    LabelProgress->setStyleSheet(QStringLiteral("color: %1;").arg(kYellow.name()));
+    strip->layout()->addWidget(LabelProgress);
+    l6->addWidget(strip);
     PaintBox = new MatrixView(*wizard_, stage_, page6);
     l6->addWidget(PaintBox, 1);
     pageByNumber_[6] = page6;
@@ -451,6 +491,7 @@ void TMainForm::Run(Handler handler) {
 }
 
 void TMainForm::RequestDestroy() {
+    wizard_->RequestStop();
     destroyRequested_ = true;
     hide();
     // No handler of the window is running: nothing of it is on the stack.
@@ -467,6 +508,73 @@ bool TMainForm::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+void TMainForm::SetTicking(bool on) {
+    if (on && !stepTimer_->isActive()) stepTimer_->start();
+    if (!on) stepTimer_->stop();
+}
+
+void TMainForm::NextButtonClick() {
+    // "Дальше >" from the parameters and "Старт >" run what the fields show.
+    const uint8_t state = wizard_->WizardState;
+    if ((state == kStateParameters || state == kStateIndenterPrompt) && !ApplyProgramme()) return;
+    wizard_->NextClick();
+}
+
+bool TMainForm::ApplyProgramme() {
+    struct Field {
+        QWidget* widget;
+        QString text;
+        ProgrammeField kind;
+        bool xAxis;
+    };
+    const bool usedX = stage_.AxisUsedX, usedY = stage_.AxisUsedY;
+    std::vector<Field> fields;
+    if (usedX) {
+        fields.push_back({XOffset, XOffset->text(), ProgrammeField::Offset, true});
+        fields.push_back({XCurEdit, XCurEdit->text(), ProgrammeField::Step, true});
+        fields.push_back({XSpinEdit, XSpinEdit->text(), ProgrammeField::Count, true});
+    }
+    if (usedY) {
+        fields.push_back({YOffset, YOffset->text(), ProgrammeField::Offset, false});
+        fields.push_back({YCurEdit, YCurEdit->text(), ProgrammeField::Step, false});
+        fields.push_back({YSpinEdit, YSpinEdit->text(), ProgrammeField::Count, false});
+    }
+    std::vector<double> values;
+    for (const Field& field : fields) {
+        const FieldValue read = ReadProgrammeField(field.text, field.kind, field.xAxis);
+        if (!read.ok) {
+            if (wizard_->WizardState != kStateParameters) {
+                // The field is on the parameters page: show it.
+                wizard_->WizardState = kStateParameters;
+                wizard_->ShowState();
+            }
+            ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Ошибка"),
+                              read.error, Prompter::Ok);
+            field.widget->setFocus();
+            if (auto* line = qobject_cast<QLineEdit*>(field.widget)) line->selectAll();
+            if (auto* spin = qobject_cast<QSpinBox*>(field.widget)) spin->selectAll();
+            return false;
+        }
+        values.push_back(read.value);
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& field = fields[i];
+        switch (field.kind) {
+            case ProgrammeField::Offset:
+                wizard_->OffsetEdited(field.xAxis, values[i]);
+                break;
+            case ProgrammeField::Step:
+                wizard_->StepEdited(field.xAxis, values[i]);
+                break;
+            case ProgrammeField::Count:
+                wizard_->CountEdited(field.xAxis, static_cast<int32_t>(values[i]));
+                break;
+        }
+    }
+    ShowProgramme();
+    return true;
 }
 
 void TMainForm::ShowProgramme() {
@@ -486,24 +594,29 @@ void TMainForm::Refresh() {
     Pages->setCurrentIndex(page == 0 ? 0 : Pages->indexOf(pageByNumber_[page]));
     PrevButton->setVisible(!s.PrevCaption.isEmpty());
     PrevButton->setText(s.PrevCaption);
-    PrevButton->setEnabled(s.PrevEnabled);
     NextButton->setVisible(!s.NextCaption.isEmpty());
     NextButton->setText(s.NextCaption);
     NextButton->setEnabled(s.NextEnabled);
     for (QWidget* w : std::initializer_list<QWidget*>{ButtonFocusUp, ButtonFocusDown, RxSliderZ,
-                                                       LabelTicksZ, LabelSpeedZ, FocusLabel})
+                                                      LabelTicksZ, LabelSpeedZ, FocusLabel})
         w->setEnabled(s.FocusEnabled);
-    ButtonLeft->setEnabled(s.ArrowsXEnabled);
-    ButtonRight->setEnabled(s.ArrowsXEnabled);
-    ButtonUp->setEnabled(s.ArrowsYEnabled);
-    ButtonDown->setEnabled(s.ArrowsYEnabled);
+    // Nothing that moves the stage is offered while the tester may be loaded.
+    PrevButton->setEnabled(s.PrevEnabled && !s.Loaded);
+    ButtonLeft->setEnabled(s.ArrowsXEnabled && !s.Loaded);
+    ButtonRight->setEnabled(s.ArrowsXEnabled && !s.Loaded);
+    ButtonUp->setEnabled(s.ArrowsYEnabled && !s.Loaded);
+    ButtonDown->setEnabled(s.ArrowsYEnabled && !s.Loaded);
+    LabelStatus->setText(s.Status);
+    LabelProgress->setText(s.Progress);
+    LabelProgress->setVisible(!s.Progress.isEmpty() && wizard_->WizardState == kStateRunning);
     LabelTopCursors->setText(s.LabelTopCursors);
     LabelStepX->setText(s.LabelStepX);
     LabelStepY->setText(s.LabelStepY);
     LabelStepX->setVisible(s.StepXVisible);
     LabelStepY->setVisible(s.StepYVisible);
     LabelOut->setText(s.LabelOut);
-    LabelOut->setAlignment(s.LabelOutCentred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+    LabelOut->setAlignment(s.LabelOutCentred ? Qt::AlignCenter
+                                             : (Qt::AlignLeft | Qt::AlignVCenter));
     PanelBottom->setVisible(s.PanelBottomVisible);
     LabelGoing->setText(s.LabelGoing);
     QFont font = LabelGoing->font();
@@ -514,8 +627,10 @@ void TMainForm::Refresh() {
     XCheckBox->setChecked(wizard_->Settings.X.Used);
     YCheckBox->setChecked(wizard_->Settings.Y.Used);
     const bool usedX = stage_.AxisUsedX, usedY = stage_.AxisUsedY;
-    for (QWidget* w : std::initializer_list<QWidget*>{XOffset, XCurEdit, XSpinEdit}) w->setEnabled(usedX);
-    for (QWidget* w : std::initializer_list<QWidget*>{YOffset, YCurEdit, YSpinEdit}) w->setEnabled(usedY);
+    for (QWidget* w : std::initializer_list<QWidget*>{XOffset, XCurEdit, XSpinEdit})
+        w->setEnabled(usedX);
+    for (QWidget* w : std::initializer_list<QWidget*>{YOffset, YCurEdit, YSpinEdit})
+        w->setEnabled(usedY);
     {
         const QSignalBlocker bxy(RxSliderXY), bz(RxSliderZ);
         RxSliderXY->setValue(s.SliderXY);
@@ -531,7 +646,8 @@ void TMainForm::RepaintMatrix() { PaintBox->repaint(); }
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonRelease && watched != this &&
-        (watched == RxSliderXY || watched == RxSliderZ || watched == PrevButton || watched == NextButton)) {
+        (watched == RxSliderXY || watched == RxSliderZ || watched == PrevButton ||
+         watched == NextButton)) {
         // The focus comes back to the window (so that the keys jog again) once the release has
         // been handled: a button that loses the focus before that forgets it was pressed and
         // drops the click.
@@ -551,10 +667,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (widget != QApplication::focusWidget() && widget != this) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool alt = key->modifiers() & Qt::AltModifier;
+    const uint8_t state = wizard_->WizardState;
+    const bool positioning = state == kStateStartPosition || state == kStateInspect;
+    if (!positioning && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        // "Дальше >" is the default button: Enter presses it where the keys are not the stage's.
+        if (type == QEvent::KeyPress && !key->isAutoRepeat() && NextButton->isVisible() &&
+            NextButton->isEnabled())
+            NextButton->click();
+        return true;
+    }
     if (type == QEvent::KeyPress) return wizard_->KeyDown(KeyOf(key->key()), alt);
     // Auto-repeat sends a release before every repeated press: the key is still held.
-    if (key->isAutoRepeat()) return wizard_->WizardState == kStateStartPosition ||
-                                    wizard_->WizardState == kStateInspect;
+    if (key->isAutoRepeat())
+        return wizard_->WizardState == kStateStartPosition || wizard_->WizardState == kStateInspect;
     return wizard_->KeyUp(KeyOf(key->key()), alt);
 }
 
@@ -569,8 +694,9 @@ void TMainForm::PlaceInCorner() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect geometry = screen->geometry();
-    const PixelRect placed = ::PlaceInCorner({x(), y(), frameGeometry().width(), frameGeometry().height()},
-                                             geometry.width(), geometry.height());
+    const PixelRect placed =
+        ::PlaceInCorner({x(), y(), frameGeometry().width(), frameGeometry().height()},
+                        geometry.width(), geometry.height());
     move(placed.x, placed.y);
 }
 

@@ -27,7 +27,7 @@ class MatrixView;
 // draws what StageWizard decides and turns clicks and keys into its calls.
 class TMainForm : public QWidget, public WizardView {
     Q_OBJECT
-public:
+  public:
     TMainForm(StageController& stage, QWidget* owner);
     ~TMainForm() override;
 
@@ -42,6 +42,7 @@ public:
     void PostKeepDoing() override;
     void Refresh() override;
     void RepaintMatrix() override;
+    void SetTicking(bool on) override;
 
     QPushButton* PrevButton;
     QPushButton* NextButton;
@@ -62,6 +63,8 @@ public:
     QLabel* LabelOut;
     QWidget* PanelBottom;
     QLabel* LabelGoing;
+    QLabel* LabelProgress;
+    QLabel* LabelStatus;
     QCheckBox* XCheckBox;
     QCheckBox* YCheckBox;
     QLineEdit* XOffset;
@@ -74,22 +77,27 @@ public:
     MatrixView* PaintBox;
     QTimer* Timer;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
-private:
+  private:
     // Runs a handler that may wait inside message processing, keeping the window alive meanwhile.
     template <typename Handler>
     void Run(Handler handler);
     void BuildPages();
     void ShowProgramme();
+    // Takes every field of the used axes as it stands; false, with the reason told and the focus
+    // on the field, when one cannot be taken.
+    bool ApplyProgramme();
+    void NextButtonClick();
     void PlaceInCorner();
 
     StageController& stage_;
     std::unique_ptr<StageWizard> wizard_;
+    QTimer* stepTimer_ = nullptr;
     QWidget* pageByNumber_[11] = {};
     int busyDepth_ = 0;
     bool destroyRequested_ = false;

@@ -13,18 +13,30 @@ WizardStateRow StateRow(uint8_t state) {
     const QString home = QStringLiteral("< Начало");
     const QString next = QStringLiteral("Дальше >");
     switch (state) {
-        case kStateCalibrate: return {QString(), QString(), false};
-        case kStateStartPosition: return {reset, next, true};
-        case kStateParameters: return {back, next, false};
-        case kStateLimitCheck: return {back, QString(), false};
-        case kStateMatrixPreview: return {back, next, false};
-        case kStateIndenterPrompt: return {back, QStringLiteral("Старт >"), false};
-        case kStateRunning: return {home, QString(), false};
-        case kStateObjectivePrompt: return {home, next, false};
-        case kStateInspect: return {home, next, true};
-        case kStateNextPoint: return {home, QString(), false};
-        case kStateFinished: return {home, QString(), false};
-        default: return {};
+        case kStateCalibrate:
+            return {QString(), QString(), false};
+        case kStateStartPosition:
+            return {reset, next, true};
+        case kStateParameters:
+            return {back, next, false};
+        case kStateLimitCheck:
+            return {back, QString(), false};
+        case kStateMatrixPreview:
+            return {back, next, false};
+        case kStateIndenterPrompt:
+            return {back, QStringLiteral("Старт >"), false};
+        case kStateRunning:
+            return {home, QString(), false};
+        case kStateObjectivePrompt:
+            return {home, next, false};
+        case kStateInspect:
+            return {home, next, true};
+        case kStateNextPoint:
+            return {home, QString(), false};
+        case kStateFinished:
+            return {home, QString(), false};
+        default:
+            return {};
     }
 }
 
@@ -70,10 +82,10 @@ AxisProgramme ReadAxis(const StageIni& ini, const QString& section, bool usedByD
     axis.Used = used != 0;
     const double offset = ini.ReadFloat(section, QStringLiteral("Offset"), 0);
     axis.Offset = RoundToFiveUm(std::clamp(offset, -offsetLimit, offsetLimit), false);
-    axis.Length = RoundToFiveUm(std::clamp(ini.ReadFloat(section, QStringLiteral("Length"), 100),
-                                           -1.0e9, 1.0e9),
-                                true);
-    axis.Steps = std::clamp(ini.ReadInteger(section, QStringLiteral("Steps"), 10), kMinSteps, kMaxSteps);
+    axis.Length = RoundToFiveUm(
+        std::clamp(ini.ReadFloat(section, QStringLiteral("Length"), 100), -1.0e9, 1.0e9), true);
+    axis.Steps =
+        std::clamp(ini.ReadInteger(section, QStringLiteral("Steps"), 10), kMinSteps, kMaxSteps);
     axis.Codir = Codir(ini, section);
     return axis;
 }
@@ -82,10 +94,14 @@ AxisProgramme ReadAxis(const StageIni& ini, const QString& section, bool usedByD
 void WriteAxis(StageIni& ini, const QString& section, const AxisProgramme& axis,
                const AxisProgramme& now) {
     if (axis.Used != now.Used)
-        ini.WriteString(section, QStringLiteral("Used"), axis.Used ? QStringLiteral("1") : QStringLiteral("0"));
-    if (axis.Offset != now.Offset) ini.WriteString(section, QStringLiteral("Offset"), FloatText(axis.Offset));
-    if (axis.Length != now.Length) ini.WriteString(section, QStringLiteral("Length"), FloatText(axis.Length));
-    if (axis.Steps != now.Steps) ini.WriteString(section, QStringLiteral("Steps"), QString::number(axis.Steps));
+        ini.WriteString(section, QStringLiteral("Used"),
+                        axis.Used ? QStringLiteral("1") : QStringLiteral("0"));
+    if (axis.Offset != now.Offset)
+        ini.WriteString(section, QStringLiteral("Offset"), FloatText(axis.Offset));
+    if (axis.Length != now.Length)
+        ini.WriteString(section, QStringLiteral("Length"), FloatText(axis.Length));
+    if (axis.Steps != now.Steps)
+        ini.WriteString(section, QStringLiteral("Steps"), QString::number(axis.Steps));
 }
 
 }  // namespace
@@ -96,8 +112,13 @@ WizardSettings ReadWizardSettings(const StageIni& ini) {
     settings.Y = ReadAxis(ini, QStringLiteral("axisY"), false, kYOffsetLimitUm);
     settings.CodirZ = Codir(ini, QStringLiteral("axisZ"));
     const QString common = QStringLiteral("Common");
-    settings.HighSpeed = static_cast<float>(ini.ReadInteger(common, QStringLiteral("HighSpeed"), 5000));
-    settings.LowSpeed = static_cast<float>(ini.ReadInteger(common, QStringLiteral("LowSpeed"), 2));
+    // Speeds are floats in the file; a value a float cannot hold gives the default.
+    const auto speed = [&](const QString& key, double fallback) {
+        const double value = ini.ReadFloat(common, key, fallback);
+        return static_cast<float>(std::fabs(value) <= 1e9 ? value : fallback);
+    };
+    settings.HighSpeed = speed(QStringLiteral("HighSpeed"), 5000);
+    settings.LowSpeed = speed(QStringLiteral("LowSpeed"), 2);
     settings.FocusSpeed = ini.ReadInteger(common, QStringLiteral("FocusSpeed"), 5000);
     return settings;
 }
@@ -108,10 +129,12 @@ void WriteWizardSettings(StageIni& ini, const WizardSettings& settings) {
     WriteAxis(ini, QStringLiteral("axisY"), settings.Y, now.Y);
     const QString common = QStringLiteral("Common");
     const auto writeInteger = [&](const QString& key, int64_t value, int64_t present) {
-        const int32_t clamped = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+        const int32_t clamped =
+            static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
         if (clamped != present) ini.WriteString(common, key, QString::number(clamped));
     };
-    writeInteger(QStringLiteral("HighSpeed"), RoundEven(settings.HighSpeed), RoundEven(now.HighSpeed));
+    writeInteger(QStringLiteral("HighSpeed"), RoundEven(settings.HighSpeed),
+                 RoundEven(now.HighSpeed));
     writeInteger(QStringLiteral("LowSpeed"), RoundEven(settings.LowSpeed), RoundEven(now.LowSpeed));
     writeInteger(QStringLiteral("FocusSpeed"), settings.FocusSpeed, now.FocusSpeed);
 }
@@ -139,8 +162,9 @@ QString LimitNotice(const AxisLimitInput& x, const AxisLimitInput& y) {
     check(x, QStringLiteral("X"));
     check(y, QStringLiteral("Y"));
     if (!text.isEmpty())
-        text += QStringLiteral("\n\n   - конечная координата в программе выходит\n"
-                               "     за пределы движения предметного столика");
+        text += QStringLiteral(
+            "\n\n   - конечная координата в программе выходит\n"
+            "     за пределы движения предметного столика");
     return text;
 }
 
@@ -158,8 +182,8 @@ MatrixLayout LayOutMatrix(int width, int height, const AxisProgramme& x, const A
     const double wy = y.Used && y.Offset != 0 ? m.ny + 0.5 : m.ny;
     m.sx = x.Used ? Sign(x.Length) : 1;
     m.sy = y.Used ? -Sign(y.Length) : 1;
-    m.cell = std::max(0, std::min(static_cast<int>((width - 10) / wx),
-                                  static_cast<int>((height - 10) / wy)));
+    m.cell = std::max(
+        0, std::min(static_cast<int>((width - 10) / wx), static_cast<int>((height - 10) / wy)));
     if (m.cell % 2 != 0) m.cell -= 1;
     m.x0 = static_cast<int>((width - wx * m.cell) / 2 + (wx - m.nx) * m.cell);
     if (m.sx < 0) m.x0 = width - m.x0 + 1;
@@ -205,4 +229,43 @@ PixelRect SnapToWorkArea(const PixelRect& window, const PixelRect& workArea) {
     if (std::abs(snapped.y - workArea.y) < kSnap) snapped.y = workArea.y;
     if (std::abs(snapped.y - bottom) < kSnap) snapped.y = bottom;
     return snapped;
+}
+
+void ProgrammeFieldRange(ProgrammeField field, bool xAxis, int32_t* minimum, int32_t* maximum) {
+    switch (field) {
+        case ProgrammeField::Offset:
+            *minimum = xAxis ? -99999 : -static_cast<int32_t>(kYOffsetLimitUm);
+            *maximum = xAxis ? 999999 : static_cast<int32_t>(kYOffsetLimitUm);
+            return;
+        case ProgrammeField::Step:
+            *minimum = -99999;
+            *maximum = 999999;
+            return;
+        case ProgrammeField::Count:
+            *minimum = kMinSteps;
+            *maximum = kMaxSteps;
+            return;
+    }
+}
+
+FieldValue ReadProgrammeField(const QString& text, ProgrammeField field, bool xAxis) {
+    int32_t minimum = 0, maximum = 0;
+    ProgrammeFieldRange(field, xAxis, &minimum, &maximum);
+    FieldValue result;
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const qlonglong value = trimmed.toLongLong(&ok);
+    if (ok && value >= minimum && value <= maximum) {
+        result.ok = true;
+        result.value = static_cast<double>(value);
+        return result;
+    }
+    const QString name = field == ProgrammeField::Offset ? QStringLiteral("Смещение, мкм")
+                         : field == ProgrammeField::Step ? QStringLiteral("Длина шага, мкм")
+                                                         : QStringLiteral("Число отпечатков");
+    result.error = QStringLiteral("Ось %1, поле «%2»: введите целое число от %3 до %4.")
+                       .arg(xAxis ? QStringLiteral("X") : QStringLiteral("Y"), name)
+                       .arg(minimum)
+                       .arg(maximum);
+    return result;
 }

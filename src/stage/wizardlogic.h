@@ -38,7 +38,7 @@ uint8_t StateAfterPrev(uint8_t state);
 // The programme of one axis as its group on the parameters page holds it.
 struct AxisProgramme {
     bool Used = false;
-    double Offset = 0;  // um, from the start point to the first indentation
+    double Offset = 0;    // um, from the start point to the first indentation
     double Length = 100;  // um between indentations; negative lays them out the other way
     int32_t Steps = 10;   // number of indentations, 1..99
     int8_t Codir = 1;     // 1: the user's coordinate runs with the stage axis, -1: against it
@@ -132,3 +132,15 @@ struct PixelRect {
 PixelRect PlaceInCorner(const PixelRect& design, int screenWidth, int screenHeight);
 // A new window position flush with an edge of the work area when within 50 pixels of it.
 PixelRect SnapToWorkArea(const PixelRect& window, const PixelRect& workArea);
+
+// A whole number typed into a field of the parameters page, or why it cannot be taken: the field
+// is empty, incomplete or out of its range. The reason names the axis and the field.
+enum class ProgrammeField { Offset, Step, Count };
+struct FieldValue {
+    bool ok = false;
+    double value = 0;
+    QString error;
+};
+FieldValue ReadProgrammeField(const QString& text, ProgrammeField field, bool xAxis);
+// The range a field takes.
+void ProgrammeFieldRange(ProgrammeField field, bool xAxis, int32_t* minimum, int32_t* maximum);

@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QLabel>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
@@ -146,7 +146,8 @@ TEST(PelorixModule, AStageIniThatCannotBeWrittenAtCloseIsToldByNameWithItsReason
     f.WriteStageIni("[Common]\r\nHighSpeed=4000\r\n");
     ASSERT_EQ(f.Load(0), 1);
     ASSERT_EQ(f.Start(), 1);
-    // A folder where the settings file belongs: the settings cannot be written when the window goes.
+    // A folder where the settings file belongs: the settings cannot be written when the window
+    // goes.
     QFile::remove(f.folder.File("Stage.ini"));
     ASSERT_TRUE(QDir().mkpath(f.folder.File("Stage.ini")));
     QString caption, text;
@@ -160,14 +161,16 @@ TEST(PelorixModule, AStageIniThatCannotBeWrittenAtCloseIsToldByNameWithItsReason
     EXPECT_EQ(f.Stop(), 1);
     EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
     EXPECT_EQ(caption, QStringLiteral("Ошибка"));
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(f.folder.File("Stage.ini")))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(f.folder.File("Stage.ini"))))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("папка"))) << qPrintable(text);
     EXPECT_TRUE(QFileInfo(f.folder.File("Stage.ini")).isDir());
 }
 
 TEST(PelorixModule, StopWizardInTheMiddleOfARunStopsTheMotorsAndTheWindowGoesAfterwards) {
     ModuleFixture f;
-    f.WriteStageIni("[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=3\n[axisX]\nSteps=5\n");
+    f.WriteStageIni(
+        "[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=3\n[axisX]\nSteps=5\n");
     f.sim.SetTester(kTesterReacts, 0, 500);
     ASSERT_EQ(f.Load(0), 1);
     ASSERT_EQ(f.Start(), 1);
@@ -181,13 +184,16 @@ TEST(PelorixModule, StopWizardInTheMiddleOfARunStopsTheMotorsAndTheWindowGoesAft
         ModuleFixture::Settle();
     }
     EXPECT_EQ(next->text(), QStringLiteral("Старт >"));
-    // The caller's stage button is released while the run waits for the stage.
-    QTimer::singleShot(300, [&] { EXPECT_EQ(f.Stop(), 1); });
-    next->click();  // the run; it returns once the stop has reached its wait
-    EXPECT_LT(f.sim.PulseCount(), 15);
-    for (int c : {0, 1}) EXPECT_EQ(f.sim.Report(c).Running, 0);
-    ModuleFixture::Settle();
+    next->click();  // the run starts; the window's timer takes it on from there
+    ModuleFixture::Settle(300);
+    // The caller's stage button is released while the run goes on.
+    EXPECT_EQ(f.Stop(), 1);
     EXPECT_EQ(ModuleFixture::Wizard(), nullptr);
+    const int pulses = f.sim.PulseCount();
+    EXPECT_LT(pulses, 15);
+    for (int c : {0, 1}) EXPECT_EQ(f.sim.Report(c).Running, 0);
+    ModuleFixture::Settle(300);
+    EXPECT_EQ(f.sim.PulseCount(), pulses);  // nothing goes on after the stop
     EXPECT_EQ(f.Unload(), 1);
 }
 
@@ -271,7 +277,8 @@ TEST(PelorixModule, TheWizardOpenedFromAModalWindowBelongsToIt) {
 
 TEST(PelorixModule, StopWizardAtAnyMomentOfARunLeavesNothingBehind) {
     ModuleFixture f;
-    f.WriteStageIni("[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=2\n[axisX]\nSteps=3\n");
+    f.WriteStageIni(
+        "[Common]\nPulseDuration=20\nWaitBusy=20\n[axisY]\nUsed=1\nSteps=2\n[axisX]\nSteps=3\n");
     // A load cycle of 400 ms, so that some stops land in the tester's busy wait.
     f.sim.SetTester(kTesterReacts, 0, 20000);
     ASSERT_EQ(f.Load(0), 1);

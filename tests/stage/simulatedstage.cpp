@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 
 #include "dynamiclibrary.h"
 
@@ -53,7 +56,75 @@ void Bind(void* handle, const char* name, Fn& target) {
 
 }  // namespace
 
-SimulatedStage::SimulatedStage(const QString& driver, double speedUp) {
+SimEvents SimEvents::Read(const QString& path) {
+    SimEvents events;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return events;
+    std::map<int, double> runningSince;
+    std::map<double, double> busyByPulseEnd;
+    std::vector<std::pair<double, double>> pulses;  // start, end
+    struct Line {
+        double ms;
+        std::string kind;
+        int controller;
+        double a, b;
+    };
+    std::vector<Line> lines;
+    while (!file.atEnd()) {
+        const QList<QByteArray> words = file.readLine().trimmed().split(' ');
+        if (words.size() < 3) continue;
+        Line line{words[0].toDouble(), words[1].toStdString(), words[2].toInt(),
+                  words.size() > 3 ? words[3].toDouble() : 0,
+                  words.size() > 4 ? words[4].toDouble() : 0};
+        lines.push_back(line);
+    }
+    // Halts are written when the driver notices them, with the time they happened: sort.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.ms < b.ms; });
+    for (const Line& line : lines) {
+        if (line.kind == "move") {
+            events.moves.push_back({line.ms, line.controller});
+            if (runningSince.count(line.controller))
+                events.running.push_back({runningSince[line.controller], line.ms, line.controller});
+            runningSince[line.controller] = line.ms;
+        } else if (line.kind == "halt") {
+            if (runningSince.count(line.controller)) {
+                events.running.push_back({runningSince[line.controller], line.ms, line.controller});
+                runningSince.erase(line.controller);
+            }
+        } else if (line.kind == "pulse") {
+            pulses.emplace_back(line.a, line.b);
+        } else if (line.kind == "busy") {
+            busyByPulseEnd[line.ms] = line.b;
+        }
+    }
+    for (const auto& [controller, since] : runningSince)
+        events.running.push_back({since, std::numeric_limits<double>::infinity(), controller});
+    for (const auto& [start, end] : pulses) {
+        const auto busy = busyByPulseEnd.find(end);
+        events.loads.push_back(
+            {start, busy != busyByPulseEnd.end() ? std::max(end, busy->second) : end, 0});
+    }
+    return events;
+}
+
+std::vector<std::string> SimEvents::MovesDuringLoads() const {
+    std::vector<std::string> faults;
+    for (const Interval& load : loads) {
+        for (const Move& move : moves)
+            if (move.ms >= load.fromMs && move.ms <= load.untilMs)
+                faults.push_back("controller " + std::to_string(move.controller) + " started at " +
+                                 std::to_string(move.ms) + " in the load " +
+                                 std::to_string(load.fromMs) + ".." + std::to_string(load.untilMs));
+        for (const Interval& run : running)
+            if (run.fromMs < load.fromMs && run.untilMs > load.fromMs)
+                faults.push_back("controller " + std::to_string(run.controller) + " still ran at " +
+                                 std::to_string(load.fromMs) + " when a pulse began");
+    }
+    return faults;
+}
+
+SimulatedStage::SimulatedStage(const QString& driver, double speedUp, const QString& eventLog) {
     stage = std::make_unique<StageController>(host, folder.Path());
     if (driver.isEmpty()) return;
     const QString copy = folder.File(PlatformLibraryFileName(QStringLiteral("USMCDLL.dll")));
@@ -66,6 +137,8 @@ SimulatedStage::SimulatedStage(const QString& driver, double speedUp) {
         ADD_FAILURE() << dlerror();
         return;
     }
+    // The driver opens its event log when it is first called.
+    if (!eventLog.isEmpty()) qputenv("USMC_SIM_LOG", QFile::encodeName(eventLog));
     Bind(handle_, "UsmcSim_Reset", sim.Reset);
     Bind(handle_, "UsmcSim_SetDeviceCount", sim.SetDeviceCount);
     Bind(handle_, "UsmcSim_SetInitResult", sim.SetInitResult);
@@ -82,7 +155,10 @@ SimulatedStage::SimulatedStage(const QString& driver, double speedUp) {
     Bind(handle_, "UsmcSim_GetLog", sim.GetLog);
     Bind(handle_, "UsmcSim_ClearLog", sim.ClearLog);
     Bind(handle_, "USMC_GetMode", sim.GetMode);
+    Bind(handle_, "UsmcSim_FailStateReads", sim.FailStateReads);
+    Bind(handle_, "UsmcSim_SetStalled", sim.SetStalled);
     if (sim.Reset) sim.Reset();
+    if (!eventLog.isEmpty()) qunsetenv("USMC_SIM_LOG");
     if (sim.SetSpeedUp) sim.SetSpeedUp(speedUp);
 }
 
@@ -91,8 +167,8 @@ SimulatedStage::~SimulatedStage() {
     if (handle_) dlclose(handle_);
 }
 
-void SimulatedStage::WriteStageIni(const QByteArray& text) const { folder.Write("Stage.ini", text); }
-
-bool SimulatedStage::Open() {
-    return stage->CreateController(0x1234) && stage->ReadStageConfig();
+void SimulatedStage::WriteStageIni(const QByteArray& text) const {
+    folder.Write("Stage.ini", text);
 }
+
+bool SimulatedStage::Open() { return stage->CreateController(0x1234) && stage->ReadStageConfig(); }

@@ -16,20 +16,20 @@
 // The program's own host (real pauses, real message processing), with the boxes recorded and
 // answered instead of shown. Pauses can be shortened for tests that are not about their length.
 class TestStageHost : public QtStageHost {
-public:
+  public:
     void SleepMs(int ms) override;
     void ProcessEvents() override;
     Prompter::Button ShowMessage(uint32_t ownerWindow, const QString& caption, const QString& text,
                                  Prompter::Icon icon, Prompter::Buttons buttons) override;
 
     ScriptedPrompter prompter;
-    std::vector<uint32_t> owners;      // the owner of each box
-    std::vector<int> sleeps;           // every pause asked for, in ms
+    std::vector<uint32_t> owners;  // the owner of each box
+    std::vector<int> sleeps;       // every pause asked for, in ms
     int processEventsCalls = 0;
-    double sleepScale = 1.0;           // the share of each pause actually waited
-    std::function<void()> onSleep;     // runs after each pause
+    double sleepScale = 1.0;        // the share of each pause actually waited
+    std::function<void()> onSleep;  // runs after each pause
     std::function<void()> onProcessEvents;
-    std::function<void()> onMessage;   // runs after each box has been answered
+    std::function<void()> onMessage;  // runs after each box has been answered
 };
 
 // The simulated driver's control exports, resolved from the copy the module loads.
@@ -40,6 +40,8 @@ struct SimControl {
     void (*SetSpeedUp)(double);
     double (*NowMs)();
     void (*SetTravel)(uint32_t, int32_t, int32_t);
+    void (*FailStateReads)(uint32_t, int32_t);
+    void (*SetStalled)(uint32_t, int32_t);
     void (*SetTemperature)(uint32_t, float);
     void (*SetVoltage)(uint32_t, float);
     void (*SetTester)(int32_t, double, double);
@@ -55,13 +57,34 @@ struct SimControl {
     std::string Log() const;
 };
 
+// The simulated driver's event log, read back: what moved when, the pulses and the tester's loads.
+struct SimEvents {
+    struct Move {
+        double ms;
+        int controller;
+    };
+    struct Interval {
+        double fromMs, untilMs;
+        int controller;
+    };
+    std::vector<Move> moves;        // every motor start
+    std::vector<Interval> running;  // each motor's runs, start to halt (open ones end at +inf)
+    std::vector<Interval> loads;    // from each pulse's start to the end of its load cycle
+    static SimEvents Read(const QString& path);
+    // What broke the rule that nothing moves while the tester is loaded: one line per motor start
+    // inside a load, and per run that overlaps one. Empty when the rule held.
+    std::vector<std::string> MovesDuringLoads() const;
+};
+
 // A fresh AppFolder holding the simulated driver under the vendor's file name, opened by the test
 // first so that it can be set up before the module loads the same copy.
 class SimulatedStage {
-public:
+  public:
     // `driver`: the library copied in as the vendor's driver (the full simulated driver by
     // default); an empty path leaves the folder without a driver.
-    explicit SimulatedStage(const QString& driver = QStringLiteral(USMC_SIM), double speedUp = 20);
+    // `eventLog`: a file for the driver's event log (USMC_SIM_LOG), or none.
+    explicit SimulatedStage(const QString& driver = QStringLiteral(USMC_SIM), double speedUp = 20,
+                            const QString& eventLog = QString());
     ~SimulatedStage();
 
     void WriteStageIni(const QByteArray& text) const;
@@ -73,6 +96,6 @@ public:
     SimControl sim{};
     std::unique_ptr<StageController> stage;
 
-private:
+  private:
     void* handle_ = nullptr;
 };

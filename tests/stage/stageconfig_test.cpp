@@ -1,3 +1,5 @@
+#include "stageconfig.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -5,7 +7,6 @@
 #include <optional>
 
 #include "cp1251.h"
-#include "stageconfig.h"
 #include "stageini.h"
 #include "stageunits.h"
 #include "tempappfolder.h"
@@ -15,12 +16,21 @@ TEST(StageIni, IntegersMustBeWholeNumbersWithin32Bits) {
         const char* text;
         std::optional<int32_t> value;
     } cases[] = {
-        {"300", 300},       {" 12 ", 12},          {"-5", -5},
-        {"+7", 7},          {"0x1F", 31},          {"$10", 16},
-        {"2147483647", INT32_MAX},                 {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt},              {"99999999999999999999", std::nullopt},
-        {"12abc", std::nullopt},                   {"1.5", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt},   {"0x", std::nullopt},
+        {"300", 300},
+        {" 12 ", 12},
+        {"-5", -5},
+        {"+7", 7},
+        {"0x1F", 31},
+        {"$10", 16},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"0x", std::nullopt},
         {"1 2", std::nullopt},
     };
     for (const auto& c : cases)
@@ -32,9 +42,9 @@ TEST(StageIni, FloatsTakeAPointOrACommaAndMustBeWholeAndFinite) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"1.25", 1.25},         {"1,25", 1.25},          {" 2 ", 2.0},
-        {"-0.5", -0.5},         {"1e3", 1000.0},         {"1.25um", std::nullopt},
-        {"", std::nullopt},     {"nan", std::nullopt},   {"inf", std::nullopt},
+        {"1.25", 1.25},          {"1,25", 1.25},          {" 2 ", 2.0},
+        {"-0.5", -0.5},          {"1e3", 1000.0},         {"1.25um", std::nullopt},
+        {"", std::nullopt},      {"nan", std::nullopt},   {"inf", std::nullopt},
         {"1e999", std::nullopt}, {"1,2,3", std::nullopt},
     };
     for (const auto& c : cases)
@@ -65,8 +75,9 @@ TEST(StageIni, NamesIgnoreCaseAndTheFirstOfDuplicatesCounts) {
 
 TEST(StageIni, TextIsWindows1251UnlessItIsUtf8) {
     const QString name = QStringLiteral("Столик");
-    EXPECT_EQ(StageIni::FromBytes("[axisX]\nName=" + EncodeCp1251(name)).ReadString("axisX", "Name", ""),
-              name);
+    EXPECT_EQ(
+        StageIni::FromBytes("[axisX]\nName=" + EncodeCp1251(name)).ReadString("axisX", "Name", ""),
+        name);
     EXPECT_EQ(StageIni::FromBytes("[axisX]\nName=" + name.toUtf8()).ReadString("axisX", "Name", ""),
               name);
 }
@@ -137,12 +148,12 @@ TEST(StageUnits, MicrometresRoundToTheNearestMicrostepWithHalvesToEven) {
         int32_t microsteps;
     } cases[] = {
         {1000, 1.25f, 6400},
-        {0.078125, 1.25f, 0},   // 0.5
-        {0.234375, 1.25f, 2},   // 1.5
-        {0.390625, 1.25f, 2},   // 2.5
-        {-0.078125, 1.25f, 0},  // -0.5
-        {-0.234375, 1.25f, -2}, // -1.5
-        {0.1, 1.25f, 1},        // 0.64
+        {0.078125, 1.25f, 0},    // 0.5
+        {0.234375, 1.25f, 2},    // 1.5
+        {0.390625, 1.25f, 2},    // 2.5
+        {-0.078125, 1.25f, 0},   // -0.5
+        {-0.234375, 1.25f, -2},  // -1.5
+        {0.1, 1.25f, 1},         // 0.64
         {-100000, 1.25f, -640000},
         {1e12, 1.25f, std::numeric_limits<int32_t>::max()},
         {-1e12, 1.25f, std::numeric_limits<int32_t>::min()},

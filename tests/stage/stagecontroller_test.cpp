@@ -46,20 +46,25 @@ TEST(DriverLoading, LoadResultNamesWhatIsMissing) {
 TEST(DriverLoading, AnIncompleteDriverIsNeverCalledThroughAMissingEntryPoint) {
     SimulatedStage s(QStringLiteral(USMC_SIM_PARTIAL));
     EXPECT_FALSE(s.stage->CreateController(1));
-    // USMC_GetState 4 + USMC_GetLastErr 2 + USMC_SaveParametersToFlash 1024 + USMC_GetEncoderState 4096
+    // USMC_GetState 4 + USMC_GetLastErr 2 + USMC_SaveParametersToFlash 1024 + USMC_GetEncoderState
+    // 4096
     EXPECT_EQ(s.stage->Standa->LoadResult, 5126);
     EXPECT_EQ(s.stage->Standa->USMC_GetState, nullptr);
     // Whatever a caller does with it afterwards, nothing goes through the missing state read.
     ASSERT_TRUE(s.stage->ReadStageConfig());
     s.host.sleepScale = 0;
-    EXPECT_FALSE(s.stage->IsMoving(0));
+    EXPECT_TRUE(s.stage->IsMoving(0));  // a state that cannot be read is not "standing still"
     EXPECT_EQ(s.stage->PositionUm(0), 0.0);
-    s.stage->MoveBy(0, 10);
+    EXPECT_FALSE(s.stage->TryPositionUm(0).has_value());
+    EXPECT_FALSE(s.stage->MoveBy(0, 10));  // from an unknown position nothing is started
+    EXPECT_EQ(s.stage->LastRefusal,
+              QStringLiteral("Контроллер оси X (№ 0) не отвечает: драйвер не сообщил причину"));
     s.stage->CalibrateStage();
     s.host.prompter.answers = {Prompter::No};
     EXPECT_FALSE(CheckControllers(*s.stage));  // a controller that cannot be read shows 0 V
     ASSERT_EQ(s.host.prompter.boxes.size(), 1);
-    EXPECT_TRUE(s.host.prompter.boxes[0].text.startsWith(QStringLiteral("Низкое напряжение 0 Вольт")));
+    EXPECT_TRUE(
+        s.host.prompter.boxes[0].text.startsWith(QStringLiteral("Низкое напряжение 0 Вольт")));
     s.stage->ReleaseController();
     EXPECT_EQ(s.stage->Standa, nullptr);
 }
@@ -85,11 +90,8 @@ TEST(AxisMapping, FollowsTheNumberOfControllersFound) {
         uint32_t used;
         uint8_t x, y, z;
     } cases[] = {
-        {0, 0, 255, 255, 255},
-        {1, 1, 0, 255, 255},
-        {2, 2, 0, 1, 255},
-        {3, 3, 0, 1, 2},
-        {255, 3, 0, 1, 2},
+        {0, 0, 255, 255, 255}, {1, 1, 0, 255, 255}, {2, 2, 0, 1, 255},
+        {3, 3, 0, 1, 2},       {255, 3, 0, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reported);
@@ -134,7 +136,8 @@ TEST(AxisMapping, AnAbsentAxisDoesNothingAndReadsAsZeros) {
 
 TEST(StageConfig, TravelLimitsComeFromStageIni) {
     SimulatedStage s;
-    s.WriteStageIni("[axisX]\nTravel=300\nBacklash=150\n[axisY]\nTravel=50\n[Common]\nWaitBusy=250\n");
+    s.WriteStageIni(
+        "[axisX]\nTravel=300\nBacklash=150\n[axisY]\nTravel=50\n[Common]\nWaitBusy=250\n");
     const QByteArray before = s.folder.Read("Stage.ini");
     ASSERT_TRUE(s.Open());
     EXPECT_EQ(s.stage->AxisConfig[0].Travel, 44);
@@ -236,9 +239,9 @@ TEST(Motion, InitAxisModeWritesTheModeWordsAndTheSpeed) {
     UsmcMode mode{};
     ASSERT_EQ(s.sim.GetMode(0, &mode), 0u);
     const uint32_t* words = reinterpret_cast<const uint32_t*>(&mode);
-    const uint32_t expected[26] = {kUsmcTrue, kUsmcTrue, 0, 0, 0, 0, 0, 0, kUsmcTrue, kUsmcTrue,
-                                   0, 0, 0, 0, 0, 0, 0, kUsmcTrue, 0, kUsmcTrue, 0, 0, 0, 0,
-                                   0, 0};
+    const uint32_t expected[26] = {kUsmcTrue, kUsmcTrue, 0, 0, 0, 0, 0, 0, kUsmcTrue,
+                                   kUsmcTrue, 0,         0, 0, 0, 0, 0, 0, kUsmcTrue,
+                                   0,         kUsmcTrue, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 26; ++i) EXPECT_EQ(words[i], expected[i]) << "offset " << i * 4;
     EXPECT_FLOAT_EQ(s.stage->AxisSpeed[0], 1234.0f);
 }

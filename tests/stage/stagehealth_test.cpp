@@ -1,3 +1,5 @@
+#include "stagehealth.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -5,7 +7,6 @@
 #include <deque>
 
 #include "simulatedstage.h"
-#include "stagehealth.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ const QString kDanger = QStringLiteral("Опасно !");
 const QString kQuestion = QStringLiteral("Устраните проблему. Проверить состояние ?");
 
 QString HighTemperature(const char* t) {
-    return QStringLiteral("Высокая температура %1°C близка к критической 70°C.\n").arg(QLatin1String(t)) +
+    return QStringLiteral("Высокая температура %1°C близка к критической 70°C.\n")
+               .arg(QLatin1String(t)) +
            kQuestion;
 }
 QString LowVoltage(const char* v) {
@@ -56,15 +58,48 @@ TEST(HealthCheck, WarnsAboutEachValueOutOfRangeAndReadsAgainAfterYes) {
     } cases[] = {
         {"on the thresholds", 0, 60.0f, 7.0f, {}, {}, true},
         {"high voltage threshold", 1, 20.0f, 40.0f, {}, {}, true},
-        {"hot, then fixed", 0, 61.0f, 24.0f, {Prompter::Yes}, {{kAttention, HighTemperature("61")}}, true},
-        {"hot and low on one reading", 0, 65.0f, 6.5f, {Prompter::Yes, Prompter::Yes},
-         {{kAttention, HighTemperature("65")}, {kAttention, LowVoltage("6,5")}}, true},
-        {"decimals", 2, 65.3f, 6.84f, {Prompter::Yes, Prompter::Yes},
-         {{kAttention, HighTemperature("65,3")}, {kAttention, LowVoltage("6,8")}}, true},
-        {"declined at once", 0, 65.0f, 6.5f, {Prompter::No}, {{kAttention, HighTemperature("65")}}, false},
-        {"dangerous voltage declined", 1, 30.0f, 45.0f, {Prompter::No}, {{kDanger, HighVoltage("45")}},
+        {"hot, then fixed",
+         0,
+         61.0f,
+         24.0f,
+         {Prompter::Yes},
+         {{kAttention, HighTemperature("61")}},
+         true},
+        {"hot and low on one reading",
+         0,
+         65.0f,
+         6.5f,
+         {Prompter::Yes, Prompter::Yes},
+         {{kAttention, HighTemperature("65")}, {kAttention, LowVoltage("6,5")}},
+         true},
+        {"decimals",
+         2,
+         65.3f,
+         6.84f,
+         {Prompter::Yes, Prompter::Yes},
+         {{kAttention, HighTemperature("65,3")}, {kAttention, LowVoltage("6,8")}},
+         true},
+        {"declined at once",
+         0,
+         65.0f,
+         6.5f,
+         {Prompter::No},
+         {{kAttention, HighTemperature("65")}},
          false},
-        {"a closed box is no", 0, 30.0f, 3.0f, {Prompter::Cancel}, {{kAttention, LowVoltage("3")}}, false},
+        {"dangerous voltage declined",
+         1,
+         30.0f,
+         45.0f,
+         {Prompter::No},
+         {{kDanger, HighVoltage("45")}},
+         false},
+        {"a closed box is no",
+         0,
+         30.0f,
+         3.0f,
+         {Prompter::Cancel},
+         {{kAttention, LowVoltage("3")}},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,12 +156,18 @@ TEST(TesterHandshake, OneIndentationTakesThePulseTheWaitAndTheTestersCycle) {
     ASSERT_EQ(s.sim.PulseCount(), 1);
     double start = 0, end = 0;
     s.sim.GetPulse(0, &start, &end);
-    EXPECT_GE(end - start, 100 * 10);                   // PulseDuration, simulated
-    EXPECT_GE(s.sim.NowMs(), s.sim.TesterBusyUntilMs()); // returned after the load cycle
+    EXPECT_GE(end - start, 100 * 10);                     // PulseDuration, simulated
+    EXPECT_GE(s.sim.NowMs(), s.sim.TesterBusyUntilMs());  // returned after the load cycle
     EXPECT_GE(elapsedMs, 100 + 100);
     EXPECT_GE(elapsedMs, 100 + 20 + 300);
-    EXPECT_EQ(s.host.sleeps, (std::vector<int>{100, 100}));
-    EXPECT_GT(s.host.processEventsCalls, 0);
+    // The pulse and the wait before the busy line is read, then short pauses between its reads;
+    // no window message is handled.
+    ASSERT_GE(s.host.sleeps.size(), 3u);
+    EXPECT_EQ(s.host.sleeps[0], 100);
+    EXPECT_EQ(s.host.sleeps[1], 100);
+    for (size_t i = 2; i < s.host.sleeps.size(); ++i)
+        EXPECT_EQ(s.host.sleeps[i], StageController::kPollMs);
+    EXPECT_EQ(s.host.processEventsCalls, 0);
     // The output idles at its configured polarity again.
     EXPECT_EQ(s.stage->ModeBuffer[0].SyncOutInverted, kUsmcTrue);
 }
@@ -157,17 +198,33 @@ TEST(TesterHandshake, ATesterThatStaysBusyEndsTheWaitAfterBusyTimeout) {
     ASSERT_EQ(s.host.prompter.boxes.size(), 2);
     for (const auto& box : s.host.prompter.boxes) {
         EXPECT_EQ(box.caption, kAttention);
-        EXPECT_EQ(box.text, QStringLiteral("Нагружение не закончилось за 0,3 с.\nПродолжить ожидание ?"));
+        // The question says what "No" leaves behind.
+        EXPECT_EQ(box.text,
+                  QStringLiteral("Нагружение не закончилось за 0,3 с.\nПродолжить ожидание ?\n"
+                                 "Если ответить «Нет», стол останется на месте до окончания "
+                                 "нагружения."));
     }
+    // The tester still holds the indenter: the stage refuses to move, and says why.
+    EXPECT_TRUE(s.stage->TesterLoaded());
+    EXPECT_FALSE(s.stage->MoveBy(0, 100));
+    EXPECT_EQ(s.stage->LastRefusal, QStringLiteral("Стол не двигается, пока идёт нагружение."));
+    EXPECT_EQ(s.sim.Report(0).Starts, 0);
 }
 
-TEST(TesterHandshake, AStopRequestReachesTheBusyWaitThroughTheMessageQueue) {
+TEST(TesterHandshake, AStopDuringTheLoadEndsTheHandshakeOnlyOnceTheTesterHasLetGo) {
     TesterStage s;
-    s.sim.SetTester(kTesterNeverEnds, 0, 0);
-    // A stop arriving as a window message, as the caller's stage button would send it.
-    QTimer::singleShot(400, [&] { s.stage->AbortRequested = true; });
+    // The stop arrives during the wait before the busy line is read.
+    s.host.onSleep = [&] {
+        if (s.sim.PulseCount() == 1) s.stage->AbortRequested = true;
+    };
     EXPECT_FALSE(TriggerIndentation(*s.stage, 0));
     EXPECT_TRUE(s.host.prompter.boxes.isEmpty());
+    double start = 0, end = 0;
+    ASSERT_TRUE(s.sim.GetPulse(0, &start, &end));
+    EXPECT_GE(end - start, 100 * 10);                     // the pulse kept its length
+    EXPECT_GE(s.sim.NowMs(), s.sim.TesterBusyUntilMs());  // and the load its end
+    EXPECT_FALSE(s.stage->TesterLoaded());
+    EXPECT_EQ(s.stage->ModeBuffer[0].SyncOutInverted, kUsmcTrue);
 }
 
 TEST(TesterHandshake, NoPulseForAnAbsentAxisOrAfterAStopRequest) {

@@ -1,16 +1,22 @@
+#include "stagewizard.h"
+
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <functional>
 
 #include "simulatedstage.h"
 #include "stagehealth.h"
-#include "stagewizard.h"
+#include "tempappfolder.h"
 
 namespace {
 
 // The window side: counts what the logic asks of it; posted state messages wait in a queue.
 struct FakeView : WizardView {
     void PostKeepDoing() override { ++posted; }
+    void SetTicking(bool on) override { ticking = on; }
+    bool ticking = false;
     void Refresh() override { ++refreshes; }
     void RepaintMatrix() override {
         ++matrixRepaints;
@@ -22,15 +28,16 @@ struct FakeView : WizardView {
     std::function<void()> onRepaintMatrix;
 };
 
-// A calibrated stage with a quick tester, and an open wizard whose posted messages the test
-// delivers with Pump().
+// A calibrated stage with a quick tester, and an open wizard whose posted messages and timer
+// ticks the test delivers with Pump().
 struct WizardFixture : SimulatedStage {
-    explicit WizardFixture(uint32_t controllers = 3, const QByteArray& ini = QByteArray())
-        : SimulatedStage(QStringLiteral(USMC_SIM), 20) {
+    explicit WizardFixture(uint32_t controllers = 3, const QByteArray& ini = QByteArray(),
+                           const QString& eventLog = QString())
+        : SimulatedStage(QStringLiteral(USMC_SIM), 20, eventLog) {
         host.sleepScale = 0.02;  // the pauses are not under test here
         WriteStageIni("[Common]\nPulseDuration=10\nWaitBusy=10\n" + ini);
         sim.SetDeviceCount(controllers);
-        sim.SetTester(kTesterReacts, 0, 200);
+        sim.SetTester(kTesterReacts, 0, 2000);  // a load of 100 ms
         if (!Open()) ADD_FAILURE() << "the simulated stage did not open";
         stage->CalibrateStage();
         stage->CentreAxes();
@@ -38,10 +45,25 @@ struct WizardFixture : SimulatedStage {
         wizard->Open();
         Pump();
     }
-    void Pump() {
-        while (view.posted > 0) {
-            --view.posted;
-            wizard->ShowState();
+    // Delivers the posted state messages and the ticks until the wizard has nothing to do, or
+    // `untilMs` have passed.
+    void Pump(int untilMs = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (view.posted > 0 || view.ticking) {
+            if (clock.elapsed() > untilMs) {
+                if (untilMs == 30000) ADD_FAILURE() << "the wizard never came to rest";
+                return;
+            }
+            if (view.posted > 0) {
+                --view.posted;
+                wizard->ShowState();
+                continue;
+            }
+            QThread::msleep(1);
+            ++ticks;
+            if (onTick) onTick();
+            wizard->Tick();
         }
     }
     void Next() {
@@ -51,8 +73,20 @@ struct WizardFixture : SimulatedStage {
     double X() { return stage->PositionUm(0); }
     double Y() { return stage->PositionUm(1); }
 
+    // Through the parameters (with `edit` applied there) to the indenter prompt.
+    void ToIndenterPrompt(const std::function<void()>& edit = {}) {
+        Next();
+        if (edit) edit();
+        while (wizard->WizardState != kStateIndenterPrompt &&
+               wizard->WizardState != kStateLimitCheck)
+            Next();
+    }
+    bool TesterBusy() { return sim.TesterBusyUntilMs() > sim.NowMs() && sim.PulseCount() > 0; }
+
     FakeView view;
     std::unique_ptr<StageWizard> wizard;
+    std::function<void()> onTick;
+    int ticks = 0;
 };
 
 }  // namespace
@@ -135,6 +169,7 @@ TEST(Wizard, RunsTheMatrixRowByRowAndInspectsEveryPoint) {
     EXPECT_EQ(points, expected);
     EXPECT_EQ(f.X(), startX + 200);  // over the first indentation
     EXPECT_EQ(f.Y(), startY);
+    EXPECT_EQ(f.wizard->Screen.Progress, QStringLiteral("6 из 6"));
 
     // Inspection: every point once, then back to the operator's start point.
     std::vector<std::pair<int, int>> visited;
@@ -146,7 +181,8 @@ TEST(Wizard, RunsTheMatrixRowByRowAndInspectsEveryPoint) {
         EXPECT_EQ(f.stage->AxisSpeed[0], 0.0f);  // LowSpeed 2 of 5000 is 0 %
         f.Next();
     }
-    EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
+    EXPECT_EQ(visited,
+              (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
     EXPECT_EQ(f.wizard->WizardState, kStateFinished);
     EXPECT_EQ(f.wizard->Screen.Page, 10);
     EXPECT_EQ(f.X(), startX);
@@ -157,9 +193,8 @@ TEST(Wizard, HomeDuringTheRunStopsTheMotorsAndShowsTheStartPage) {
     WizardFixture f;
     for (int i = 0; i < 3; ++i) f.Next();
     ASSERT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
-    int waits = 0;
-    f.host.onProcessEvents = [&] {
-        if (++waits == 3) f.wizard->PrevClick();  // "< Начало" handled inside a wait
+    f.onTick = [&] {
+        if (f.ticks == 3) f.wizard->PrevClick();  // "< Начало" while the run waits
     };
     f.Next();
     EXPECT_EQ(f.wizard->WizardState, kStateStartPosition);
@@ -171,7 +206,7 @@ TEST(Wizard, HomeDuringTheRunStopsTheMotorsAndShowsTheStartPage) {
 TEST(Wizard, AStopRequestEndsTheRunAndNoStateFollows) {
     WizardFixture f;
     for (int i = 0; i < 3; ++i) f.Next();
-    f.host.onProcessEvents = [&] { f.stage->AbortRequested = true; };
+    f.onTick = [&] { f.stage->AbortRequested = true; };
     f.Next();
     EXPECT_EQ(f.wizard->WizardState, kStateRunning);
     EXPECT_EQ(f.view.posted, 0);
@@ -255,4 +290,151 @@ TEST(WizardJog, TheFocusButtonsDriveZ) {
     EXPECT_EQ(f.sim.Report(2).LastDestination, -6400000);
     f.wizard->JogRelease(JogButton::FocusUp);
     EXPECT_FALSE(f.stage->IsMoving(2));
+}
+
+namespace {
+
+// A wizard whose simulated driver writes its event log, so that a test can check from outside
+// that nothing moved while the tester was loaded. The load cycle lasts a second.
+struct LoggedWizard {
+    TempAppFolder logFolder;
+    QString log = logFolder.File("events.log");
+    WizardFixture f{3, QByteArray(), log};
+    LoggedWizard() { f.sim.SetTester(kTesterReacts, 0, 20000); }
+    std::vector<std::string> MovesDuringLoads() const {
+        return SimEvents::Read(log).MovesDuringLoads();
+    }
+};
+
+}  // namespace
+
+TEST(WizardLoad, HomeDuringALoadWaitsForTheTesterThenShowsTheStartPage) {
+    LoggedWizard w;
+    WizardFixture& f = w.f;
+    f.ToIndenterPrompt([&] { f.wizard->CountEdited(true, 3); });
+    ASSERT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
+    bool clicked = false;
+    f.onTick = [&] {
+        if (clicked || !f.TesterBusy()) return;
+        clicked = true;
+        EXPECT_TRUE(f.wizard->Screen.Loaded);  // "< Начало" and the arrows are disabled
+        EXPECT_EQ(f.wizard->Screen.Status, QStringLiteral("Идёт нагружение…"));
+        f.wizard->PrevClick();
+    };
+    f.Next();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(f.wizard->WizardState, kStateStartPosition);
+    EXPECT_EQ(f.wizard->Screen.Page, 2);
+    EXPECT_FALSE(f.wizard->Screen.Loaded);
+    EXPECT_EQ(f.sim.PulseCount(), 1);
+    EXPECT_GE(f.sim.NowMs(), f.sim.TesterBusyUntilMs());  // the start page came after the load
+    const std::vector<std::string> faults = w.MovesDuringLoads();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+TEST(WizardLoad, NoToWaitingLongerLeavesTheStageOverTheIndentationUntilTheLoadEnds) {
+    LoggedWizard w;
+    WizardFixture& f = w.f;
+    f.sim.SetTester(kTesterReacts, 0, 30000);  // a load of a second and a half
+    f.stage->BusyTimeout = 200;
+    f.host.prompter.answers = {Prompter::No};
+    f.ToIndenterPrompt();
+    const double x = f.X(), y = f.Y();
+    f.wizard->NextClick();
+    f.Pump(700);
+    // The run ended where it stood, and the question said so.
+    EXPECT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
+    ASSERT_EQ(f.host.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.host.prompter.boxes[0].text, BusyTimeoutQuestion(200));
+    EXPECT_EQ(f.X(), x);
+    EXPECT_EQ(f.Y(), y);
+    ASSERT_TRUE(f.TesterBusy());
+    EXPECT_TRUE(f.wizard->Screen.Loaded);
+    // Back on the start page the arrow keys do nothing, and the window says why.
+    while (f.wizard->WizardState != kStateStartPosition) f.wizard->PrevClick();
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    EXPECT_FALSE(f.stage->IsMoving(0));
+    EXPECT_EQ(f.wizard->Screen.Status, QStringLiteral("Стол не двигается, пока идёт нагружение."));
+    EXPECT_TRUE(f.wizard->KeyUp(WizardKey::Right, false));
+    // Once the tester has let go they work again.
+    f.Pump();
+    EXPECT_FALSE(f.wizard->Screen.Loaded);
+    EXPECT_TRUE(f.wizard->Screen.Status.isEmpty());
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    EXPECT_TRUE(f.stage->IsMoving(0));
+    EXPECT_TRUE(f.wizard->KeyUp(WizardKey::Right, false));
+    const std::vector<std::string> faults = w.MovesDuringLoads();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_FALSE(SimEvents::Read(w.log).moves.empty());
+}
+
+TEST(WizardLoad, AStopDuringALoadEndsTheRunWithoutAReturnMove) {
+    LoggedWizard w;
+    WizardFixture& f = w.f;
+    f.ToIndenterPrompt([&] { f.wizard->OffsetEdited(true, 500); });
+    f.onTick = [&] {
+        if (f.TesterBusy()) f.wizard->RequestStop();
+    };
+    f.Next();
+    EXPECT_EQ(f.wizard->WizardState, kStateRunning);
+    EXPECT_EQ(f.view.posted, 0);  // no state follows a stop
+    EXPECT_EQ(f.sim.PulseCount(), 1);
+    EXPECT_GE(f.sim.NowMs(), f.sim.TesterBusyUntilMs());
+    for (int c : {0, 1}) EXPECT_EQ(f.sim.Report(c).Running, 0);
+    const std::vector<std::string> faults = w.MovesDuringLoads();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    // The offset move was the last one: the stage stays over the indentation.
+    const SimEvents events = SimEvents::Read(w.log);
+    ASSERT_FALSE(events.moves.empty());
+    EXPECT_LT(events.moves.back().ms, events.loads.front().fromMs);
+}
+
+TEST(WizardWaits, AnAxisThatDoesNotArriveOrCannotBeReadEndsTheWaitWithABox) {
+    const struct {
+        bool stall;  // otherwise its state reads fail
+        const char* text;
+    } cases[] = {
+        {true, "Ось X не пришла на место за отведённое время.\nДвигатели остановлены."},
+        {false,
+         "Контроллер оси X (№ 0) не отвечает: State read failed: no answer from the controller\n"
+         "Двигатели остановлены."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WizardFixture f;
+        f.stage->WaitMarginMs = 300;
+        f.ToIndenterPrompt([&] { f.wizard->OffsetEdited(true, 2000); });
+        f.onTick = [&] {
+            if (f.ticks != 1) return;
+            if (c.stall)
+                f.sim.SetStalled(0, 1);
+            else
+                f.sim.FailStateReads(0, 1);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        f.Next();
+        EXPECT_GE(clock.elapsed(), 300);
+        ASSERT_EQ(f.host.prompter.boxes.size(), 1);
+        EXPECT_EQ(f.host.prompter.boxes[0].caption, QStringLiteral("Внимание !"));
+        EXPECT_EQ(f.host.prompter.boxes[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(f.wizard->WizardState, kStateStartPosition);
+        EXPECT_EQ(f.sim.PulseCount(), 0);
+        EXPECT_GE(f.sim.Report(0).Stops, 1);
+        f.sim.SetStalled(0, 0);
+        f.sim.FailStateReads(0, 0);
+        EXPECT_EQ(f.sim.Report(0).Running, 0);
+    }
+}
+
+TEST(WizardWaits, AMoveFromAnUnreadablePositionIsNotStarted) {
+    WizardFixture f;
+    f.sim.FailStateReads(0, 1);
+    const int starts = f.sim.Report(0).Starts;
+    EXPECT_FALSE(f.stage->MoveBy(0, 100));
+    EXPECT_FALSE(f.stage->MoveTo(0, 100));
+    EXPECT_TRUE(f.stage->IsMoving(0));
+    EXPECT_EQ(f.sim.Report(0).Starts, starts);
+    EXPECT_TRUE(f.stage->LastRefusal.startsWith(
+        QStringLiteral("Контроллер оси X (№ 0) не отвечает: State read failed")));
 }

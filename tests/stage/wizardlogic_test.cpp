@@ -1,8 +1,9 @@
+#include "wizardlogic.h"
+
 #include <gtest/gtest.h>
 
 #include "stageini.h"
 #include "tempappfolder.h"
-#include "wizardlogic.h"
 
 TEST(WizardNavigation, BackSkipsTheCheckAndReturnsFromTheRunToTheStart) {
     const struct {
@@ -28,12 +29,13 @@ TEST(WizardEdits, StepsAndOffsetsRoundToFiveMicrometresHalvesToEven) {
         bool step;
         double result;
     } cases[] = {
-        {2, true, 5},    {12, true, 10},  {13, true, 15},   {-12, true, -10}, {0, true, 5},
-        {7.5, true, 10}, {12.5, true, 10}, {-2, true, 5},   {2, false, 0},    {0, false, 0},
-        {-13, false, -15}, {20000, false, 20000},
+        {2, true, 5},  {12, true, 10},  {13, true, 15},    {-12, true, -10},
+        {0, true, 5},  {7.5, true, 10}, {12.5, true, 10},  {-2, true, 5},
+        {2, false, 0}, {0, false, 0},   {-13, false, -15}, {20000, false, 20000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoundToFiveUm(c.typed, c.step), c.result) << c.typed << (c.step ? " step" : " offset");
+        EXPECT_EQ(RoundToFiveUm(c.typed, c.step), c.result)
+            << c.typed << (c.step ? " step" : " offset");
 }
 
 TEST(StageIniWriting, ValuesAreRewrittenInPlaceAndEverythingElseKept) {
@@ -46,9 +48,10 @@ TEST(StageIniWriting, ValuesAreRewrittenInPlaceAndEverythingElseKept) {
     ini.WriteString("axisY", "Used", "1");
     ini.WriteString("common", "HighSpeed", "4000");
     EXPECT_TRUE(ini.IsChanged());
-    EXPECT_EQ(ini.ToBytes(),
-              QByteArray("; the stage\r\n[AxisX]\r\nTravel=25\r\nused=1\r\nOffset=15\r\n\r\n"
-                         "[Common]\r\nPulseDuration=900\r\nHighSpeed=4000\r\n[axisY]\r\nUsed=1\r\n"));
+    EXPECT_EQ(
+        ini.ToBytes(),
+        QByteArray("; the stage\r\n[AxisX]\r\nTravel=25\r\nused=1\r\nOffset=15\r\n\r\n"
+                   "[Common]\r\nPulseDuration=900\r\nHighSpeed=4000\r\n[axisY]\r\nUsed=1\r\n"));
 }
 
 TEST(StageIniWriting, ANewFileGetsSectionsInWindowsForm) {
@@ -56,7 +59,9 @@ TEST(StageIniWriting, ANewFileGetsSectionsInWindowsForm) {
     ini.WriteString("axisX", "Name", QStringLiteral("Стол"));
     ini.WriteString("axisX", "Used", "1");
     ini.WriteString("Common", "LowSpeed", "2");
-    EXPECT_EQ(ini.ToBytes(), QByteArray("[axisX]\r\nName=\xD1\xF2\xEE\xEB\r\nUsed=1\r\n[Common]\r\nLowSpeed=2\r\n"));
+    EXPECT_EQ(
+        ini.ToBytes(),
+        QByteArray("[axisX]\r\nName=\xD1\xF2\xEE\xEB\r\nUsed=1\r\n[Common]\r\nLowSpeed=2\r\n"));
 }
 
 TEST(WizardSettings, DefaultsAndValuesTheControlsCannotHold) {
@@ -71,9 +76,9 @@ TEST(WizardSettings, DefaultsAndValuesTheControlsCannotHold) {
     EXPECT_EQ(defaults.LowSpeed, 2);
     EXPECT_EQ(defaults.FocusSpeed, 5000);
 
-    const WizardSettings odd = ReadWizardSettings(StageIni::FromBytes(
-        "[axisX]\nSteps=200\nLength=0\nOffset=abc\nCodirected=-1\nUsed=0\n"
-        "[axisY]\nSteps=0\nOffset=8000\nCodirected=0\nUsed=1\nLength=-12\n"));
+    const WizardSettings odd = ReadWizardSettings(
+        StageIni::FromBytes("[axisX]\nSteps=200\nLength=0\nOffset=abc\nCodirected=-1\nUsed=0\n"
+                            "[axisY]\nSteps=0\nOffset=8000\nCodirected=0\nUsed=1\nLength=-12\n"));
     EXPECT_FALSE(odd.X.Used);
     EXPECT_EQ(odd.X.Steps, 99);
     EXPECT_EQ(odd.X.Length, 5);
@@ -84,10 +89,49 @@ TEST(WizardSettings, DefaultsAndValuesTheControlsCannotHold) {
     EXPECT_EQ(odd.Y.Offset, 5000);
     EXPECT_EQ(odd.Y.Codir, 1);
     EXPECT_EQ(odd.Y.Length, -10);
+
+    // The speeds are floats in the file, written with a point or a comma.
+    const WizardSettings speeds =
+        ReadWizardSettings(StageIni::FromBytes("[Common]\nHighSpeed=2500.5\nLowSpeed=12,25\n"));
+    EXPECT_EQ(speeds.HighSpeed, 2500.5f);
+    EXPECT_EQ(speeds.LowSpeed, 12.25f);
+}
+
+TEST(WizardEdits, AFieldIsTakenOnlyWhenWholeAndInItsRange) {
+    const struct {
+        const char* text;
+        ProgrammeField field;
+        bool xAxis;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"6000", ProgrammeField::Offset, false, false, 0},  // the Y offset ends at 5000
+        {"-5000", ProgrammeField::Offset, false, true, -5000},
+        {"20000", ProgrammeField::Offset, true, true, 20000},  // X has the edit's range only
+        {"", ProgrammeField::Step, true, false, 0},
+        {"-", ProgrammeField::Step, true, false, 0},  // incomplete
+        {" 105 ", ProgrammeField::Step, false, true, 105},
+        {"12.5", ProgrammeField::Step, true, false, 0},
+        {"0", ProgrammeField::Count, true, false, 0},
+        {"99", ProgrammeField::Count, false, true, 99},
+        {"100", ProgrammeField::Count, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FieldValue read = ReadProgrammeField(QString::fromUtf8(c.text), c.field, c.xAxis);
+        EXPECT_EQ(read.ok, c.ok);
+        if (c.ok)
+            EXPECT_EQ(read.value, c.value);
+        else
+            EXPECT_FALSE(read.error.isEmpty());
+    }
+    EXPECT_EQ(ReadProgrammeField("", ProgrammeField::Offset, false).error,
+              QStringLiteral("Ось Y, поле «Смещение, мкм»: введите целое число от -5000 до 5000."));
 }
 
 TEST(WizardSettings, OnlyChangedValuesAreWrittenAndCodirectedNever) {
-    const QByteArray original("[axisX]\nLength=100.0\nCodirected=-1\nOffset=junk\n[axisY]\nOffset=8000\n");
+    const QByteArray original(
+        "[axisX]\nLength=100.0\nCodirected=-1\nOffset=junk\n[axisY]\nOffset=8000\n");
     StageIni ini = StageIni::FromBytes(original);
     WizardSettings settings = ReadWizardSettings(ini);
     WriteWizardSettings(ini, settings);
@@ -127,14 +171,14 @@ TEST(LimitCheck, TheLastIndentationMustLieInTheWorkingRange) {
 
     x.programme.Offset = 20000;
     const QString tail = QStringLiteral(
-        "\n\n   - конечная координата в программе выходит\n     за пределы движения предметного столика");
+        "\n\n   - конечная координата в программе выходит\n     за пределы движения предметного "
+        "столика");
     EXPECT_EQ(LimitNotice(x, {}), QStringLiteral("  Ось X = 32200 мкм") + tail);
 
     // Against the stage axis the user's coordinate counts from the far end.
     AxisProgramme back{true, 0, 100, 5, -1};
     const AxisLimitInput y{true, back, 300, 200, 25200, EndsOf(200, 25200, -1)};
-    EXPECT_EQ(LimitNotice(x, y),
-              QStringLiteral("  Ось X = 32200 мкм\n  Ось Y = 25300 мкм") + tail);
+    EXPECT_EQ(LimitNotice(x, y), QStringLiteral("  Ось X = 32200 мкм\n  Ось Y = 25300 мкм") + tail);
     EXPECT_EQ(LimitNotice({}, y), QStringLiteral("  Ось Y = 25300 мкм") + tail);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,8 @@ struct Axis {
     double microstepsPerMs = 0;
     double lastMs = 0;
     UsmcMode mode{};
+    bool failStateReads = false;  // USMC_GetState fails
+    bool stalled = false;         // the motor runs but does not turn
     float temperature = 35.0f;
     float voltage = 24.0f;
     UsmcSimAxisReport report{};
@@ -85,8 +88,17 @@ struct Simulation {
 
     std::deque<std::string> log;
     std::string lastError;
+    // The event log named by USMC_SIM_LOG: moves, pulses and the tester's busy intervals, a line
+    // each, written as they happen, in simulated milliseconds.
+    std::FILE* events = nullptr;
+
+    ~Simulation() {
+        if (events) std::fclose(events);
+    }
 
     Simulation() {
+        if (const char* path = std::getenv("USMC_SIM_LOG"); path && *path)
+            events = std::fopen(path, "a");
         if (const char* factor = std::getenv("USMC_SIM_SPEEDUP")) {
             const double value = std::atof(factor);
             if (value > 0 && std::isfinite(value)) speedUp = testerTimeScale = value;
@@ -133,6 +145,23 @@ struct Simulation {
         lastError.clear();
     }
 
+    void Event(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (!events) return;
+        va_list arguments;
+        va_start(arguments, format);
+        std::vfprintf(events, format, arguments);
+        va_end(arguments);
+        std::fputc('\n', events);
+        std::fflush(events);
+    }
+
+    int Index(const Axis& axis) const { return static_cast<int>(&axis - axes); }
+
+    // A motor that was running has stopped at `atMs`.
+    void Halted(const Axis& axis, double atMs, const char* why) {
+        Event("%.1f halt %d %.0f %s", atMs, Index(axis), axis.counter, why);
+    }
+
     void Log(std::string line) {
         if (log.size() >= kLogLimit) log.pop_front();
         log.push_back(std::move(line));
@@ -155,28 +184,44 @@ struct Simulation {
         const double now = Now();
         const double elapsed = std::max(0.0, now - axis.lastMs);
         axis.lastMs = now;
-        if (!axis.running) return;
+        if (!axis.running || axis.stalled) return;
         if (!axis.Powered()) {
             axis.running = false;
+            Halted(axis, now, "power");
             return;
         }
         const double remaining = axis.destination - axis.counter;
         const double direction = remaining < 0 ? -1.0 : 1.0;
+        const double startCounter = axis.counter;
         const double distance = std::min(std::fabs(remaining), axis.microstepsPerMs * elapsed);
         axis.counter += direction * distance;
+        const char* why = nullptr;
         if (std::fabs(axis.destination - axis.counter) < 1e-9) {
             axis.counter = axis.destination;
             axis.running = false;
+            why = "arrived";
         }
         // The switches stop the motor; without them it stalls at the mechanical end, losing steps.
         const double physical = axis.Physical();
         if (physical <= 0 && direction < 0) {
-            if (axis.mode.Limit1Enabled) axis.running = false, axis.counter = -axis.offset;
-            else axis.offset = -axis.counter;
+            if (axis.mode.Limit1Enabled) {
+                axis.running = false, axis.counter = -axis.offset;
+                why = "switch";
+            } else {
+                axis.offset = -axis.counter;
+            }
         } else if (physical >= axis.travel && direction > 0) {
-            if (axis.mode.Limit2Enabled) axis.running = false, axis.counter = axis.travel - axis.offset;
-            else axis.offset = axis.travel - axis.counter;
+            if (axis.mode.Limit2Enabled) {
+                axis.running = false, axis.counter = axis.travel - axis.offset;
+                why = "switch";
+            } else {
+                axis.offset = axis.travel - axis.counter;
+            }
         }
+        if (why && axis.microstepsPerMs > 0)
+            Halted(axis,
+                   now - elapsed + std::fabs(axis.counter - startCounter) / axis.microstepsPerMs,
+                   why);
     }
 
     bool SyncInputActive() const {
@@ -191,9 +236,11 @@ struct Simulation {
             pulses.push_back({now, -1});
         } else if (!pulses.empty() && pulses.back().endMs < 0) {
             pulses.back().endMs = now;
+            Event("%.1f pulse 0 %.1f %.1f", now, pulses.back().startMs, now);
             if (testerMode != kTesterNeverReacts && !SyncInputActive()) {
                 busyFromMs = now + testerReactMs;
                 busyUntilMs = testerMode == kTesterNeverEnds ? kNever : busyFromMs + testerCycleMs;
+                Event("%.1f busy 0 %.1f %.1f", now, busyFromMs, busyUntilMs);
             }
         }
         outputIdle = level;
@@ -260,6 +307,10 @@ namespace {
     if (!axis || !state) return 1;
     sim.Advance(*axis);
     ++axis->report.StateReads;
+    if (axis->failStateReads) {
+        sim.lastError = "State read failed: no answer from the controller";
+        return 1;
+    }
     std::memset(state, 0, sizeof *state);
     state->CurrentPosition = static_cast<int32_t>(std::lround(axis->counter));
     state->Temperature = axis->temperature;
@@ -304,6 +355,8 @@ SIM_EXPORT uint32_t USMC_Start(uint32_t device, int32_t destination, float* spee
     axis->destination = destination;
     axis->microstepsPerMs = *speed * kMicrostepsPerStep / 1000.0;
     axis->running = destination != axis->counter;
+    if (axis->running)
+        sim.Event("%.1f move %u %.0f %ld", sim.Now(), device, axis->counter, long(destination));
     return 0;
 }
 
@@ -315,6 +368,7 @@ SIM_EXPORT uint32_t USMC_Stop(uint32_t device) {
     if (!axis) return 1;
     sim.Advance(*axis);
     ++axis->report.Stops;
+    if (axis->running) sim.Halted(*axis, sim.Now(), "stopped");
     axis->running = false;
     axis->counter = std::round(axis->counter);
     return 0;
@@ -340,7 +394,10 @@ SIM_EXPORT uint32_t USMC_SetMode(uint32_t device, UsmcMode* mode) {
     sim.Advance(*axis);
     ++axis->report.ModeWrites;
     axis->mode = *mode;
-    if (!axis->Powered()) axis->running = false;
+    if (!axis->Powered() && axis->running) {
+        sim.Halted(*axis, sim.Now(), "power");
+        axis->running = false;
+    }
     if (device == 0) sim.OutputLevel(mode->SyncOutInverted != 0);
     return 0;
 }
@@ -356,7 +413,10 @@ SIM_EXPORT uint32_t USMC_SetCurrentPosition(uint32_t device, int32_t position) {
     const double physical = axis->Physical();
     axis->counter = position;
     axis->offset = physical - position;
-    if (axis->running) axis->running = false;
+    if (axis->running) {
+        sim.Halted(*axis, sim.Now(), "zeroed");
+        axis->running = false;
+    }
     return 0;
 }
 
@@ -384,7 +444,9 @@ SIM_EXPORT uint32_t USMC_SetParameters(uint32_t device, void*) {
 }
 
 #if !USMC_SIM_PARTIAL
-SIM_EXPORT uint32_t USMC_GetState(uint32_t device, UsmcState* state) { return GetState(device, state); }
+SIM_EXPORT uint32_t USMC_GetState(uint32_t device, UsmcState* state) {
+    return GetState(device, state);
+}
 
 SIM_EXPORT void USMC_GetLastErr(char* text, size_t length) {
     Simulation& sim = Sim();
@@ -449,6 +511,20 @@ SIM_EXPORT void UsmcSim_SetTravel(uint32_t device, int32_t travel, int32_t physi
     axis.running = false;
     axis.travel = travel;
     axis.offset = std::clamp<double>(physical, 0, travel) - axis.counter;
+}
+
+SIM_EXPORT void UsmcSim_FailStateReads(uint32_t device, int32_t on) {
+    Simulation& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    if (device < kSimulated) sim.axes[device].failStateReads = on != 0;
+}
+
+SIM_EXPORT void UsmcSim_SetStalled(uint32_t device, int32_t on) {
+    Simulation& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    if (device >= kSimulated) return;
+    sim.Advance(sim.axes[device]);
+    sim.axes[device].stalled = on != 0;
 }
 
 SIM_EXPORT void UsmcSim_SetTemperature(uint32_t device, float celsius) {

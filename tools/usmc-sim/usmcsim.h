@@ -12,6 +12,13 @@
 // (`SyncOutInverted` true); a pulse (the word set false, then true again) starts the tester,
 // which after its reaction time holds the synchronisation input active for its load cycle.
 //
+// With USMC_SIM_LOG naming a file, the simulation appends its events to it as they happen, one
+// line each, times in simulated milliseconds:
+//   <t> move <controller> <from> <to>            a motor starts (microsteps)
+//   <t> halt <controller> <at> <why>             it stops: arrived, switch, stopped, power, zeroed
+//   <t> pulse 0 <start> <end>                    a start pulse on the X controller's output
+//   <t> busy 0 <from> <until>                    the tester's load cycle that pulse started
+//
 // Time runs in real time multiplied by the speed-up factor (environment variable
 // USMC_SIM_SPEEDUP at load, or UsmcSim_SetSpeedUp). All times below are simulated milliseconds;
 // with USMC_SIM_SPEEDUP the tester's default reaction and load cycle keep their real length.
@@ -19,9 +26,9 @@
 #include <cstdint>
 
 enum UsmcSimTesterMode : int32_t {
-    kTesterReacts = 0,      // busy for the cycle time after each pulse
-    kTesterNeverReacts = 1, // the input never becomes active
-    kTesterNeverEnds = 2,   // the input becomes active and stays so
+    kTesterReacts = 0,       // busy for the cycle time after each pulse
+    kTesterNeverReacts = 1,  // the input never becomes active
+    kTesterNeverEnds = 2,    // the input becomes active and stays so
 };
 
 // What one controller was commanded and where it is.
@@ -36,12 +43,12 @@ struct UsmcSimAxisReport {
     float LastSpeed;          // speed of the last USMC_Start as handed over
     int32_t LastDivider;      // byte 0 of the last start parameters
     int32_t LastSlowStartStop;
-    int32_t Starts;           // USMC_Start calls
-    int32_t Stops;            // USMC_Stop calls
-    int32_t StateReads;       // USMC_GetState calls
-    int32_t ModeReads;        // USMC_GetMode calls
-    int32_t ModeWrites;       // USMC_SetMode calls
-    int32_t Zeroings;         // USMC_SetCurrentPosition calls
+    int32_t Starts;      // USMC_Start calls
+    int32_t Stops;       // USMC_Stop calls
+    int32_t StateReads;  // USMC_GetState calls
+    int32_t ModeReads;   // USMC_GetMode calls
+    int32_t ModeWrites;  // USMC_SetMode calls
+    int32_t Zeroings;    // USMC_SetCurrentPosition calls
 };
 
 extern "C" {
@@ -57,6 +64,10 @@ void UsmcSim_SetSpeedUp(double factor);
 double UsmcSim_NowMs();
 // Travel between the switches and the axis's distance from the lower switch, in microsteps.
 void UsmcSim_SetTravel(uint32_t device, int32_t travel, int32_t physical);
+// Faults: every USMC_GetState of the controller fails (with a driver error text), or its motor
+// stalls (it reports running but does not move) until told otherwise.
+void UsmcSim_FailStateReads(uint32_t device, int32_t on);
+void UsmcSim_SetStalled(uint32_t device, int32_t on);
 void UsmcSim_SetTemperature(uint32_t device, float celsius);
 void UsmcSim_SetVoltage(uint32_t device, float volts);
 void UsmcSim_SetTester(int32_t mode, double reactMs, double cycleMs);
