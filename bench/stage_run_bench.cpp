@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -29,7 +30,7 @@ constexpr int kColumns = 5, kRows = 3;
 constexpr double kStepUm = 100;
 
 class QuietHost : public QtStageHost {
-public:
+  public:
     Prompter::Button ShowMessage(uint32_t, const QString& caption, const QString& text,
                                  Prompter::Icon, Prompter::Buttons) override {
         std::fprintf(stderr, "[message box] %s: %s\n", qPrintable(caption), qPrintable(text));
@@ -41,7 +42,9 @@ struct QueueView : WizardView {
     void PostKeepDoing() override { ++posted; }
     void Refresh() override {}
     void RepaintMatrix() override {}
+    void SetTicking(bool on) override { ticking = on; }
     int posted = 0;
+    bool ticking = false;
 };
 
 template <typename Fn>
@@ -70,10 +73,13 @@ int main(int argc, char** argv) {
     }
     Symbol<void (*)(double)>(sim, "UsmcSim_SetSpeedUp")(kSpeedUp);
     Symbol<void (*)(int32_t, double, double)>(sim, "UsmcSim_SetTester")(0, kTesterReactSimMs,
-                                                                          kTesterCycleSimMs);
+                                                                        kTesterCycleSimMs);
     QFile ini(folder + "Stage.ini");
     if (!ini.open(QIODevice::WriteOnly)) return 1;
-    ini.write(QStringLiteral("[Common]\nPulseDuration=%1\nWaitBusy=%2\n").arg(kPulseMs).arg(kWaitBusyMs).toLatin1());
+    ini.write(QStringLiteral("[Common]\nPulseDuration=%1\nWaitBusy=%2\n")
+                  .arg(kPulseMs)
+                  .arg(kWaitBusyMs)
+                  .toLatin1());
     ini.close();
 
     QuietHost host;
@@ -87,14 +93,18 @@ int main(int argc, char** argv) {
 
     // The least the schedule allows, in real milliseconds.
     const double fullSpeedUmPerMs = 5000 * 1.25 / 1000.0 * kSpeedUp;
-    const auto wait = [&](double longestMoveUm) { return std::max(400.0, longestMoveUm / fullSpeedUmPerMs); };
+    const auto wait = [&](double longestMoveUm) {
+        return std::max(400.0, longestMoveUm / fullSpeedUmPerMs);
+    };
     double floorMs = wait(0);  // the offsets (0)
     for (int r = 1; r <= kRows; ++r) {
         floorMs += (kColumns - 1) * wait(kStepUm);
         floorMs += wait((kColumns - 1) * kStepUm);  // back to the first column, next row
     }
     floorMs += wait((kRows - 1) * kStepUm);  // back to the first indentation
-    const double point = kPulseMs + std::max<double>(kWaitBusyMs, (kTesterReactSimMs + kTesterCycleSimMs) / kSpeedUp);
+    const double point =
+        kPulseMs +
+        std::max<double>(kWaitBusyMs, (kTesterReactSimMs + kTesterCycleSimMs) / kSpeedUp);
     floorMs += kColumns * kRows * point;
 
     std::vector<double> times;
@@ -102,10 +112,16 @@ int main(int argc, char** argv) {
         QueueView view;
         StageWizard wizard(stage, view);
         wizard.Open();
+        // The posted state messages, and the window's timer while an action is under way.
         const auto pump = [&] {
-            while (view.posted > 0) {
-                --view.posted;
-                wizard.ShowState();
+            while (view.posted > 0 || view.ticking) {
+                if (view.posted > 0) {
+                    --view.posted;
+                    wizard.ShowState();
+                    continue;
+                }
+                QThread::msleep(StageController::kPollMs);
+                wizard.Tick();
             }
         };
         pump();
@@ -136,9 +152,10 @@ int main(int argc, char** argv) {
         }
     }
     const double median = bench::Median(times);
-    std::printf("5 x 3 matrix run on the simulated stage (speed-up %.0f), %d runs\n", kSpeedUp, runs);
-    std::printf("  run (median)          %9.1f ms  (min %.1f, max %.1f)\n", median, bench::Min(times),
-                bench::Max(times));
+    std::printf("5 x 3 matrix run on the simulated stage (speed-up %.0f), %d runs\n", kSpeedUp,
+                runs);
+    std::printf("  run (median)          %9.1f ms  (min %.1f, max %.1f)\n", median,
+                bench::Min(times), bench::Max(times));
     std::printf("  schedule floor        %9.1f ms\n", floorMs);
     std::printf("  ratio                 %9.3f x  (goal: at most 1.1 x)\n", median / floorMs);
     stage.ReleaseController();

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,23 +13,28 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "dynamiclibrary.h"
 #include "modal.h"
 #include "pelorixexports.h"
 #include "simulatedstage.h"
+#include "stageini.h"
+#include "tempappfolder.h"
 
 namespace {
 
 struct ModuleFixture : SimulatedStage {
-    explicit ModuleFixture(const QString& driver = QStringLiteral(USMC_SIM))
-        : SimulatedStage(driver, 50) {
+    explicit ModuleFixture(const QString& driver = QStringLiteral(USMC_SIM),
+                           const QString& eventLog = QString())
+        : SimulatedStage(driver, 50, eventLog) {
         const QString copy = folder.File(PlatformLibraryFileName(kStageLibraryName));
         if (!QFile::copy(QStringLiteral(PELORIX_LIBRARY), copy)) ADD_FAILURE() << "no Pelorix";
         if (!library.Load(QString::fromLatin1(kStageLibraryName), folder.Path()))
@@ -56,6 +62,29 @@ struct ModuleFixture : SimulatedStage {
             loop.quit();
         });
         loop.exec();
+    }
+    // The wizard's pages up to "Старт >".
+    static QPushButton* ToIndenterPrompt(QWidget* wizard) {
+        auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+        for (int i = 0; i < 3 && next; ++i) {
+            next->click();
+            Settle();
+        }
+        return next;
+    }
+    static QString PageName(QWidget* wizard) {
+        auto* pages = wizard->findChild<QStackedWidget*>();
+        return pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
+    }
+    bool TesterBusy() const {
+        return sim.PulseCount() > 0 && sim.TesterBusyUntilMs() > sim.NowMs();
+    }
+    // Handles events until `done` or ten seconds.
+    static bool SettleUntil(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) Settle(5);
+        return done();
     }
     static void Settle(int ms = 50) {
         QElapsedTimer clock;
@@ -303,4 +332,155 @@ TEST(PelorixModule, StopWizardAtAnyMomentOfARunLeavesNothingBehind) {
         }
     }
     EXPECT_EQ(f.Unload(), 1);
+}
+
+TEST(PelorixModule, AStopDuringALoadAndANewStartMoveNothingUntilTheTesterHasLetGo) {
+    TempAppFolder logFolder;
+    const QString log = logFolder.File("events.log");
+    ModuleFixture f(QStringLiteral(USMC_SIM), log);
+    f.WriteStageIni("[Common]\nPulseDuration=20\nWaitBusy=20\n[axisX]\nSteps=3\nOffset=500\n");
+    // A load of four seconds: the old window powers the motors off and the new one on again
+    // (300 ms for each controller each time) well within it.
+    f.sim.SetTester(kTesterReacts, 0, 200000);
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    QPushButton* next = ModuleFixture::ToIndenterPrompt(wizard);
+    ASSERT_EQ(next->text(), QStringLiteral("Старт >"));
+    next->click();
+    ASSERT_TRUE(ModuleFixture::SettleUntil([&] { return f.TesterBusy(); }));
+    const int pulses = f.sim.PulseCount();
+    // The caller's stage button released and pressed again in one pass, as a double click
+    // during the load gives it.
+    EXPECT_EQ(f.Stop(), 1);
+    EXPECT_EQ(f.Start(), 1);
+    QWidget* fresh = ModuleFixture::Wizard();
+    ASSERT_NE(fresh, nullptr);
+    ModuleFixture::Settle(20);
+    auto* right = fresh->findChild<QPushButton*>(QStringLiteral("ButtonRight"));
+    auto* status = fresh->findChild<QLabel*>(QStringLiteral("LabelStatus"));
+    ASSERT_TRUE(right && status);
+    EXPECT_FALSE(right->isEnabled());
+    EXPECT_EQ(status->text(), QStringLiteral("Идёт нагружение…"));
+    QTest::keyPress(fresh, Qt::Key_Right);
+    EXPECT_EQ(f.sim.Report(0).Running, 0);
+    QTest::keyRelease(fresh, Qt::Key_Right);
+    // Once the tester has let go the arrows come back; the stopped run made nothing more.
+    ASSERT_TRUE(ModuleFixture::SettleUntil([&] { return !f.TesterBusy(); }));
+    ASSERT_TRUE(ModuleFixture::SettleUntil([&] { return right->isEnabled(); }));
+    EXPECT_TRUE(status->text().isEmpty());
+    ModuleFixture::Settle(200);
+    EXPECT_EQ(f.sim.PulseCount(), pulses);
+    EXPECT_EQ(f.Stop(), 1);
+    const std::vector<std::string> faults = SimEvents::Read(log).MovesDuringLoads();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+TEST(PelorixModule, NextTakesWhatTheFieldsShowAndStopsAtOneItCannotTake) {
+    ModuleFixture f;
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+    next->click();
+    ModuleFixture::Settle();
+    ASSERT_EQ(ModuleFixture::PageName(wizard), QStringLiteral("Panel_3"));
+    wizard->findChild<QCheckBox*>(QStringLiteral("YCheckBox"))->click();
+    auto* yOffset = wizard->findChild<QLineEdit*>(QStringLiteral("YOffset"));
+    auto* xStep = wizard->findChild<QLineEdit*>(QStringLiteral("XCurEdit"));
+    // What the window shows but its edits never took: an offset beyond the range, an empty step.
+    yOffset->setText(QStringLiteral("6000"));
+    xStep->setText(QString());
+    const auto nextRefused = [&] {
+        QString text;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Ошибка"));
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        next->click();
+        ModuleFixture::Settle();
+        EXPECT_EQ(ModuleFixture::PageName(wizard), QStringLiteral("Panel_3"));
+        return text;
+    };
+    EXPECT_EQ(
+        nextRefused(),
+        QStringLiteral("Ось X, поле «Длина шага, мкм»: введите целое число от -99999 до 999999."));
+    EXPECT_EQ(wizard->focusWidget(), xStep);
+    xStep->setText(QStringLiteral("102"));
+    EXPECT_EQ(nextRefused(),
+              QStringLiteral("Ось Y, поле «Смещение, мкм»: введите целое число от -5000 до 5000."));
+    EXPECT_EQ(wizard->focusWidget(), yOffset);
+    yOffset->setText(QStringLiteral("-52"));
+    // Enter presses "Дальше >": the check passes and the matrix is shown.
+    QTest::keyClick(wizard, Qt::Key_Return);
+    ModuleFixture::Settle();
+    EXPECT_EQ(ModuleFixture::PageName(wizard), QStringLiteral("Panel_6"));
+    EXPECT_EQ(xStep->text(), QStringLiteral("100"));
+    EXPECT_EQ(yOffset->text(), QStringLiteral("-50"));
+    EXPECT_EQ(f.Stop(), 1);
+    const StageIni ini = StageIni::Load(f.folder.File("Stage.ini"));
+    EXPECT_EQ(ini.ReadFloat("axisY", "Offset", 0), -50);
+    EXPECT_EQ(ini.ReadInteger("axisY", "Used", 0), 1);
+}
+
+TEST(PelorixModule, TheStartUpCalibrationIsShownAndCanBeCancelled) {
+    ModuleFixture f;
+    f.sim.SetSpeedUp(1);  // the axes are still on their way when the operator cancels
+    bool shown = false;
+    QString box;
+    WhenModal([&](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), QStringLiteral("StageCalibration"));
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            shown = shown || label->text() == QStringLiteral("Калибровка стола…");
+        WhenModal([&](QWidget* next) {
+            if (auto* message = qobject_cast<QMessageBox*>(next)) {
+                box = message->text();
+                message->button(QMessageBox::Ok)->click();
+            }
+        });
+        QTimer::singleShot(200, modal, [modal] {
+            modal->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        });
+    });
+    EXPECT_EQ(f.Load(0), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(box,
+              QStringLiteral(
+                  "Калибровка стола отменена.\nПрограмма работает без моторизированного стола."));
+    for (int c : {0, 1}) {
+        EXPECT_EQ(f.sim.Report(c).Running, 0);
+        EXPECT_EQ(f.sim.Report(c).Zeroings, 0);
+    }
+    EXPECT_EQ(f.Start(), 0);
+}
+
+TEST(PelorixModule, AWarningComesUpAboveTheModalWindowInFront) {
+    ModuleFixture f;
+    QWidget owner;
+    owner.show();
+    ASSERT_EQ(f.Load(static_cast<uint32_t>(owner.winId())), 1);
+    QDialog capture(&owner);
+    QWidget* parent = nullptr;
+    bool onTop = false;
+    WhenModal([&](QWidget*) {
+        f.sim.SetTemperature(0, 65);
+        WhenModal([&](QWidget* modal) {
+            parent = modal->parentWidget();
+            onTop = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            if (auto* message = qobject_cast<QMessageBox*>(modal))
+                message->button(QMessageBox::No)->click();
+        });
+        EXPECT_EQ(f.Start(), 0);
+        capture.accept();
+    });
+    capture.exec();
+    EXPECT_EQ(parent, &capture);
+    EXPECT_TRUE(onTop);
 }
