@@ -144,7 +144,7 @@ bool StageController::Start(int controller, double um, bool relative) {
     const double travelMs = microstepsPerMs > 0 && std::isfinite(microstepsPerMs)
                                 ? std::min(distance / microstepsPerMs, 1e9)
                                 : 0;
-    moveLimitMs_[slot] = static_cast<int64_t>(2 * travelMs) + WaitMarginMs;
+    moveDeadlineMs_[slot] = Host.ElapsedMs() + static_cast<int64_t>(2 * travelMs) + WaitMarginMs;
     if (Standa->USMC_Start) Standa->USMC_Start(controller, destination, &AxisSpeed[slot], &start);
     return true;
 }
@@ -172,30 +172,32 @@ std::optional<double> StageController::TryPositionUm(int controller) {
 
 StageController::AxesWait StageController::BeginWait(std::vector<int> controllers) {
     AxesWait wait;
-    int64_t longest = WaitMarginMs;
+    // Each axis: at least the margin from now, longer while its last move may still be on its way.
+    const int64_t now = Host.ElapsedMs();
     for (int c : controllers) {
         if (!Present(c)) continue;
-        longest = std::max(longest, moveLimitMs_[Slot(c)]);
         wait.axes.push_back(c);
+        wait.limitsMs.push_back(std::max(now + WaitMarginMs, moveDeadlineMs_[Slot(c)]));
     }
-    wait.limitMs = Host.ElapsedMs() + longest;
     return wait;
 }
 
 StageController::WaitResult StageController::Poll(const AxesWait& wait, QString* failure) {
     int late = -1;
-    bool unread = false;
-    for (int c : wait.axes) {
+    bool unread = false, moving = false;
+    const int64_t now = Host.ElapsedMs();
+    for (size_t i = 0; i < wait.axes.size(); ++i) {
+        const int c = wait.axes[i];
         const UsmcState* state = ReadState(c);
-        if (!state) continue;  // an absent axis stands still
-        if (LastReadFailed || state->Running) {
+        if (!state || !(LastReadFailed || state->Running)) continue;  // standing still
+        moving = true;
+        if (i < wait.limitsMs.size() && now >= wait.limitsMs[i]) {
             late = c;
             unread = LastReadFailed;
             break;
         }
     }
-    if (late < 0) return WaitResult::Arrived;
-    if (Host.ElapsedMs() < wait.limitMs) return WaitResult::Moving;
+    if (late < 0) return moving ? WaitResult::Moving : WaitResult::Arrived;
     const QString driverError = unread ? DriverError() : QString();
     StopAll();
     LastRefusal =

@@ -69,12 +69,12 @@ class StageController {
     // travel at the speed they were started with, plus WaitMarginMs.
     struct AxesWait {
         std::vector<int> axes;
-        int64_t limitMs = 0;  // on the host's clock
+        std::vector<int64_t> limitsMs;  // for each axis, on the host's clock
     };
     enum class WaitResult { Moving, Arrived, Failed };
     AxesWait BeginWait(std::vector<int> controllers);
-    // One look at the axes. Failed once the limit has passed with an axis still running or not
-    // answering: every motor is then stopped and `failure` names the axis and the reason.
+    // One look at the axes. Failed once an axis is still running or not answering past its limit:
+    // every motor is then stopped and `failure` names the axis and the reason.
     WaitResult Poll(const AxesWait& wait, QString* failure);
 
     // The tester interlock. From the start of a pulse until, at least WaitBusy after its end, the
@@ -156,7 +156,8 @@ class StageController {
     bool Start(int controller, double um, bool relative);
     void ToggleSyncOutput(int controller);
 
-    std::array<int64_t, kMaxControllers + 1> moveLimitMs_{};  // how long the last move may take
+    // When the last move of each controller should have ended at the latest (host clock).
+    std::array<int64_t, kMaxControllers + 1> moveDeadlineMs_{};
     bool loadPending_ = false;
     bool pulseOn_ = false;
     int pulseController_ = -1;

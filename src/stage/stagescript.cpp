@@ -174,7 +174,7 @@ void AppendCalibration(StageScript& script, StageController& stage) {
             }
             const StageController::AxesWait wait{{StageController::Controller(stage.DeviceX),
                                                   StageController::Controller(stage.DeviceY)},
-                                                 *limitMs};
+                                                 {*limitMs, *limitMs}};
             QString failure;
             switch (stage.Poll(wait, &failure)) {
                 case StageController::WaitResult::Moving:

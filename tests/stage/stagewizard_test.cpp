@@ -414,7 +414,10 @@ TEST(WizardWaits, AnAxisThatDoesNotArriveOrCannotBeReadEndsTheWaitWithABox) {
         QElapsedTimer clock;
         clock.start();
         f.Next();
+        // The limit: twice the 2000 um at full speed (320 ms at the simulated 20 times) and the
+        // margin, not a limit left over from an earlier move.
         EXPECT_GE(clock.elapsed(), 300);
+        EXPECT_LT(clock.elapsed(), 5000);
         ASSERT_EQ(f.host.prompter.boxes.size(), 1);
         EXPECT_EQ(f.host.prompter.boxes[0].caption, QStringLiteral("Внимание !"));
         EXPECT_EQ(f.host.prompter.boxes[0].text, QString::fromUtf8(c.text));
