@@ -26,6 +26,7 @@
 #include "dynamiclibrary.h"
 #include "filechooser.h"
 #include "filestore.h"
+#include "pelorixexports.h"
 #include "prompter.h"
 #include "videoquality.h"
 
@@ -33,13 +34,6 @@ namespace {
 
 const QString kSaveCupFilter =
     QStringLiteral("Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg");
-
-// The stage module's wizard exports: no argument; StartWizard answers nonzero when the wizard
-// has started.
-extern "C" {
-using StartWizardResultFn = int32_t (*)();
-using StopWizardCallFn = void (*)();
-}
 
 QComboBox* AddList(QLayout* layout, QWidget* parent, const QString& name, const QString& hint) {
     auto* box = new QComboBox(parent);
@@ -644,11 +638,10 @@ void TCupMaster::VideoGrabber1FrameCaptureCompleted(const QImage& frameBitmap, i
 void TCupMaster::ButtonStageClick() {
     const bool down = ButtonStage->isChecked();
     auto start = StageLibrary
-                     ? reinterpret_cast<StartWizardResultFn>(StageLibrary->Resolve("StartWizard"))
+                     ? reinterpret_cast<StartWizardFn>(StageLibrary->Resolve("StartWizard"))
                      : nullptr;
-    auto stop = StageLibrary
-                    ? reinterpret_cast<StopWizardCallFn>(StageLibrary->Resolve("StopWizard"))
-                    : nullptr;
+    auto stop = StageLibrary ? reinterpret_cast<StopWizardFn>(StageLibrary->Resolve("StopWizard"))
+                             : nullptr;
     if (!start || !stop) {  // a module without its wizard: the button comes up
         ButtonStage->setChecked(false);
         return;
