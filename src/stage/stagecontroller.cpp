@@ -6,7 +6,10 @@
 #include <limits>
 
 #include "appfolder.h"
+#include "stagelog.h"
 #include "stageunits.h"
+
+Q_LOGGING_CATEGORY(lcStage, "hardness.stage", QtWarningMsg)
 
 namespace {
 
@@ -116,6 +119,8 @@ bool StageController::Start(int controller, double um, bool relative) {
     if (!Present(controller)) return false;
     if (TesterLoaded()) {
         LastRefusal = QStringLiteral("Стол не двигается, пока идёт нагружение.");
+        qCInfo(lcStage) << "move of axis" << AxisName(controller)
+                        << "refused: the tester is loaded";
         return false;
     }
     // The present position: the start of a relative move, and what the move's time limit is
@@ -126,6 +131,7 @@ bool StageController::Start(int controller, double um, bool relative) {
                           .arg(AxisName(controller))
                           .arg(controller)
                           .arg(DriverError());
+        qCWarning(lcStage) << "move of axis" << AxisName(controller) << "refused:" << LastRefusal;
         return false;
     }
     const int slot = Slot(controller);
@@ -145,6 +151,8 @@ bool StageController::Start(int controller, double um, bool relative) {
                                 ? std::min(distance / microstepsPerMs, 1e9)
                                 : 0;
     moveDeadlineMs_[slot] = Host.ElapsedMs() + static_cast<int64_t>(2 * travelMs) + WaitMarginMs;
+    qCDebug(lcStage) << "axis" << AxisName(controller) << "from" << state->CurrentPosition << "to"
+                     << destination << "microsteps at" << AxisSpeed[slot];
     if (Standa->USMC_Start) Standa->USMC_Start(controller, destination, &AxisSpeed[slot], &start);
     return true;
 }
@@ -208,6 +216,7 @@ StageController::WaitResult StageController::Poll(const AxesWait& wait, QString*
                : QStringLiteral(
                      "Ось %1 не пришла на место за отведённое время.\nДвигатели остановлены.")
                      .arg(AxisName(late));
+    qCWarning(lcStage) << "wait failed:" << LastRefusal;
     if (failure) *failure = LastRefusal;
     return WaitResult::Failed;
 }
@@ -218,6 +227,7 @@ void StageController::StartTesterPulse(int controller) {
     pulseOn_ = true;
     pulseController_ = controller;
     pulseDueMs_ = Host.ElapsedMs() + PulseDuration;
+    qCDebug(lcStage) << "tester pulse on controller" << controller;
     ToggleSyncOutput(controller);
 }
 
@@ -225,6 +235,7 @@ void StageController::EndTesterPulse() {
     if (!pulseOn_) return;
     pulseOn_ = false;
     pulseEndedMs_ = Host.ElapsedMs();
+    qCDebug(lcStage) << "tester pulse ends";
     ToggleSyncOutput(pulseController_);
 }
 
@@ -238,6 +249,7 @@ bool StageController::TesterLoaded() {
     const UsmcState* state = ReadState(pulseController_);
     if (LastReadFailed || state->SyncInput) return true;
     loadPending_ = false;
+    qCDebug(lcStage) << "the tester has let go: moves allowed again";
     return false;
 }
 
@@ -271,7 +283,9 @@ QString StageController::AxisName(int controller) {
 }
 
 void StageController::StopAxis(int controller) {
-    if (Present(controller) && Standa->USMC_Stop) Standa->USMC_Stop(controller);
+    if (!Present(controller)) return;
+    qCDebug(lcStage) << "stop axis" << AxisName(controller);
+    if (Standa->USMC_Stop) Standa->USMC_Stop(controller);
 }
 
 void StageController::StopAll() {

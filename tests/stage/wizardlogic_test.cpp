@@ -180,6 +180,18 @@ TEST(LimitCheck, TheLastIndentationMustLieInTheWorkingRange) {
     const AxisLimitInput y{true, back, 300, 200, 25200, EndsOf(200, 25200, -1)};
     EXPECT_EQ(LimitNotice(x, y), QStringLiteral("  Ось X = 32200 мкм\n  Ось Y = 25300 мкм") + tail);
     EXPECT_EQ(LimitNotice({}, y), QStringLiteral("  Ось Y = 25300 мкм") + tail);
+
+    // Both ends of the range belong to it; a micrometre beyond does not.
+    const struct {
+        double positionUm;
+        bool fits;
+    } edges[] = {{24800, true}, {24801, false}, {200, true}, {199, false}};
+    for (const auto& edge : edges) {
+        SCOPED_TRACE(edge.positionUm);
+        AxisLimitInput z{true, five, edge.positionUm, 200, 25200, ends};
+        if (edge.positionUm < 12000) z.programme.Length = 0;  // the last indentation is the first
+        EXPECT_EQ(LimitNotice(z, {}).isEmpty(), edge.fits);
+    }
 }
 
 TEST(MatrixView, OffsetBandsAndDirections) {
