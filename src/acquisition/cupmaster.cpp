@@ -12,13 +12,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdint>
 
@@ -73,38 +71,30 @@ TCupMaster::TCupMaster(Services services, VideoDeviceList devices, QWidget* pare
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setMinimumSize(1000, 260);
-    VideoGrabber1 = new VideoGrabber(std::move(devices));
+    Engine = new CaptureEngine(std::move(devices), this);
+    Engine->setObjectName("Engine");
+    VideoGrabber1 = new VideoGrabber(*Engine);
     VideoGrabber1->setObjectName("VideoGrabber1");
     BuildControls();
 
-    captureTimer_ = new QTimer(this);
-    captureTimer_->setSingleShot(true);
-    connect(captureTimer_, &QTimer::timeout, this, &TCupMaster::CaptureTimedOut);
-
-    connect(VideoGrabber1, &VideoGrabber::VideoDeviceSelected, this,
-            &TCupMaster::VideoGrabber1VideoDeviceSelected);
-    connect(VideoGrabber1, &VideoGrabber::FrameCaptureCompleted, this,
-            &TCupMaster::VideoGrabber1FrameCaptureCompleted);
+    connect(Engine, &CaptureEngine::VideoDeviceSelected, this,
+            &TCupMaster::EngineVideoDeviceSelected);
+    connect(Engine, &CaptureEngine::FrameTaken, this, &TCupMaster::EngineFrameTaken);
+    connect(Engine, &CaptureEngine::FrameNotTaken, this, &TCupMaster::EngineFrameNotTaken);
     connect(VideoGrabber1, &VideoGrabber::ResizeVideo, this, [this] { CenterVideo(); });
-    connect(VideoGrabber1, &VideoGrabber::DeviceError, this,
+    connect(Engine, &CaptureEngine::DeviceError, this,
             [this](const QString& text) { services_.prompter.Error(text); });
-    connect(VideoGrabber1, &VideoGrabber::DeviceLost, this, [this](const QString& text) {
-        if (pendingCapture_) CaptureTimedOut();
-        services_.prompter.Error(text);
-    });
-    // The crop border, drawn into every frame on the capture thread from the atomic copies of
-    // CheckCrop and CropW.
-    VideoGrabber1->SetFrameOverlay([this](QPainter& painter, QSize frame) {
-        if (!cropOn_.load(std::memory_order_relaxed)) return;
-        for (const QRect& bar : CropBars(frame, cropWidth_.load(std::memory_order_relaxed)))
-            painter.fillRect(bar, QColor::fromRgb(kCropBarColour));
-    });
-    VideoGrabber1->SetShapeOverlay(ShapeRect, ShapeColour, ShapePenWidth);
-    VideoGrabber1->SetShapeOverlayEnabled(true);
-    VideoGrabber1->SetVideoDevice(0);
+    connect(Engine, &CaptureEngine::DeviceLost, this,
+            [this](const QString& text) { services_.prompter.Error(text); });
+    Engine->SetShapeOverlay(ShapeRect, ShapeColour, ShapePenWidth);
+    Engine->SetShapeOverlayEnabled(true);
+    Engine->SetVideoDevice(0);
 }
 
-TCupMaster::~TCupMaster() { VideoGrabber1->StopPreview(); }
+TCupMaster::~TCupMaster() {
+    Engine->Stop();
+    delete VideoGrabber1;  // the view goes before the engine it shows
+}
 
 void TCupMaster::BuildControls() {
     auto* root = new QVBoxLayout(this);
@@ -238,8 +228,11 @@ void TCupMaster::BuildControls() {
     connect(DeviceBtn, &QPushButton::clicked, this, &TCupMaster::DeviceBtnClick);
     connect(ComboView, &QComboBox::currentIndexChanged, this, &TCupMaster::ComboViewChange);
     connect(ComboSave, &QComboBox::currentIndexChanged, this, &TCupMaster::ComboSaveChange);
-    connect(CheckCrop, &QCheckBox::toggled, this, [this](bool on) { cropOn_ = on; });
-    connect(CropW, &QSpinBox::valueChanged, this, [this](int value) { cropWidth_ = value; });
+    // The crop border follows CheckCrop and CropW into every frame.
+    connect(CheckCrop, &QCheckBox::toggled, this,
+            [this](bool on) { Engine->SetCropBorder(on, CropW->value()); });
+    connect(CropW, &QSpinBox::valueChanged, this,
+            [this](int value) { Engine->SetCropBorder(CheckCrop->isChecked(), value); });
     connect(CupButton, &QPushButton::clicked, this, &TCupMaster::CupButtonClick);
     connect(FileButton, &QPushButton::clicked, this, &TCupMaster::FileButtonClick);
     connect(CheckBox, &QCheckBox::toggled, this, &TCupMaster::CheckBoxClick);
@@ -299,7 +292,7 @@ void TCupMaster::resizeEvent(QResizeEvent* event) {
 
 void TCupMaster::ShowFileName() {
     setWindowTitle(CaptureWindowCaption(CaptureFilePath));
-    VideoGrabber1->StoragePath = CaptureFolder(CaptureFilePath);
+    Engine->StoragePath = CaptureFolder(CaptureFilePath);
     FileLabel->setText(CaptureBaseName(CaptureFilePath));
 }
 
@@ -319,19 +312,19 @@ void TCupMaster::FormShow() {
         auto valid = [](QComboBox* box, const std::optional<int32_t>& position) {
             return position && *position >= 0 && *position < box->count();
         };
-        if (valid(DeviceBox, s.devicePosition) && *s.devicePosition != VideoGrabber1->VideoDevice())
-            VideoGrabber1->SetVideoDevice(*s.devicePosition);  // refills the other lists
-        if (valid(VideoSizeBox, s.sizePosition) && *s.sizePosition != VideoGrabber1->VideoSize())
-            VideoGrabber1->SetVideoSize(*s.sizePosition);
-        if (valid(CrossBox, s.inputPosition) && *s.inputPosition != VideoGrabber1->VideoInput())
-            VideoGrabber1->SetVideoInput(*s.inputPosition);
+        if (valid(DeviceBox, s.devicePosition) && *s.devicePosition != Engine->VideoDevice())
+            Engine->SetVideoDevice(*s.devicePosition);  // refills the other lists
+        if (valid(VideoSizeBox, s.sizePosition) && *s.sizePosition != Engine->VideoSize())
+            Engine->SetVideoSize(*s.sizePosition);
+        if (valid(CrossBox, s.inputPosition) && *s.inputPosition != Engine->VideoInput())
+            Engine->SetVideoInput(*s.inputPosition);
         if (valid(VideoStandBox, s.standardPosition) &&
-            *s.standardPosition != VideoGrabber1->AnalogVideoStandard())
-            VideoGrabber1->SetAnalogVideoStandard(*s.standardPosition);
-        SelectSilently(DeviceBox, VideoGrabber1->VideoDevice());
-        SelectSilently(VideoSizeBox, VideoGrabber1->VideoSize());
-        SelectSilently(CrossBox, VideoGrabber1->VideoInput());
-        SelectSilently(VideoStandBox, VideoGrabber1->AnalogVideoStandard());
+            *s.standardPosition != Engine->AnalogVideoStandard())
+            Engine->SetAnalogVideoStandard(*s.standardPosition);
+        SelectSilently(DeviceBox, Engine->VideoDevice());
+        SelectSilently(VideoSizeBox, Engine->VideoSize());
+        SelectSilently(CrossBox, Engine->VideoInput());
+        SelectSilently(VideoStandBox, Engine->AnalogVideoStandard());
         if (s.viewPosition) {
             if (const auto zoom = ZoomOfPosition(*s.viewPosition)) {
                 SelectSilently(ComboView, *s.viewPosition);
@@ -356,7 +349,7 @@ void TCupMaster::FormShow() {
         if (s.cropWidth) CropW->setValue(*s.cropWidth);
     }
     // The preview starts once the stored device and size are in place: one start, not two.
-    VideoGrabber1->StartPreview();
+    Engine->Start();
     ShapeColor->setVisible(CheckBox->isChecked());
     SpinMark->setVisible(CheckBox->isChecked());
     VideoGrabber1->SetPreviewZoomSize(int(ViewZoom));
@@ -382,22 +375,20 @@ void TCupMaster::FormClose() {
     if (const FileStatus st = WriteWholeFile(SettingsPath, EncodeCaptureSettings(s)); !st)
         services_.prompter.Error(
             FileFailureText(QStringLiteral("Не удалось записать файл настроек"), SettingsPath, st));
-    VideoGrabber1->StopPreview();
+    Engine->Stop();
     // A capture still waiting is dropped with the preview.
-    captureTimer_->stop();
-    pendingCapture_ = 0;
-    captureDelay_ = false;
+    Engine->CancelTakeFrame();
     SetCaptureControlsEnabled(true);
 }
 
 void TCupMaster::CentreMark() {
     const QSize view = VideoGrabber1->size();
     ShapeRect = CentredMark(view, ViewZoom, ShapeRect.size());
-    VideoGrabber1->SetShapeOverlay(ShapeRect, ShapeColour, ShapePenWidth);
+    Engine->SetShapeOverlay(ShapeRect, ShapeColour, ShapePenWidth);
 }
 
 void TCupMaster::UpdateMark() {
-    VideoGrabber1->SetShapeOverlayEnabled(CheckBox->isChecked() && !CapturePending());
+    Engine->SetShapeOverlayEnabled(CheckBox->isChecked() && !CapturePending());
     CentreMark();
 }
 
@@ -466,30 +457,30 @@ void TCupMaster::ShapeColorMouseDown() {
     QPalette swatch = ShapeColor->palette();
     swatch.setColor(QPalette::Window, ShapeColour);
     ShapeColor->setPalette(swatch);
-    VideoGrabber1->SetShapeOverlay(ShapeRect, ShapeColour, ShapePenWidth);
+    Engine->SetShapeOverlay(ShapeRect, ShapeColour, ShapePenWidth);
 }
 
 void TCupMaster::DeviceBoxChange(int position) {
     if (filling_) return;
-    VideoGrabber1->SetVideoDevice(position);
+    Engine->SetVideoDevice(position);
 }
 
 void TCupMaster::VideoStandBoxChange(int position) {
     if (filling_) return;
-    VideoGrabber1->SetAnalogVideoStandard(position);
+    Engine->SetAnalogVideoStandard(position);
 }
 
 void TCupMaster::CrossBoxChange(int position) {
     if (filling_) return;
-    VideoGrabber1->SetVideoInput(position);
+    Engine->SetVideoInput(position);
 }
 
 void TCupMaster::RestartVideo(const std::function<void()>& change) {
     const bool running = isVisible();
-    VideoGrabber1->StopPreview();
+    Engine->Stop();
     VideoGrabber1->hide();
     change();
-    if (running) VideoGrabber1->StartPreview();
+    if (running) Engine->Start();
     CenterVideo();
     UpdateMark();
     VideoGrabber1->show();
@@ -498,18 +489,17 @@ void TCupMaster::RestartVideo(const std::function<void()>& change) {
 
 void TCupMaster::VideoSizeBoxChange(int position) {
     if (filling_) return;
-    RestartVideo([this, position] { VideoGrabber1->SetVideoSize(position); });
+    RestartVideo([this, position] { Engine->SetVideoSize(position); });
 }
 
-void TCupMaster::VideoGrabber1VideoDeviceSelected() {
+void TCupMaster::EngineVideoDeviceSelected() {
     filling_ = true;
-    FillSilently(DeviceBox, VideoGrabber1->VideoDevices(), VideoGrabber1->VideoDevice());
-    FillSilently(VideoStandBox, VideoGrabber1->AnalogVideoStandards(),
-                 VideoGrabber1->AnalogVideoStandard());
-    FillSilently(CrossBox, VideoGrabber1->VideoInputs(), VideoGrabber1->VideoInput());
-    FillSilently(VideoSizeBox, VideoGrabber1->VideoSizes(), VideoGrabber1->VideoSize());
-    VideoStandBox->setEnabled(VideoGrabber1->IsAnalogVideoDecoderAvailable());
-    CrossBox->setEnabled(VideoGrabber1->IsVideoCrossbarAvailable());
+    FillSilently(DeviceBox, Engine->VideoDevices(), Engine->VideoDevice());
+    FillSilently(VideoStandBox, Engine->AnalogVideoStandards(), Engine->AnalogVideoStandard());
+    FillSilently(CrossBox, Engine->VideoInputs(), Engine->VideoInput());
+    FillSilently(VideoSizeBox, Engine->VideoSizes(), Engine->VideoSize());
+    VideoStandBox->setEnabled(Engine->IsAnalogVideoDecoderAvailable());
+    CrossBox->setEnabled(Engine->IsVideoCrossbarAvailable());
     filling_ = false;
     // The picture controls show the new device's settings at their next showing; refresh them
     // now when they are open.
@@ -520,13 +510,13 @@ void TCupMaster::MenuDevSetupClick() { VideoGrabber1->ShowDialog(VideoGrabber::d
 
 void TCupMaster::CrossDialogClick() {
     VideoGrabber1->ShowDialog(VideoGrabber::dlg_VideoCrossbar);
-    SelectSilently(CrossBox, VideoGrabber1->VideoInput());
+    SelectSilently(CrossBox, Engine->VideoInput());
 }
 
 void TCupMaster::MenuStreamSetupClick() {
     VideoGrabber1->ShowDialog(VideoGrabber::dlg_StreamConfig);
     CentreMark();
-    RestartVideo([this] { SelectSilently(VideoSizeBox, VideoGrabber1->VideoSize()); });
+    RestartVideo([this] { SelectSilently(VideoSizeBox, Engine->VideoSize()); });
 }
 
 void TCupMaster::DeviceBtnClick() {
@@ -566,73 +556,46 @@ void TCupMaster::SetCaptureControlsEnabled(bool enabled) {
 
 void TCupMaster::CupButtonClick() {
     if (CapturePending()) return;
-    if (!VideoGrabber1->IsPreviewing()) {
+    // The frame is taken with the mark off; the engine pauses to let a frame without it through.
+    if (!Engine->TakeFrame()) {
         services_.prompter.Error(
             QStringLiteral("Видео не поступает: кадр не может быть сохранён."));
         return;
     }
-    // The frame is taken with the mark off; the pause lets a frame without it come through.
-    captureDelay_ = true;
     SetCaptureControlsEnabled(false);
-    VideoGrabber1->SetShapeOverlayEnabled(false);
     VideoGrabber1->update();
-    QTimer::singleShot(markOffDelayMs, this, [this] {
-        if (!captureDelay_) return;  // the window was closed meanwhile
-        captureDelay_ = false;
-        pendingCapture_ = VideoGrabber1->CaptureFrameTo(VideoGrabber::fc_TBitmap, QString());
-        if (!pendingCapture_) {
-            CaptureTimedOut();
-            return;
-        }
-        captureTimer_->start(captureTimeoutMs);
-    });
 }
 
-void TCupMaster::CaptureTimedOut() {
-    pendingCapture_ = 0;
-    captureDelay_ = false;
-    captureTimer_->stop();
+void TCupMaster::EngineFrameNotTaken() {
     SetCaptureControlsEnabled(true);
     UpdateMark();
     services_.prompter.Error(QStringLiteral("Камера не передала кадр. Видеокадр не сохранён."));
 }
 
-void TCupMaster::VideoGrabber1FrameCaptureCompleted(const QImage& frameBitmap, int, int, qint64,
-                                                    qint64, int destType, const QString& fileName,
-                                                    bool success, qint64 frameId) {
-    if (frameId != pendingCapture_) return;  // an answer that came after its time-out
-    pendingCapture_ = 0;
-    captureTimer_->stop();
+void TCupMaster::EngineFrameTaken(const QImage& frame) {
     SetCaptureControlsEnabled(true);
-    QString target;
-    if (destType == VideoGrabber::fc_TBitmap && success && !frameBitmap.isNull()) {
-        FrameSaveRequest request;
-        request.captureFilePath = CaptureFilePath;
-        request.captureFileType = CaptureFileType;
-        request.crop = CheckCrop->isChecked();
-        request.cropWidth = CropW->value();
-        request.autoNumber = CheckAutoNum->isChecked();
-        request.saveScale = SaveScale;
-        const FrameSaveResult result = SaveCapturedFrame(frameBitmap, request, FrameCounter);
-        target = result.path;
-        UpdateMark();
-        if (result.cropSkipped)
-            services_.prompter.Error(QStringLiteral("Кадр %1 x %2 слишком мал для обрезки края "
-                                                    "шириной %3: он сохранён без обрезки.")
-                                         .arg(frameBitmap.width())
-                                         .arg(frameBitmap.height())
-                                         .arg(CropW->value()));
-        if (!result.written) {
-            services_.prompter.Error(
-                QStringLiteral("Не удалось сохранить видеокадр в файл \"%1\".\n%2")
-                    .arg(QDir::toNativeSeparators(target), result.whyNotWritten));
-            return;
-        }
-    } else {
-        target = fileName;
-        UpdateMark();
+    FrameSaveRequest request;
+    request.captureFilePath = CaptureFilePath;
+    request.captureFileType = CaptureFileType;
+    request.crop = CheckCrop->isChecked();
+    request.cropWidth = CropW->value();
+    request.autoNumber = CheckAutoNum->isChecked();
+    request.saveScale = SaveScale;
+    const FrameSaveResult result = SaveCapturedFrame(frame, request, FrameCounter);
+    UpdateMark();
+    if (result.cropSkipped)
+        services_.prompter.Error(QStringLiteral("Кадр %1 x %2 слишком мал для обрезки края "
+                                                "шириной %3: он сохранён без обрезки.")
+                                     .arg(frame.width())
+                                     .arg(frame.height())
+                                     .arg(CropW->value()));
+    if (!result.written) {
+        services_.prompter.Error(
+            QStringLiteral("Не удалось сохранить видеокадр в файл \"%1\".\n%2")
+                .arg(QDir::toNativeSeparators(result.path), result.whyNotWritten));
+        return;
     }
-    if (AddImageFile) AddImageFile(target);
+    if (AddImageFile) AddImageFile(result.path);
 }
 
 void TCupMaster::ButtonStageClick() {

@@ -2,10 +2,10 @@
 
 #include <QColor>
 #include <QDialog>
-#include <atomic>
 #include <functional>
 #include <optional>
 
+#include "captureengine.h"
 #include "videodevice.h"
 #include "videograbber.h"
 
@@ -21,11 +21,12 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
-class QTimer;
 class TfrmVideoQuality;
 
 // The capture window: live video of a camera, the mark, the crop border, and single frames saved
-// as image files that go straight into the main window's image list.
+// as image files that go straight into the main window's image list. The camera itself, its
+// overlays and the taking of frames are the capture engine's (Engine); the window shows the video
+// in its view (VideoGrabber1), keeps the controls and saves the frames the engine takes.
 class TCupMaster : public QDialog {
     Q_OBJECT
   public:
@@ -54,11 +55,6 @@ class TCupMaster : public QDialog {
     void Execute(Context& context);
     // The same without running it modally (tests and the benchmark show it themselves).
     void Prepare(const Context& context);
-
-    // How long a requested frame may take before the controls come back with an error box.
-    int captureTimeoutMs = 2000;
-    // The pause that lets a frame without the mark reach the device's pipeline before capturing.
-    int markOffDelayMs = 200;
 
     // State besides the controls.
     QString SettingsPath;
@@ -96,14 +92,16 @@ class TCupMaster : public QDialog {
     QGroupBox* StPanel;
     QPushButton* ButtonStage;
     QScrollArea* ScrollVideo;
-    VideoGrabber* VideoGrabber1;
+    // The camera; its captureTimeoutMs and markOffDelayMs time the frames saved here.
+    CaptureEngine* Engine;
+    VideoGrabber* VideoGrabber1;  // the video view of Engine
     QMenu* VideoMenu;
     QAction* MenuDevSetup;
     QAction* MenuStreamSetup;
     QAction* CrossDialog;
 
     // Whether a capture is waiting for its frame.
-    bool CapturePending() const { return pendingCapture_ != 0 || captureDelay_; }
+    bool CapturePending() const { return Engine->TakingFrame(); }
 
     void CupButtonClick();
     void FileButtonClick();
@@ -139,22 +137,13 @@ class TCupMaster : public QDialog {
     void VideoSizeBoxChange(int position);
     void CrossBoxChange(int position);
     void VideoStandBoxChange(int position);
-    void VideoGrabber1VideoDeviceSelected();
-    void VideoGrabber1FrameCaptureCompleted(const QImage& frameBitmap, int bitmapWidth,
-                                            int bitmapHeight, qint64 frameNumber, qint64 frameTime,
-                                            int destType, const QString& fileName, bool success,
-                                            qint64 frameId);
-    void CaptureTimedOut();
+    void EngineVideoDeviceSelected();
+    void EngineFrameTaken(const QImage& frame);
+    void EngineFrameNotTaken();
     void SetCaptureControlsEnabled(bool enabled);
     void RestartVideo(const std::function<void()>& change);
 
     Services services_;
-    bool filling_ = false;  // lists being filled from the component: no handler runs
-    qint64 pendingCapture_ = 0;
-    bool captureDelay_ = false;
-    QTimer* captureTimer_;
+    bool filling_ = false;  // lists being filled from the engine: no handler runs
     QWidget* videoHolder_;
-    // Read by the per-frame overlay on the capture thread.
-    std::atomic<bool> cropOn_{false};
-    std::atomic<int> cropWidth_{2};
 };

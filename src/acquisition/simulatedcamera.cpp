@@ -84,7 +84,11 @@ double SimulatedCamera::IndentationDiagonalPx(QSize frameSize) {
     return std::floor(frameSize.width() * 0.125);
 }
 
-bool SimulatedCamera::Open(QString*) { return true; }
+bool SimulatedCamera::Open(QString*) {
+    qCDebug(lcCamera).noquote() << "opened" << DeviceName() << "at" << framesPerSecond_
+                                << "frames per second";
+    return true;
+}
 
 QList<QSize> SimulatedCamera::FrameSizes() const { return kSizes; }
 
@@ -193,10 +197,13 @@ bool SimulatedCamera::StartStreaming(QSize size, QString* error) {
     if (size != size_) specimen_ = QImage();  // drawn on the capture thread at the first frame
     size_ = size;
     start_ = nextFrame_ = std::chrono::steady_clock::now();
+    qCDebug(lcCamera).noquote() << DeviceName() << "streaming" << FrameSizeText(size) << "RGB32";
     return true;
 }
 
-void SimulatedCamera::StopStreaming() {}
+void SimulatedCamera::StopStreaming() {
+    qCDebug(lcCamera).noquote() << DeviceName() << "streaming stopped";
+}
 
 VideoDevice::FrameResult SimulatedCamera::NextFrame(QImage& frame, int timeoutMs) {
     using namespace std::chrono;
@@ -222,8 +229,12 @@ VideoDevice::FrameResult SimulatedCamera::NextFrame(QImage& frame, int timeoutMs
     const auto period =
         duration_cast<steady_clock::duration>(duration<double>(1.0 / framesPerSecond_));
     nextFrame_ += period;
-    if (nextFrame_ < steady_clock::now())
-        nextFrame_ = steady_clock::now();  // fell behind: no burst
+    if (const auto late = steady_clock::now() - nextFrame_; late > steady_clock::duration::zero()) {
+        // Fell behind: the frames due meanwhile are dropped, not sent in a burst.
+        if (const auto dropped = late / period; dropped > 0)
+            qCDebug(lcCamera).noquote() << DeviceName() << "dropped" << qint64(dropped) << "frames";
+        nextFrame_ = steady_clock::now();
+    }
 
     QPoint offset(kDriftPx, kDriftPx);
     if (!steady) {

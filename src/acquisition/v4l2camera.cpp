@@ -61,11 +61,14 @@ bool V4l2Camera::Open(QString* error) {
     if (fd_ >= 0) return true;
     fd_ = v4l2_open(path_.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-        if (error) *error = ErrnoText(errno);
+        const int cause = errno;
+        qCDebug(lcCamera).noquote() << path_ << "cannot be opened:" << ErrnoText(cause);
+        if (error) *error = ErrnoText(cause);
         return false;
     }
     v4l2_capability cap{};
     if (Ioctl(VIDIOC_QUERYCAP, &cap) < 0 || !V4l2CanCapture(cap.capabilities, cap.device_caps)) {
+        qCDebug(lcCamera).noquote() << path_ << "cannot capture video";
         if (error) *error = QStringLiteral("устройство не умеет захватывать видео");
         Close();
         return false;
@@ -153,12 +156,19 @@ bool V4l2Camera::Open(QString* error) {
             if (Ioctl(VIDIOC_QUERYMENU, &item) == 0) exposureMenuMask_ |= 1u << i;
         }
     }
+    qCDebug(lcCamera).noquote() << "opened" << path_ << "driver" << driver_ << "native format"
+                                << (bestRank >= 0 ? V4l2FourccText(best) : QStringLiteral("none"))
+                                << "with" << sizes_.size() << "frame sizes," << inputs_.size()
+                                << "inputs," << standards_.size() << "standards, flip" << hasFlip_;
     return true;
 }
 
 void V4l2Camera::Close() {
     StopStreaming();
-    if (fd_ >= 0) v4l2_close(fd_);
+    if (fd_ >= 0) {
+        v4l2_close(fd_);
+        qCDebug(lcCamera).noquote() << "closed" << path_;
+    }
     fd_ = -1;
 }
 
@@ -201,7 +211,9 @@ bool V4l2Camera::SetStandard(int position) {
 bool V4l2Camera::StartStreaming(QSize size, QString* error) {
     if (fd_ < 0 && !Open(error)) return false;
     auto fail = [&](const QString& what) {
-        if (error) *error = what + QStringLiteral(": ") + ErrnoText(errno);
+        const QString text = what + QStringLiteral(": ") + ErrnoText(errno);
+        qCDebug(lcCamera).noquote() << path_ << "cannot stream:" << text;
+        if (error) *error = text;
         FreeBuffers();
         return false;
     };
@@ -213,6 +225,8 @@ bool V4l2Camera::StartStreaming(QSize size, QString* error) {
     format.fmt.pix.field = V4L2_FIELD_ANY;
     if (Ioctl(VIDIOC_S_FMT, &format) < 0) return fail(QStringLiteral("формат кадра"));
     if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_RGB24) {
+        qCDebug(lcCamera).noquote() << path_ << "cannot convert"
+                                    << V4l2FourccText(format.fmt.pix.pixelformat) << "to RGB24";
         if (error)
             *error = QStringLiteral("формат %1 не преобразуется")
                          .arg(V4l2FourccText(format.fmt.pix.pixelformat));
@@ -241,6 +255,10 @@ bool V4l2Camera::StartStreaming(QSize size, QString* error) {
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (Ioctl(VIDIOC_STREAMON, &type) < 0) return fail(QStringLiteral("запуск потока"));
+    lastSequence_ = -1;
+    qCDebug(lcCamera).noquote() << path_ << "streaming" << FrameSizeText(streamSize_) << "RGB24,"
+                                << bytesPerLine_ << "bytes per line," << buffers_.size()
+                                << "buffers";
     return true;
 }
 
@@ -260,6 +278,7 @@ void V4l2Camera::StopStreaming() {
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     Ioctl(VIDIOC_STREAMOFF, &type);
     FreeBuffers();
+    qCDebug(lcCamera).noquote() << path_ << "streaming stopped";
 }
 
 VideoDevice::FrameResult V4l2Camera::NextFrame(QImage& frame, int timeoutMs) {
@@ -267,12 +286,28 @@ VideoDevice::FrameResult V4l2Camera::NextFrame(QImage& frame, int timeoutMs) {
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeoutMs);
     if (ready == 0 || (ready < 0 && errno == EINTR)) return FrameResult::Timeout;
-    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return FrameResult::Lost;
+    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        qCDebug(lcCamera).noquote()
+            << path_ << "gone while streaming:"
+            << (ready < 0 ? ErrnoText(errno) : QStringLiteral("poll error"));
+        return FrameResult::Lost;
+    }
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
-    if (Ioctl(VIDIOC_DQBUF, &buffer) < 0)
-        return errno == EAGAIN ? FrameResult::Timeout : FrameResult::Lost;
+    if (Ioctl(VIDIOC_DQBUF, &buffer) < 0) {
+        if (errno == EAGAIN) return FrameResult::Timeout;
+        qCDebug(lcCamera).noquote() << path_ << "cannot dequeue a frame:" << ErrnoText(errno);
+        return FrameResult::Lost;
+    }
+    // The driver numbers the frames it captures: a gap is frames it dropped.
+    if (lastSequence_ >= 0 && qint64(buffer.sequence) > lastSequence_ + 1)
+        qCDebug(lcCamera).noquote()
+            << path_ << "dropped" << qint64(buffer.sequence) - lastSequence_ - 1 << "frames";
+    lastSequence_ = qint64(buffer.sequence);
+    if (buffer.flags & V4L2_BUF_FLAG_ERROR)
+        qCDebug(lcCamera).noquote()
+            << path_ << "frame" << buffer.sequence << "dropped: marked as damaged by the driver";
     if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
         if (frame.size() != streamSize_ || frame.format() != QImage::Format_RGB32 ||
             !frame.isDetached())
@@ -289,7 +324,10 @@ VideoDevice::FrameResult V4l2Camera::NextFrame(QImage& frame, int timeoutMs) {
         }
     }
     const bool requeued = Ioctl(VIDIOC_QBUF, &buffer) == 0;
-    if (!requeued) return FrameResult::Lost;
+    if (!requeued) {
+        qCDebug(lcCamera).noquote() << path_ << "cannot requeue a buffer:" << ErrnoText(errno);
+        return FrameResult::Lost;
+    }
     return buffer.flags & V4L2_BUF_FLAG_ERROR ? FrameResult::Timeout : FrameResult::Frame;
 }
 

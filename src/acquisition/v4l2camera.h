@@ -62,4 +62,5 @@ class V4l2Camera : public VideoDevice {
     std::vector<Buffer> buffers_;
     QSize streamSize_;
     uint32_t bytesPerLine_ = 0;
+    qint64 lastSequence_ = -1;  // of the last frame dequeued; capture thread
 };

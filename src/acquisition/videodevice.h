@@ -2,11 +2,17 @@
 
 #include <QImage>
 #include <QList>
+#include <QLoggingCategory>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <vector>
+
+// What the camera layer (the devices and the capture engine) did: devices opened and closed with
+// their formats, streams started and stopped, frames dropped, time-outs. Quiet below warnings
+// unless enabled: QT_LOGGING_RULES="hardness.camera.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcCamera)
 
 // Picture settings of a capture device. Video quality settings and camera control settings are
 // numbered as the capture window and the picture controls know them.

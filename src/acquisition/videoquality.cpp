@@ -24,7 +24,11 @@ int TagOf(QObject* object) { return object ? object->property(kTag).toInt() : -1
 
 TfrmVideoQuality::TfrmVideoQuality(VideoGrabber& grabber, const QString& appFolder,
                                    Prompter& prompter, QWidget* parent)
-    : QDialog(parent), grabber_(grabber), prompter_(prompter) {
+    : TfrmVideoQuality(grabber.Engine(), appFolder, prompter, parent) {}
+
+TfrmVideoQuality::TfrmVideoQuality(CaptureEngine& engine, const QString& appFolder,
+                                   Prompter& prompter, QWidget* parent)
+    : QDialog(parent), engine_(engine), prompter_(prompter) {
     setObjectName("frmVideoQuality");
     setWindowTitle(QStringLiteral("Настройки камеры"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -123,8 +127,8 @@ void TfrmVideoQuality::FormCreate() {
     const bool vert = CapSave.FlipVert(), hor = CapSave.FlipHor();
     FlipVert->setChecked(vert);
     FlipHor->setChecked(hor);
-    grabber_.SetVideoProcessingTopDown(FlipVert->isChecked());
-    grabber_.SetVideoProcessingLeftRight(FlipHor->isChecked());
+    engine_.SetVideoProcessingTopDown(FlipVert->isChecked());
+    engine_.SetVideoProcessingLeftRight(FlipHor->isChecked());
 }
 
 void TfrmVideoQuality::showEvent(QShowEvent* event) {
@@ -153,7 +157,7 @@ void TfrmVideoQuality::FillRow(bool control, int index, QSlider* slider, QCheckB
                        static_cast<QObject*>(button)})
         o->setProperty(kTag, index);
     Slots[size_t(control ? index + 9 : index)] = {slider, check, button};
-    const SettingState s = control ? grabber_.CameraControl(index) : grabber_.VideoQuality(index);
+    const SettingState s = control ? engine_.CameraControl(index) : engine_.VideoQuality(index);
     if (s.available) {
         check->setEnabled(s.autoAvailable);
         check->setChecked(s.automatic);
@@ -192,9 +196,9 @@ void TfrmVideoQuality::OnSetValue(bool control, QObject* sender) {
     const int index = TagOf(sender);
     const bool automatic = row.check->isChecked();
     if (control)
-        grabber_.SetCameraControl(index, automatic, false, row.slider->value());
+        engine_.SetCameraControl(index, automatic, false, row.slider->value());
     else
-        grabber_.SetVideoQuality(index, automatic, false, row.slider->value());
+        engine_.SetVideoQuality(index, automatic, false, row.slider->value());
     row.slider->setEnabled(!automatic);
     row.button->setEnabled(!automatic);
 }
@@ -206,21 +210,21 @@ void TfrmVideoQuality::OnSetDefault(bool control, QObject* sender) {
     const int index = TagOf(sender);
     const bool automatic = row.check->isChecked();
     if (control)
-        grabber_.SetCameraControl(index, automatic, true, row.slider->value());
+        engine_.SetCameraControl(index, automatic, true, row.slider->value());
     else
-        grabber_.SetVideoQuality(index, automatic, true, row.slider->value());
-    const SettingState s = control ? grabber_.CameraControl(index) : grabber_.VideoQuality(index);
+        engine_.SetVideoQuality(index, automatic, true, row.slider->value());
+    const SettingState s = control ? engine_.CameraControl(index) : engine_.VideoQuality(index);
     row.slider->setValue(s.value);  // a changed position goes out as an ordinary change
 }
 
 void TfrmVideoQuality::FlipVertClick() {
-    grabber_.SetVideoProcessingTopDown(FlipVert->isChecked());
+    engine_.SetVideoProcessingTopDown(FlipVert->isChecked());
     CapSave.SetFlipVert(FlipVert->isChecked());
     WriteRecord();
 }
 
 void TfrmVideoQuality::FlipHorClick() {
-    grabber_.SetVideoProcessingLeftRight(FlipHor->isChecked());
+    engine_.SetVideoProcessingLeftRight(FlipHor->isChecked());
     CapSave.SetFlipHor(FlipHor->isChecked());
     WriteRecord();
 }

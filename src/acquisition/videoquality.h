@@ -9,6 +9,7 @@ class QCheckBox;
 class QPushButton;
 class QSlider;
 class Prompter;
+class CaptureEngine;
 class VideoGrabber;
 
 // "Настройки камеры": the picture settings of the capture window's device, one row of slider,
@@ -17,7 +18,10 @@ class TfrmVideoQuality : public QDialog {
     Q_OBJECT
   public:
     // Runs FormCreate: reads (or creates) Capture.stp and applies the mirror switches to the
-    // grabber at once.
+    // engine at once.
+    TfrmVideoQuality(CaptureEngine& engine, const QString& appFolder, Prompter& prompter,
+                     QWidget* parent = nullptr);
+    // The same on the engine the view shows.
     TfrmVideoQuality(VideoGrabber& grabber, const QString& appFolder, Prompter& prompter,
                      QWidget* parent = nullptr);
 
@@ -62,7 +66,7 @@ class TfrmVideoQuality : public QDialog {
     void FlipHorClick();
     void WriteRecord();
 
-    VideoGrabber& grabber_;
+    CaptureEngine& engine_;
     Prompter& prompter_;
     bool updating_ = false;
 };

@@ -1,11 +1,12 @@
 #include "records.h"
 
 #include "binaryio.h"
+#include "toolmode.h"
 
 using namespace binio;
 
 bool IndenterOfToolMode(int toolMode, IndenterKind& kind) {
-    if (toolMode < 1 || toolMode > 5) return false;
+    if (toolMode < kToolQuadratic || toolMode > kToolBrinell) return false;
     kind = static_cast<IndenterKind>(toolMode);
     return true;
 }
@@ -95,11 +96,15 @@ QByteArray Encode(const BrinellRecord& r) {
 
 int RecordSize(IndenterKind kind) {
     switch (kind) {
-        case IndenterKind::Quadratic: return QuadraticRecord::kSize;
-        case IndenterKind::Triangular: return TriangularRecord::kSize;
+        case IndenterKind::Quadratic:
+            return QuadraticRecord::kSize;
+        case IndenterKind::Triangular:
+            return TriangularRecord::kSize;
         case IndenterKind::Rhombic:
-        case IndenterKind::BiCylindric: return LengthRecord::kSize;
-        case IndenterKind::Brinell: return BrinellRecord::kSize;
+        case IndenterKind::BiCylindric:
+            return LengthRecord::kSize;
+        case IndenterKind::Brinell:
+            return BrinellRecord::kSize;
     }
     return 1;
 }
@@ -108,16 +113,25 @@ namespace {
 
 QString BaseName(IndenterKind kind) {
     switch (kind) {
-        case IndenterKind::Quadratic: return QStringLiteral("Quadratic");
-        case IndenterKind::Triangular: return QStringLiteral("Triangular");
-        case IndenterKind::Rhombic: return QStringLiteral("Rhombic");
-        case IndenterKind::BiCylindric: return QStringLiteral("BiCylindric");
-        case IndenterKind::Brinell: return QStringLiteral("Brinell");
+        case IndenterKind::Quadratic:
+            return QStringLiteral("Quadratic");
+        case IndenterKind::Triangular:
+            return QStringLiteral("Triangular");
+        case IndenterKind::Rhombic:
+            return QStringLiteral("Rhombic");
+        case IndenterKind::BiCylindric:
+            return QStringLiteral("BiCylindric");
+        case IndenterKind::Brinell:
+            return QStringLiteral("Brinell");
     }
     return {};
 }
 
 }  // namespace
 
-QString DatabaseName(IndenterKind kind) { return QStringLiteral("Data/") + BaseName(kind) + ".dat"; }
-QString TemporaryName(IndenterKind kind) { return QStringLiteral("Temp/") + BaseName(kind) + ".tmp"; }
+QString DatabaseName(IndenterKind kind) {
+    return QStringLiteral("Data/") + BaseName(kind) + ".dat";
+}
+QString TemporaryName(IndenterKind kind) {
+    return QStringLiteral("Temp/") + BaseName(kind) + ".tmp";
+}

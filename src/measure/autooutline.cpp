@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "toolmode.h"
+
 const QColor AutoOutline::kColour(0, 190, 255);
 
 namespace {
@@ -21,7 +23,7 @@ OverlayCommand Pen(OverlayCommand::Shape shape) {
 
 bool AutoOutline::Start(int toolMode, const IndentDetection& detection) {
     Discard();
-    const size_t wanted = toolMode == 1 ? 4 : toolMode == 5 ? 3 : 0;
+    const size_t wanted = toolMode == kToolQuadratic ? 4 : toolMode == kToolBrinell ? 3 : 0;
     if (!detection.found || wanted == 0 || detection.points.size() != wanted) return false;
     toolMode_ = toolMode;
     points_ = detection.points;
@@ -31,22 +33,24 @@ bool AutoOutline::Start(int toolMode, const IndentDetection& detection) {
 OverlayCommands AutoOutline::Drawing() const {
     OverlayCommands drawing;
     if (!Active()) return drawing;
-    if (toolMode_ == 1) {
+    if (toolMode_ == kToolQuadratic) {
         OverlayCommand outline = Pen(OverlayCommand::Shape::Polygon);
         for (const QPointF& p : points_) outline.points.push_back(p.toPoint());
         drawing.push_back(outline);
     } else if (const auto circle = PreciseCircleThroughPoints(points_[0], points_[1], points_[2])) {
         OverlayCommand outline = Pen(OverlayCommand::Shape::Ellipse);
         const double r = circle->diameter / 2.0;
-        outline.rect = QRect(QPoint(int(std::lround(circle->cx - r)), int(std::lround(circle->cy - r))),
-                             QPoint(int(std::lround(circle->cx + r)), int(std::lround(circle->cy + r))));
+        outline.rect =
+            QRect(QPoint(int(std::lround(circle->cx - r)), int(std::lround(circle->cy - r))),
+                  QPoint(int(std::lround(circle->cx + r)), int(std::lround(circle->cy + r))));
         drawing.push_back(outline);
     }
     for (const QPointF& p : points_) {
         OverlayCommand handle = Pen(OverlayCommand::Shape::Ellipse);
         handle.penWidth = 2;
         const QPoint c = p.toPoint();
-        handle.rect = QRect(c - QPoint(kHandleRadius, kHandleRadius), c + QPoint(kHandleRadius, kHandleRadius));
+        handle.rect = QRect(c - QPoint(kHandleRadius, kHandleRadius),
+                            c + QPoint(kHandleRadius, kHandleRadius));
         drawing.push_back(handle);
     }
     return drawing;
@@ -75,8 +79,9 @@ bool AutoOutline::Drag(QPointF at) {
 std::optional<Measurement> AutoOutline::Accept() {
     if (!Active()) return std::nullopt;
     std::optional<Measurement> measurement;
-    if (toolMode_ == 1) {
-        measurement = Measurement{1, PreciseQuadOutline({points_[0], points_[1], points_[2], points_[3]})};
+    if (toolMode_ == kToolQuadratic) {
+        measurement =
+            Measurement{1, PreciseQuadOutline({points_[0], points_[1], points_[2], points_[3]})};
     } else if (const auto circle = PreciseCircleThroughPoints(points_[0], points_[1], points_[2])) {
         measurement = Measurement{5, *circle};
     } else {

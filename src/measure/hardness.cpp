@@ -9,6 +9,7 @@
 #include "database.h"
 #include "filestore.h"
 #include "numberformat.h"
+#include "toolmode.h"
 
 namespace {
 
@@ -207,8 +208,9 @@ MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settin
     const double ball = BallDiameterMm(settings.ballPosition);
     if (d > ball) {
         // Six decimals as a C "%f" writes them, with the locale's decimal separator.
-        const QString text = QStringLiteral("Размер отпечатка %1 мм \nпревышает диаметр шарика %2 мм!")
-                                 .arg(FormatFixed(d, 6), FormatFixed(ball, 6));
+        const QString text =
+            QStringLiteral("Размер отпечатка %1 мм \nпревышает диаметр шарика %2 мм!")
+                .arg(FormatFixed(d, 6), FormatFixed(ball, 6));
         return Stopped(result, MeasureStop::BallTooSmall, ErrorBox(text));
     }
     if (d <= 0) return Stopped(result, MeasureStop::ZeroSize);
@@ -249,24 +251,24 @@ MeasureResult LineMeasure(DraggedLine line, const ScaleTable& scales) {
 MeasureResult ComputeMeasurement(const Measurement& m, const MeasureSettings& settings) {
     const auto* line = std::get_if<DraggedLine>(&m.outline);
     switch (m.toolMode) {
-        case 0:
+        case kToolLine:
             if (line) return LineMeasure(*line, settings.scales);
             break;
-        case 1:
+        case kToolQuadratic:
             if (const auto* quad = std::get_if<QuadraticRecord>(&m.outline))
                 return ComputeQuadratic(*quad, settings);
             break;
-        case 2:
+        case kToolTriangular:
             if (const auto* triangle = std::get_if<TriangularRecord>(&m.outline))
                 return ComputeTriangular(*triangle, settings);
             break;
-        case 3:
+        case kToolRhombic:
             if (line) return ComputeRhombic(*line, settings);
             break;
-        case 4:
+        case kToolBiCylindric:
             if (line) return ComputeBiCylindric(*line, settings);
             break;
-        case 5:
+        case kToolBrinell:
             if (const auto* circle = std::get_if<BrinellCircle>(&m.outline))
                 return ComputeBrinell(*circle, settings);
             break;
@@ -281,9 +283,9 @@ AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& m
     const QString path = AppFile(appFolder, DatabaseName(measured.kind));
     const QByteArray bytes = std::visit([](const auto& r) { return Encode(r); }, measured.record);
     const auto failed = [&path](const QString& why) {
-        return AppendResult{false, QStringLiteral("Не удалось добавить измерение в файл ") +
-                                       QDir::toNativeSeparators(path) + QStringLiteral(":\n") +
-                                       why,
+        return AppendResult{false,
+                            QStringLiteral("Не удалось добавить измерение в файл ") +
+                                QDir::toNativeSeparators(path) + QStringLiteral(":\n") + why,
                             {}};
     };
     if (bytes.size() != RecordSize(measured.kind))
@@ -298,8 +300,7 @@ AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& m
     if (const std::optional<QByteArray> database = ReadDatabase(path))
         status = JournalAppended(appFolder, measured.kind, *database, *journal);
     if (!status)
-        result.journalError =
-            FileFailureText(QStringLiteral("Измерение сохранено, но не записано в журнал"),
-                            journalPath, status);
+        result.journalError = FileFailureText(
+            QStringLiteral("Измерение сохранено, но не записано в журнал"), journalPath, status);
     return result;
 }

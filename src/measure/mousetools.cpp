@@ -60,7 +60,7 @@ OverlayCommand MouseTools::CircleOutline(const BrinellCircle& circle) {
 }
 
 bool MouseTools::IsDragTool() const {
-    return toolMode_ == kLineMeasure || toolMode_ == 3 || toolMode_ == 4;
+    return toolMode_ == kLineMeasure || toolMode_ == kToolRhombic || toolMode_ == kToolBiCylindric;
 }
 
 ToolStep MouseTools::SetToolMode(int toolMode) {
@@ -118,24 +118,24 @@ ToolStep MouseTools::Press(QPoint point, Qt::MouseButton button) {
     anchorPoint_ = cursorPoint_ = point;
     switch (toolMode_) {
         case kLineMeasure:
-        case 3:
-        case 4:
+        case kToolRhombic:
+        case kToolBiCylindric:
             step.drawing.push_back(RubberBand(anchorPoint_, cursorPoint_));
             bandShown_ = true;
             break;
-        case 1:
+        case kToolQuadratic:
             if (clickCount_ < 3)
                 AddClick(point, step);
             else
                 CompleteQuad(point, step);
             break;
-        case 2:
+        case kToolTriangular:
             if (clickCount_ < 2)
                 AddClick(point, step);
             else
                 CompleteTriangle(point, step);
             break;
-        case 5:
+        case kToolBrinell:
             if (clickCount_ < 2)
                 AddClick(point, step);
             else

@@ -7,6 +7,7 @@
 
 #include "geometry.h"
 #include "overlay.h"
+#include "toolmode.h"
 
 // What the image control does after one mouse event, in this order: replay `drawing` on the
 // canvas; then run the computation of `measurement` (its boxes and the append); then, when
@@ -25,8 +26,8 @@ struct ToolStep {
 // Points are picture pixels as the image control reports them.
 class MouseTools {
   public:
-    static constexpr int kPointer = -1;
-    static constexpr int kLineMeasure = 0;
+    static constexpr int kPointer = kToolPointer;
+    static constexpr int kLineMeasure = kToolLine;
 
     explicit MouseTools(int toolMode = kPointer) : toolMode_(toolMode) {}
 

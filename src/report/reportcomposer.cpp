@@ -1,15 +1,16 @@
 #include "reportcomposer.h"
 
-#include <algorithm>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 
 #include "docxdocument.h"
 #include "filestore.h"
 #include "numberformat.h"
+#include "toolmode.h"
 
 namespace {
 
@@ -26,24 +27,24 @@ ConclusionLine MakeConclusionLine(const ReportOptions& options, const ReportSour
     ConclusionLine line;
     QString text = QStringLiteral("Результат: H");
     // The conversion bar belongs to the square pyramid: only its mean can be converted.
-    const bool converted = sources.toolMode == 1 && sources.convert;
+    const bool converted = sources.toolMode == kToolQuadratic && sources.convert;
     switch (sources.toolMode) {
-        case 1:
+        case kToolQuadratic:
             text += QStringLiteral("V ");
             if (sources.convertIndex > 0 && converted)
                 text =
                     QStringLiteral("Результат: ") + sources.convertScaleName + QStringLiteral(" ");
             break;
-        case 2:
+        case kToolTriangular:
             text += QStringLiteral("тр ");
             break;
-        case 3:
+        case kToolRhombic:
             text += QStringLiteral("ромб ");
             break;
-        case 4:
+        case kToolBiCylindric:
             text += QStringLiteral("бц ");
             break;
-        case 5:
+        case kToolBrinell:
             text += QStringLiteral("B ") + sources.ballDiameter + QStringLiteral("/");
             break;
         default:

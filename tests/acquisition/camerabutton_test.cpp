@@ -31,7 +31,7 @@ TEST(CameraButton, OpensTheCaptureWindowAndTakesItsFramesAndFileNameBack) {
     TMainForm& form = f.Start();
     qunsetenv("STAGESTUB_READY");
     form.show();
-    form.CupMaster->markOffDelayMs = 0;
+    form.CupMaster->Engine->markOffDelayMs = 0;
     ASSERT_NE(form.FrmVideoQuality, nullptr);
     EXPECT_EQ(form.CupMaster->PictureControls, form.FrmVideoQuality);
 

@@ -65,8 +65,8 @@ class CaptureWindow : public ::testing::Test {
             TCupMaster::Services{prompter, chooser,
                                  [this](const QColor&) -> std::optional<QColor> { return colour; }},
             std::move(list));
-        window->markOffDelayMs = 0;
-        window->captureTimeoutMs = 400;
+        window->Engine->markOffDelayMs = 0;
+        window->Engine->captureTimeoutMs = 400;
         context.settingsPath = folder.File("Config/Capture.cfg");
         context.captureFilePath = folder.File("Image/Кадр.jpg");
         context.captureFileType = 2;
@@ -368,7 +368,7 @@ TEST_F(CaptureWindow, SavedFrameMeasuresTheSimulatedHardness) {
     w.ComboSave->setCurrentIndex(1);
     w.CheckCrop->setChecked(true);
     w.CheckAutoNum->setChecked(false);
-    w.captureTimeoutMs = 10000;  // the first large frame draws the specimen
+    w.Engine->captureTimeoutMs = 10000;  // the first large frame draws the specimen
     ASSERT_TRUE(WaitFor([&] { return w.VideoGrabber1->FramesShown() > 0; }, 10000));
     Capture();
     ASSERT_EQ(added.size(), 1);

@@ -7,6 +7,8 @@
 
 #include "saneapi.h"
 
+Q_LOGGING_CATEGORY(lcScanner, "hardness.scanner", QtWarningMsg)
+
 namespace {
 
 // Bytes asked for per read: large enough to keep the calls few, small enough for a lively
@@ -153,9 +155,11 @@ bool Scanner::OpenSession(ScanStatus& status) {
     if (sessionOpen_) return true;
     const SANE_Status s = api_.Init();
     if (s != SANE_STATUS_GOOD) {
+        qCDebug(lcScanner) << "SANE session cannot open:" << sane_strstatus(s);
         status = {ScanStatus::Failed, ScanStatusText(s)};
         return false;
     }
+    qCDebug(lcScanner) << "SANE session opened";
     sessionOpen_ = true;
     return true;
 }
@@ -166,7 +170,10 @@ std::vector<ScanDevice> Scanner::Devices(ScanStatus* status) {
     if (OpenSession(local)) {
         const SANE_Device** list = nullptr;
         const SANE_Status s = api_.GetDevices(&list);
-        if (s != SANE_STATUS_GOOD) local = {ScanStatus::Failed, ScanStatusText(s)};
+        if (s != SANE_STATUS_GOOD) {
+            qCDebug(lcScanner) << "device list failed:" << sane_strstatus(s);
+            local = {ScanStatus::Failed, ScanStatusText(s)};
+        }
         for (; s == SANE_STATUS_GOOD && list && *list; ++list) {
             const SANE_Device* d = *list;
             result.push_back({QString::fromUtf8(d->name ? d->name : ""),
@@ -174,6 +181,7 @@ std::vector<ScanDevice> Scanner::Devices(ScanStatus* status) {
                               QString::fromUtf8(d->model ? d->model : ""),
                               QString::fromUtf8(d->type ? d->type : "")});
         }
+        if (s == SANE_STATUS_GOOD) qCDebug(lcScanner) << "devices found:" << result.size();
     }
     if (status) *status = local;
     return result;
@@ -187,6 +195,8 @@ bool Scanner::QueryOptions(const QString& device, ScanDeviceOptions& options, Sc
     if (ok) {
         const SANE_Status s = api_.Open(device.toUtf8().constData(), &handle);
         if (s != SANE_STATUS_GOOD) {
+            qCDebug(lcScanner) << "cannot open" << device
+                               << "for its options:" << sane_strstatus(s);
             local = {ScanStatus::Failed, ScanStatusText(s)};
             ok = false;
         }
@@ -204,6 +214,8 @@ bool Scanner::QueryOptions(const QString& device, ScanDeviceOptions& options, Sc
         }
         ReadResolutions(api_, handle, options);
         api_.Close(handle);
+        qCDebug(lcScanner) << device << "offers sources" << options.sources << "modes"
+                           << options.modes << "resolutions" << options.resolutionsDpi;
     }
     if (status) *status = local;
     return ok;
@@ -235,11 +247,13 @@ bool Scanner::OpenDevice() {
     SANE_Handle handle = nullptr;
     const SANE_Status s = api_.Open(name.toUtf8().constData(), &handle);
     if (s != SANE_STATUS_GOOD) {
+        qCDebug(lcScanner) << "cannot open" << name << ":" << sane_strstatus(s);
         status_ = {ScanStatus::Failed,
                    QStringLiteral("Не удалось открыть сканер %1 (%2)").arg(name, ScanStatusText(s))};
         return false;
     }
     handle_ = handle;
+    qCDebug(lcScanner) << "opened" << name;
     ApplyChoice();
     return true;
 }
@@ -250,10 +264,16 @@ void Scanner::ApplyChoice() {
     if (!choice_.mode.isEmpty()) SetString(api_, handle_, SANE_NAME_SCAN_MODE, choice_.mode);
     if (choice_.resolutionDpi > 0) SetResolution(api_, handle_, choice_.resolutionDpi);
     const FoundOption source = FindOption(api_, handle_, SANE_NAME_SCAN_SOURCE);
-    feeder_ = source.descriptor && IsFeederSource(GetString(api_, handle_, source));
+    const QString current = source.descriptor ? GetString(api_, handle_, source) : QString();
+    feeder_ = source.descriptor && IsFeederSource(current);
+    qCDebug(lcScanner) << "asked for source" << choice_.source << "mode" << choice_.mode
+                       << "resolution" << choice_.resolutionDpi << "dpi; source now" << current
+                       << (feeder_ ? "(a feeder)" : "");
 }
 
 void Scanner::Fail(SANE_Status status) {
+    qCDebug(lcScanner) << "page" << pages_ + 1 << "failed:" << sane_strstatus(status)
+                       << (cancelled_ ? "(cancelled)" : "");
     if (status == SANE_STATUS_CANCELLED || cancelled_)
         status_ = {ScanStatus::Cancelled, {}};
     else
@@ -296,6 +316,7 @@ bool Scanner::ReadPage() {
     for (int frame = 0;; ++frame) {
         const SANE_Status started = api_.Start(handle_);
         if (started == SANE_STATUS_NO_DOCS && frame == 0 && pages_ > 0) {
+            qCDebug(lcScanner) << "the feeder is empty after" << pages_ << "pages";
             status_ = {ScanStatus::NoMore, {}};  // the feeder has run empty
             return false;
         }
@@ -309,11 +330,19 @@ bool Scanner::ReadPage() {
             Fail(asked);
             return false;
         }
+        qCDebug(lcScanner) << "page" << pages_ + 1 << "frame" << frame << "parameters: format"
+                           << int(parameters.format) << "depth" << parameters.depth << "pixels"
+                           << parameters.pixels_per_line << "lines" << parameters.lines
+                           << "bytes per line" << parameters.bytes_per_line << "last"
+                           << bool(parameters.last_frame);
         if (builder.TooLarge(parameters)) {
+            qCDebug(lcScanner) << "page too large for the builder";
             status_ = {ScanStatus::Failed, kScanTooLargeText};
             return false;
         }
         if (!builder.BeginFrame(parameters)) {
+            qCDebug(lcScanner) << "unknown frame format" << int(parameters.format) << "depth"
+                               << parameters.depth;
             status_ = {ScanStatus::Failed,
                        QStringLiteral("Сканер передал изображение в неизвестном формате")};
             return false;
@@ -328,18 +357,23 @@ bool Scanner::ReadPage() {
             }
             if (length > 0) builder.Commit(size_t(std::min(length, kReadChunk)));
             if (builder.Overfull()) {
+                qCDebug(lcScanner) << "more data than the parameters announced";
                 status_ = {ScanStatus::Failed, kScanTooLargeText};
                 return false;
             }
             if (progress_) progress_(pages_ + 1, pageBytes + qint64(builder.FrameBytes()));
             if (cancelled_) {
+                qCDebug(lcScanner) << "page" << pages_ + 1 << "cancelled";
                 status_ = {ScanStatus::Cancelled, {}};
                 return false;
             }
         }
         pageBytes += qint64(builder.FrameBytes());
         builder.EndFrame();
-        if (parameters.last_frame) return true;
+        if (parameters.last_frame) {
+            qCDebug(lcScanner) << "page" << pages_ + 1 << "read:" << pageBytes << "bytes";
+            return true;
+        }
     }
 }
 
@@ -361,6 +395,7 @@ void Scanner::EndAcquisition() {
         api_.Cancel(handle_);
         api_.Close(handle_);
         handle_ = nullptr;
+        qCDebug(lcScanner) << "device closed after" << pages_ << "pages";
     }
     multi_ = false;
     finished_ = true;

@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -13,6 +14,11 @@
 #include "pagebuilder.h"
 
 class SaneApi;
+
+// What the scanner layer did over SANE: the session and the devices opened, the settings applied,
+// the parameters and bytes of every page read, and the errors. Quiet below warnings unless
+// enabled: QT_LOGGING_RULES="hardness.scanner.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcScanner)
 
 // A device as SANE lists it.
 struct ScanDevice {
