@@ -3,11 +3,9 @@
 #include <utility>
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -17,26 +15,18 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QMenu>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "aboutdlg.h"
 #include "cupmaster.h"
 #include "videoquality.h"
 #include "formgroop.h"
 #include "hardness.h"
-#include "indentdetector.h"
-#include "overlayreplay.h"
-#include "ruler.h"
 #include "setscaleform.h"
 #include "addstrdialog.h"
 #include "mstdialog.h"
@@ -49,7 +39,6 @@
 #include "depthpanel.h"
 #include "groupspage.h"
 #include "imagecanvas.h"
-#include "imagezoom.h"
 #include "helpform.h"
 #include <QShortcut>
 #include "imagefiles.h"
@@ -124,39 +113,6 @@ QComboBox* AddSelector(QToolBar* bar, const QString& name, int width, const QStr
 
 }  // namespace
 
-namespace {
-
-// Holds one child widget, centred with PlaceImage while it is smaller than the holder.
-class CentringHolder : public QWidget {
-  public:
-    void SetChild(QWidget* child) { child_ = child; }
-    void PlaceChild() {
-        const ImagePlacement p = PlaceImage(child_->size(), size());
-        child_->move(p.left, p.top);
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { PlaceChild(); }
-
-  private:
-    QWidget* child_ = nullptr;
-};
-
-}  // namespace
-
-ImagePlacement PlaceImage(QSize image, QSize client) {
-    ImagePlacement p;
-    if (image.width() < client.width())
-        p.left = (client.width() - image.width()) / 2;
-    else
-        p.horizontalScroll = (image.width() - client.width()) / 2;
-    if (image.height() < client.height())
-        p.top = (client.height() - image.height()) / 2;
-    else
-        p.verticalScroll = (image.height() - client.height()) / 2;
-    return p;
-}
-
 TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
     AppFolder = NormalizeAppFolder(appFolder);
@@ -172,7 +128,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
     BuildMeasurePage();
-    BuildAutoMeasure();
+    PlaceAutoButtons();
     DataPage = new ::DataPage(AppFolder, services_.prompter, services_.fileChooser, PageControl);
     PageControl->addTab(DataPage, QStringLiteral("Данные"));
     GroupsPage = new ::GroupsPage(Groops, AppFolder, services_.prompter, services_.fileChooser,
@@ -278,9 +234,6 @@ void TMainForm::BuildToolBar() {
     RemButton = AddToolButton(MainToolBar, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
     RemAllButton = AddToolButton(MainToolBar, "RemAllButton", ":/icons/image-close-all.svg",
                                  "Закрыть все изображения");
-    connect(AddButton, &QToolButton::clicked, this, &TMainForm::AddButtonClick);
-    connect(RemButton, &QToolButton::clicked, this, &TMainForm::RemButtonClick);
-    connect(RemAllButton, &QToolButton::clicked, this, &TMainForm::RemAllButtonClick);
     MainToolBar->addSeparator();
 
     toolGroup_ = new QButtonGroup(this);
@@ -330,79 +283,43 @@ void TMainForm::BuildToolBar() {
 }
 
 void TMainForm::BuildMeasurePage() {
-    MeasureSplitter = new QSplitter(Qt::Horizontal, PageControl);
-    MeasureSplitter->setObjectName("MeasureSplitter");
-    MeasureSplitter->setHandleWidth(3);
-    MeasureSplitter->setChildrenCollapsible(false);
-    ListImage = new QListWidget(MeasureSplitter);
-    ListImage->setObjectName("ListImage");
-    ListImage->setMinimumWidth(150);
-    // The scroll box sits under the zoom strip.
-    auto* imagePane = new QWidget(MeasureSplitter);
-    auto* paneLayout = new QVBoxLayout(imagePane);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
-    paneLayout->setSpacing(0);
-    ScrollBox = new QScrollArea(imagePane);
-    paneLayout->addWidget(ScrollBox);
-    ScrollBox->setObjectName("ScrollBox");
-    // The picture sits on a holder as large as the picture or the visible area, whichever is
-    // larger, which centres a smaller picture with PlaceImage.
-    ScrollBox->setWidgetResizable(true);
-    auto* holder = new CentringHolder();
-    Image = new ImageCanvas(holder);
-    Image->setObjectName("Image");
-    holder->SetChild(Image);
-    ScrollBox->setWidget(holder);
-    Zoom = new ImageZoom(*ScrollBox, *Image, [this] { PlaceImageInHolder(); }, *this);
-    paneLayout->insertWidget(0, Zoom->Bar);
-    // Below 1:1 the marks and the rubber-band line are drawn again over the picture, so that
-    // sampling never hides them.
-    Image->SetViewPainter([this](QPainter& painter, const ZoomMapping& mapping) {
-        if (mapping.Zoom() < 1.0) PaintOverlay(painter, mapping, Tools.LiveOverlay());
+    const ::MeasurePage::Shared shared{ImagePathList, WorkBitmap,        Tools,     ImageFolder,
+                                       RulerSettings, RulerSettingsPath, ScaleTable};
+    ::MeasurePage::Services services{services_.prompter, services_.fileChooser,
+                                     services_.chooseColour,
+                                     [this](double& division, int32_t& unitIndex) {
+                                         return SetScaleForm->Edit(division, unitIndex);
+                                     }};
+    MeasurePage = new ::MeasurePage(shared, std::move(services), *this, PageControl);
+    ListImage = MeasurePage->ListImage;
+    ScrollBox = MeasurePage->ScrollBox;
+    Image = MeasurePage->Image;
+    Zoom = MeasurePage->Zoom;
+    PageControl->addTab(MeasurePage, QStringLiteral("Измерение"));
+    connect(MeasurePage->MeasureSplitter, &QSplitter::splitterMoved, this,
+            [this] { FormResize(); });
+    connect(AddButton, &QToolButton::clicked, MeasurePage, &::MeasurePage::AddButtonClick);
+    connect(RemButton, &QToolButton::clicked, MeasurePage, &::MeasurePage::RemButtonClick);
+    connect(RemAllButton, &QToolButton::clicked, MeasurePage, &::MeasurePage::RemAllButtonClick);
+    connect(MeasurePage, &::MeasurePage::ImagesPresent, this, [this](bool any) {
+        RemButton->setEnabled(any);
+        RemAllButton->setEnabled(any);
     });
-    MeasureSplitter->setStretchFactor(1, 1);
-    MeasureSplitter->setSizes({237, 1000});
-    PageControl->addTab(MeasureSplitter, QStringLiteral("Измерение"));
+    connect(MeasurePage, &::MeasurePage::Measured, this, &TMainForm::RunMeasurement);
+    connect(MeasurePage, &::MeasurePage::StatusText, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(MeasurePage, &::MeasurePage::StatusCleared, this,
+            [this] { statusBar()->clearMessage(); });
+}
 
-    // A row made current by the keyboard or a click shows its image; a click on the row already
-    // current shows it again.
-    connect(ListImage, &QListWidget::currentRowChanged, this, [this](int row) {
-        rowShownByChange_ = row;
-        ListImageClick();
-    });
-    connect(ListImage, &QListWidget::itemClicked, this, [this] {
-        if (std::exchange(rowShownByChange_, -1) != ListImage->currentRow()) ListImageClick();
-    });
-    connect(MeasureSplitter, &QSplitter::splitterMoved, this, [this] { FormResize(); });
-
-
-    ScaleMenu = new QMenu(this);
-    RulerModeGroup = new QActionGroup(ScaleMenu);
-    RulerModeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    NoRulerItem = ScaleMenu->addAction(QStringLiteral("Нет метки"));
-    SegmentItem = ScaleMenu->addAction(QStringLiteral("Отрезок"));
-    CrossItem = ScaleMenu->addAction(QStringLiteral("Перекрестие"));
-    GridItem = ScaleMenu->addAction(QStringLiteral("Сетка"));
-    for (QAction* item : {NoRulerItem, SegmentItem, CrossItem, GridItem}) {
-        item->setCheckable(true);
-        RulerModeGroup->addAction(item);
-    }
-    ScaleMenu->addSeparator();
-    RulerColorItem = ScaleMenu->addAction(QStringLiteral("Цвет шкалы"));
-    DivisionItem = ScaleMenu->addAction(QStringLiteral("Цена деления"));
-    Image->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Image, &QWidget::customContextMenuRequested, this,
-            [this](QPoint at) { ScaleMenu->popup(Image->mapToGlobal(at)); });
-    const QList<QAction*> modeItems = {NoRulerItem, SegmentItem, CrossItem, GridItem};
-    for (int mode = 0; mode < modeItems.size(); ++mode)
-        connect(modeItems[mode], &QAction::triggered, this, [this, mode] { RulerModeClick(mode); });
-    connect(RulerColorItem, &QAction::triggered, this, &TMainForm::RulerColorClick);
-    connect(DivisionItem, &QAction::triggered, this, &TMainForm::DivisionClick);
-    connect(Image, &ImageCanvas::MouseDown, this,
-            [this](QPoint at, Qt::MouseButton button) { ImageMouseDown(at, button); });
-    connect(Image, &ImageCanvas::MouseMove, this, [this](QPoint at) { ImageMouseMove(at); });
-    connect(Image, &ImageCanvas::MouseUp, this,
-            [this](QPoint at, Qt::MouseButton button) { ImageMouseUp(at, button); });
+void TMainForm::PlaceAutoButtons() {
+    // Right after the last measuring tool.
+    const QList<QAction*> actions = MainToolBar->actions();
+    QAction* before = nullptr;
+    for (int i = 0; i + 1 < actions.size(); ++i)
+        if (MainToolBar->widgetForAction(actions[i]) == HBButton) before = actions[i + 1];
+    MainToolBar->insertWidget(before, MeasurePage->AutoButton);
+    statusBar()->addPermanentWidget(MeasurePage->AcceptAutoButton);
 }
 
 void TMainForm::SetProgress(int value) {
@@ -434,7 +351,7 @@ void TMainForm::FormCreate() {
     WriteTables();
 
     DataPage->TitleData->clear();
-    ReadRulerSettings();
+    MeasurePage->ReadRulerSettings();
     DataPage->DataTable->setColumnWidth(0, 30);
 
     Stage.LoadStanda(AppFolder, static_cast<uint32_t>(winId()));
@@ -478,31 +395,8 @@ void TMainForm::WriteTables() {
                                  failed.join(QLatin1Char('\n')));
 }
 
-void TMainForm::ReadRulerSettings() {
-    RulerSettings = ::ReadRulerSettings(RulerSettingsPath);
-    TickRulerMode();
-}
-
-void TMainForm::TickRulerMode() {
-    QAction* items[] = {NoRulerItem, SegmentItem, CrossItem, GridItem};
-    for (QAction* item : items) item->setChecked(false);
-    if (RulerSettings.mode < std::size(items)) items[RulerSettings.mode]->setChecked(true);
-}
-
 void TMainForm::keyPressEvent(QKeyEvent* event) {
-    if (Auto.Active() && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-                          event->key() == Qt::Key_Enter)) {
-        if (event->key() == Qt::Key_Escape)
-            DiscardAutoOutline();
-        else
-            AcceptAutoOutline();
-        return;
-    }
-    // Esc abandons a started measurement or drag and erases its marks, with every tool.
-    if (event->key() == Qt::Key_Escape) {
-        ApplyToolStep(Tools.Abandon());
-        return;
-    }
+    if (MeasurePage->KeyPressed(event->key())) return;
     QMainWindow::keyPressEvent(event);
 }
 
@@ -519,11 +413,9 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::SelectTool(int toolMode) {
-    if (Auto.Active() && toolMode != ToolMode) DiscardAutoOutline();
     ToolMode = toolMode;
-    ApplyToolStep(Tools.SetToolMode(toolMode));
+    MeasurePage->SetToolMode(toolMode);
     DataPage->SetToolMode(toolMode);
-    Zoom->SetMeasuringTool(toolMode != MouseTools::kPointer);
     DataPage->DataMode->setVisible(toolMode >= 1 && toolMode <= 5);
     RefreshMethod(toolMode);
     if (toolMode != 1) DataPage->TitleData->setText(TitleForTool(toolMode));
@@ -540,137 +432,9 @@ void TMainForm::MastListChange(int index) {
         ShowImageFile(ImagePathList.at(ListImage->currentRow()));
 }
 
-void TMainForm::ShowImageFile(const QString& path) {
-    // An image of the size shown before is decoded into the memory WorkBitmap already holds, and
-    // copied into the canvas's own.
-    if (Auto.Active()) {  // the picture it was found on goes
-        Auto.Discard();
-        AcceptAutoButton->hide();
-    }
-    Image->ClearPicture();
-    ScrollBox->horizontalScrollBar()->setValue(0);
-    ScrollBox->verticalScrollBar()->setValue(0);
-    if (!QFileInfo::exists(path)) {
-        WorkBitmap = QImage();
-        Tools.PictureReplaced();
-        return;
-    }
-    Tools.PictureReplaced();
-    if (!LoadImageFileInto(path, WorkBitmap)) {
-        services_.prompter.Error(QStringLiteral("Не удалось прочитать изображение:\n") +
-                                 QDir::toNativeSeparators(path));
-        DropImageEntry(path);
-        return;
-    }
-    Image->SetPicture(WorkBitmap);
-    CentreImage();
-    if (RulerSettings.mode != 0) DrawRulerOverlay();
-}
+void TMainForm::ShowImageFile(const QString& path) { MeasurePage->ShowImageFile(path); }
 
-void TMainForm::DropImageEntry(const QString& path) {
-    int row = ListImage->currentRow();
-    if (row < 0 || row >= ImagePathList.size() || ImagePathList.at(row) != path)
-        row = static_cast<int>(ImagePathList.lastIndexOf(path));
-    if (row < 0) return;
-    ImagePathList.removeAt(row);
-    {
-        const QSignalBlocker quiet(ListImage);
-        delete ListImage->takeItem(row);
-    }
-    const bool any = !ImagePathList.isEmpty();
-    RemButton->setEnabled(any);
-    RemAllButton->setEnabled(any);
-}
-
-void TMainForm::DrawRulerOverlay() {
-    RulerRequest request;
-    request.mode = RulerSettings.mode;
-    request.metric = RulerMetricOf(RulerSettings.division, RulerSettings.unitIndex, ScaleTable);
-    request.colour = RulerColour(RulerSettings);
-    request.image = Image->Picture().size();
-    request.label = RulerLabel(RulerSettings.division, RulerSettings.unitIndex);
-    const QFontMetrics metrics(Image->font());
-    ReplayOverlay(*Image, DrawRuler(request, [&metrics](const QString& text) {
-                      return metrics.horizontalAdvance(text);
-                  }));
-}
-
-void TMainForm::ShowSelectedImage() {
-    const int row = ListImage->currentRow();
-    if (row >= 0 && row < ImagePathList.size()) ShowImageFile(ImagePathList.at(row));
-}
-
-void TMainForm::WriteRulerSettings() {
-    if (const FileStatus st = ::WriteRulerSettings(RulerSettingsPath, RulerSettings); !st)
-        services_.prompter.Error(
-            FileFailureText(QStringLiteral("Не удалось записать файл настроек"), RulerSettingsPath, st));
-}
-
-void TMainForm::RulerModeClick(int mode) {
-    RulerSettings.mode = static_cast<uint8_t>(mode);
-    TickRulerMode();
-    WriteRulerSettings();
-    ShowSelectedImage();
-}
-
-void TMainForm::RulerColorClick() {
-    const QColor initial = RulerColour(RulerSettings);
-    std::optional<QColor> chosen;
-    if (services_.chooseColour) {
-        chosen = services_.chooseColour(initial);
-    } else {
-        const QColor colour = QColorDialog::getColor(initial, this, QStringLiteral("Цвет шкалы"));
-        if (colour.isValid()) chosen = colour;
-    }
-    if (!chosen) return;
-    RulerSettings.color = ColourValue(*chosen);
-    WriteRulerSettings();
-    ShowSelectedImage();
-}
-
-void TMainForm::DivisionClick() {
-    if (!SetScaleForm->Edit(RulerSettings.division, RulerSettings.unitIndex)) return;
-    WriteRulerSettings();
-    ShowSelectedImage();
-}
-
-void TMainForm::ImageMouseDown(QPoint at, Qt::MouseButton button) {
-    lastPress_ = at;
-    if (AutoMouseDown(at, button)) return;
-    ApplyToolStep(Tools.Press(at, button));
-}
-
-void TMainForm::ImageMouseMove(QPoint at) {
-    if (Auto.Dragging()) {
-        if (Auto.Drag(at)) RedrawAutoOutline();
-        return;
-    }
-    ApplyToolStep(Tools.Move(at));
-}
-
-void TMainForm::ImageMouseUp(QPoint at, Qt::MouseButton button) {
-    if (Auto.Dragging()) {
-        Auto.Drop();
-        return;
-    }
-    ApplyToolStep(Tools.Release(at, button));
-}
-
-void TMainForm::ApplyToolStep(const ToolStep& step) {
-    if (!step.drawing.empty()) ReplayOverlay(*Image, step.drawing);
-    if (!step.drawing.empty() && Image->Zoom() < 1.0) Image->update();  // the view's own marks
-    if (!step.scrollBy.isNull()) {
-        // The tools work in picture pixels; the scroll box in those of the zoomed control.
-        const QPoint by = Image->Mapping().WidgetDelta(step.scrollBy);
-        ScrollBox->horizontalScrollBar()->setValue(ScrollBox->horizontalScrollBar()->value() + by.x());
-        ScrollBox->verticalScrollBar()->setValue(ScrollBox->verticalScrollBar()->value() + by.y());
-    }
-    if (step.measurement) RunMeasurement(*step.measurement);
-    if (step.restorePicture && !WorkBitmap.isNull()) {
-        Image->SetPicture(WorkBitmap);
-        Tools.PictureReplaced();
-    }
-}
+void TMainForm::AddImageFile(const QString& path) { MeasurePage->AddImageFile(path); }
 
 void TMainForm::RunMeasurement(const Measurement& measurement) {
     const MeasureSettings settings{LoadTable, ScaleTable, TestProc->isChecked(),
@@ -704,83 +468,6 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
     if (!appended.journalError.isEmpty()) services_.prompter.Error(appended.journalError);
     DataPage->RefreshResults(result.measured->kind,
                              AppFile(AppFolder, DatabaseName(result.measured->kind)));
-}
-
-void TMainForm::AddImageFile(const QString& path) {
-    if (!QFileInfo::exists(path)) return;
-    ImagePathList << path;
-    {
-        const QSignalBlocker quiet(ListImage);
-        ListImage->addItem(QFileInfo(path).fileName());
-        ListImage->setCurrentRow(ListImage->count() - 1);
-    }
-    ShowImageFile(path);
-    RemButton->setEnabled(true);
-    RemAllButton->setEnabled(true);
-}
-
-void TMainForm::AddButtonClick() {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Открыть изображение");
-    request.filter = OpenPictureFilter();
-    request.startFolder = ImageFolder;
-    const FileDialogResult chosen = services_.fileChooser.OpenFiles(request, true);
-    if (!chosen.accepted || chosen.files.isEmpty()) return;
-    ImageFolder = QFileInfo(chosen.files.first()).absolutePath();
-    QString last;
-    for (const QString& file : chosen.files) {
-        if (!QFileInfo::exists(file)) continue;
-        ImagePathList << file;
-        const QSignalBlocker quiet(ListImage);
-        ListImage->addItem(QFileInfo(file).fileName());
-        ListImage->setCurrentRow(ListImage->count() - 1);
-        last = file;
-    }
-    if (!last.isEmpty()) ShowImageFile(last);
-    if (ListImage->count() > 0) {
-        RemButton->setEnabled(true);
-        RemAllButton->setEnabled(true);
-    }
-}
-
-void TMainForm::ListImageClick() {
-    const int row = ListImage->currentRow();
-    if (row >= 0 && row < ImagePathList.size()) ShowImageFile(ImagePathList.at(row));
-}
-
-void TMainForm::RemButtonClick() {
-    const int k = ListImage->currentRow();
-    if (k < 0 || k >= ImagePathList.size()) return;
-    ImagePathList.removeAt(k);
-    const QSignalBlocker quiet(ListImage);
-    delete ListImage->takeItem(k);
-    if (ImagePathList.isEmpty()) {
-        RemButton->setEnabled(false);
-        RemAllButton->setEnabled(false);
-        Image->ClearPicture();
-        WorkBitmap = QImage();
-        Tools.PictureReplaced();
-        return;
-    }
-    const int next = k > 0 ? k - 1 : 0;
-    ListImage->setCurrentRow(next);
-    ShowImageFile(ImagePathList.at(next));
-}
-
-void TMainForm::RemAllButtonClick() {
-    if (!services_.prompter.AskYesNo(QStringLiteral("Очистка изображений"),
-                                     QStringLiteral("Закрыть все изображения?")))
-        return;
-    ImagePathList.clear();
-    {
-        const QSignalBlocker quiet(ListImage);
-        ListImage->clear();
-    }
-    Image->ClearPicture();
-    WorkBitmap = QImage();
-    Tools.PictureReplaced();
-    RemButton->setEnabled(false);
-    RemAllButton->setEnabled(false);
 }
 
 void TMainForm::SaveScanAsClick() {
@@ -888,122 +575,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TMainForm::FormResize() {
-    CentreImage();
+    MeasurePage->CentreImage();
     GroupsPage->ApplyWidthLimits(width());
     DataPage->ApplyWidthLimits(width());
-}
-
-void TMainForm::PlaceImageInHolder() {
-    auto* holder = static_cast<CentringHolder*>(ScrollBox->widget());
-    holder->setMinimumSize(Image->size());
-    // A smaller control (zoomed out) shrinks the holder at once, so the scroll ranges follow now.
-    holder->resize(Image->size().expandedTo(ScrollBox->viewport()->size()));
-    holder->PlaceChild();
-}
-
-void TMainForm::CentreImage() {
-    PlaceImageInHolder();
-    ScrollBox->horizontalScrollBar()->setValue(0);
-    ScrollBox->verticalScrollBar()->setValue(0);
-    const ImagePlacement place = PlaceImage(Image->size(), ScrollBox->viewport()->size());
-    ScrollBox->horizontalScrollBar()->setValue(place.horizontalScroll);
-    ScrollBox->verticalScrollBar()->setValue(place.verticalScroll);
-}
-
-void TMainForm::BuildAutoMeasure() {
-    AutoButton = new QToolButton(MainToolBar);
-    AutoButton->setObjectName("AutoButton");
-    AutoButton->setText(QStringLiteral("Авто"));
-    AutoButton->setCheckable(true);
-    AutoButton->setAutoRaise(true);
-    AutoButton->setFixedHeight(36);
-    AutoButton->setToolTip(QStringLiteral(
-        "Авто: контур отпечатка по одному щелчку внутри него (двойной щелчок находит его всегда)"));
-    // Right after the last measuring tool.
-    const QList<QAction*> actions = MainToolBar->actions();
-    QAction* before = nullptr;
-    for (int i = 0; i + 1 < actions.size(); ++i)
-        if (MainToolBar->widgetForAction(actions[i]) == HBButton) before = actions[i + 1];
-    MainToolBar->insertWidget(before, AutoButton);
-
-    AcceptAutoButton = new QPushButton(QStringLiteral("Принять"), this);
-    AcceptAutoButton->setObjectName("AcceptAutoButton");
-    AcceptAutoButton->hide();
-    statusBar()->addPermanentWidget(AcceptAutoButton);
-    connect(AcceptAutoButton, &QPushButton::clicked, this, &TMainForm::AcceptAutoOutline);
-    Image->installEventFilter(this);
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    // A double click with the square-pyramid or Brinell tool finds the indentation under it; the
-    // press that began it is taken back first.
-    if (watched == Image && event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        (ToolMode == 1 || ToolMode == 5) && !WorkBitmap.isNull()) {
-        ApplyToolStep(Tools.Abandon());
-        RunDetection(lastPress_);
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool TMainForm::AutoMouseDown(QPoint at, Qt::MouseButton button) {
-    if (Auto.Active()) {
-        if (button == Qt::LeftButton) Auto.Grab(at);
-        return true;  // the pending outline is accepted or discarded first
-    }
-    if (button == Qt::LeftButton && AutoButton->isChecked() && (ToolMode == 1 || ToolMode == 5) &&
-        !WorkBitmap.isNull()) {
-        RunDetection(at);
-        return true;
-    }
-    return false;
-}
-
-void TMainForm::RunDetection(QPoint at) {
-    if (Auto.Active()) DiscardAutoOutline();
-    const IndentDetection found = DetectIndentation(
-        WorkBitmap, at, ToolMode == 5 ? IndentShape::Ball : IndentShape::SquarePyramid);
-    statusBar()->showMessage(DetectionStatusText(found));
-    if (!Auto.Start(ToolMode, found)) return;
-    AcceptAutoButton->show();
-    RedrawAutoOutline();
-}
-
-void TMainForm::RedrawAutoOutline() {
-    Image->SetPicture(WorkBitmap);
-    Tools.PictureReplaced();
-    if (RulerSettings.mode != 0) DrawRulerOverlay();
-    ReplayOverlay(*Image, Auto.Drawing());
-}
-
-void TMainForm::AcceptAutoOutline() {
-    const std::optional<Measurement> measurement = Auto.Accept();
-    if (!measurement) return;
-    AcceptAutoButton->hide();
-    statusBar()->clearMessage();
-    Image->SetPicture(WorkBitmap);
-    Tools.PictureReplaced();
-    if (RulerSettings.mode != 0) DrawRulerOverlay();
-    // As the last click of the tool does: the red outline, the computation, the clean picture.
-    ToolStep step;
-    if (const auto* quad = std::get_if<QuadraticRecord>(&measurement->outline)) {
-        std::vector<QPoint> vertices;
-        for (int i = 0; i < 4; ++i) vertices.emplace_back(quad->x[size_t(i)], quad->y[size_t(i)]);
-        step.drawing.push_back(MouseTools::PolygonOutline(std::move(vertices)));
-    } else if (const auto* circle = std::get_if<BrinellCircle>(&measurement->outline)) {
-        step.drawing.push_back(MouseTools::CircleOutline(*circle));
-    }
-    step.measurement = measurement;
-    step.restorePicture = true;
-    ApplyToolStep(step);
-}
-
-void TMainForm::DiscardAutoOutline() {
-    Auto.Discard();
-    AcceptAutoButton->hide();
-    statusBar()->clearMessage();
-    Image->SetPicture(WorkBitmap);
-    Tools.PictureReplaced();
-    if (RulerSettings.mode != 0) DrawRulerOverlay();
 }

@@ -65,10 +65,10 @@ protected:
 TEST_F(AutoMeasuring, DoubleClickAndEnterMeasureASquareIndentation) {
     QTest::mouseClick(form->HVButton, Qt::LeftButton);
     DoubleClick({410, 295});
-    ASSERT_TRUE(form->Auto.Active()) << Status().toStdString();
+    ASSERT_TRUE(form->MeasurePage->Auto.Active()) << Status().toStdString();
     EXPECT_EQ(form->Tools.ClickCount(), 0) << "the press of the double click is no corner";
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Отпечаток найден, уверенность ")));
-    EXPECT_TRUE(form->AcceptAutoButton->isVisible());
+    EXPECT_TRUE(form->MeasurePage->AcceptAutoButton->isVisible());
     EXPECT_NE(form->Image->Picture(), clean);
     EXPECT_TRUE(f.prompter.boxes.isEmpty()) << "nothing is computed before it is accepted";
 
@@ -81,8 +81,8 @@ TEST_F(AutoMeasuring, DoubleClickAndEnterMeasureASquareIndentation) {
     const QuadraticRecord r = DecodeQuadratic(db.constData());
     EXPECT_NEAR(r.dm, 30.0, 0.1);
     EXPECT_NEAR(r.hardness, 206.04, 206.04 * 0.005);
-    EXPECT_FALSE(form->Auto.Active());
-    EXPECT_FALSE(form->AcceptAutoButton->isVisible());
+    EXPECT_FALSE(form->MeasurePage->Auto.Active());
+    EXPECT_FALSE(form->MeasurePage->AcceptAutoButton->isVisible());
     EXPECT_EQ(form->Image->Picture(), form->WorkBitmap.convertToFormat(QImage::Format_RGB32))
         << "as after manual clicks, the picture is restored";
 }
@@ -91,23 +91,23 @@ TEST_F(AutoMeasuring, DoubleClickAndEnterMeasureASquareIndentation) {
 TEST_F(AutoMeasuring, AutoClickOnABrinellImprintCorrectedByAHandle) {
     QTest::mouseClick(form->HBButton, Qt::LeftButton);
     form->ComboBoxBr->setCurrentIndex(4);  // 1 mm ball
-    QTest::mouseClick(form->AutoButton, Qt::LeftButton);
+    QTest::mouseClick(form->MeasurePage->AutoButton, Qt::LeftButton);
     QTest::mouseClick(form->Image, Qt::LeftButton, {}, QPoint(990, 310));
-    ASSERT_TRUE(form->Auto.Active()) << Status().toStdString();
+    ASSERT_TRUE(form->MeasurePage->Auto.Active()) << Status().toStdString();
     EXPECT_EQ(form->Tools.ClickCount(), 0);
-    const QPoint handle = form->Auto.Points()[0].toPoint();
+    const QPoint handle = form->MeasurePage->Auto.Points()[0].toPoint();
     const QImage found = form->Image->Picture();
 
     QTest::mousePress(form->Image, Qt::LeftButton, {}, handle + QPoint(2, 1));
     QTest::mouseMove(form->Image, handle + QPoint(2, -5));
     QTest::mouseRelease(form->Image, Qt::LeftButton, {}, handle + QPoint(2, -5));
     EXPECT_NE(form->Image->Picture(), found) << "the outline follows the handle";
-    const std::vector<QPointF> corrected = form->Auto.Points();
+    const std::vector<QPointF> corrected = form->MeasurePage->Auto.Points();
     const auto circle = PreciseCircleThroughPoints(corrected[0], corrected[1], corrected[2]);
     ASSERT_TRUE(circle);
     EXPECT_GT(circle->diameter, 161);
 
-    QTest::mouseClick(form->AcceptAutoButton, Qt::LeftButton);
+    QTest::mouseClick(form->MeasurePage->AcceptAutoButton, Qt::LeftButton);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     const QByteArray db = Database("Brinell.dat");
     ASSERT_EQ(db.size(), 20);
@@ -118,11 +118,11 @@ TEST_F(AutoMeasuring, AutoClickOnABrinellImprintCorrectedByAHandle) {
 TEST_F(AutoMeasuring, EscapeDiscardsTheOutline) {
     QTest::mouseClick(form->HVButton, Qt::LeftButton);
     DoubleClick({400, 300});
-    ASSERT_TRUE(form->Auto.Active());
+    ASSERT_TRUE(form->MeasurePage->Auto.Active());
     QTest::mouseClick(form->Image, Qt::LeftButton, {}, QPoint(700, 100));
     EXPECT_EQ(form->Tools.ClickCount(), 0) << "clicks wait while an outline is pending";
     QTest::keyClick(form, Qt::Key_Escape);
-    EXPECT_FALSE(form->Auto.Active());
+    EXPECT_FALSE(form->MeasurePage->Auto.Active());
     EXPECT_EQ(form->Image->Picture(), clean) << "the outline is gone, the scale ruler drawn again";
     EXPECT_TRUE(Status().isEmpty());
     QTest::keyClick(form, Qt::Key_Return);
@@ -134,16 +134,16 @@ TEST_F(AutoMeasuring, EscapeDiscardsTheOutline) {
 TEST_F(AutoMeasuring, NothingFoundLeavesThePictureAsItWas) {
     QTest::mouseClick(form->HVButton, Qt::LeftButton);
     DoubleClick({700, 100});
-    EXPECT_FALSE(form->Auto.Active());
+    EXPECT_FALSE(form->MeasurePage->Auto.Active());
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Не найдено: ")));
     EXPECT_EQ(form->Image->Picture(), clean);
     EXPECT_EQ(form->Tools.ClickCount(), 0);
 
     DoubleClick({1000, 300});  // the round imprint is no square pyramid
-    EXPECT_FALSE(form->Auto.Active());
+    EXPECT_FALSE(form->MeasurePage->Auto.Active());
 
     QTest::mouseClick(form->HtrButton, Qt::LeftButton);
     DoubleClick({400, 300});
-    EXPECT_FALSE(form->Auto.Active());
+    EXPECT_FALSE(form->MeasurePage->Auto.Active());
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
 }

@@ -239,14 +239,14 @@ TEST_F(Measuring, ASegmentRulerMeasuredWithTheLineToolReadsItsDivision) {
 }
 
 TEST_F(Measuring, RulerMenuChangesAreStoredAndDrawn) {
-    form->GridItem->trigger();
-    EXPECT_TRUE(form->GridItem->isChecked());
+    form->MeasurePage->GridItem->trigger();
+    EXPECT_TRUE(form->MeasurePage->GridItem->isChecked());
     EXPECT_EQ(f.folder.Read("Config/Grid.data").at(0), 3);
     const QImage grid = form->Image->Picture();
     EXPECT_EQ(grid.pixel(400, 10), qRgb(0, 0, 0)) << "the vertical centre line";
 
     f.chooseColour = [](const QColor&) { return std::optional<QColor>(QColor(255, 0, 0)); };
-    form->RulerColorItem->trigger();
+    form->MeasurePage->RulerColorItem->trigger();
     const QByteArray bytes = f.folder.Read("Config/Grid.data");
     EXPECT_EQ(bytes.mid(20, 3), QByteArray("\xff\x00\x00", 3));
     EXPECT_EQ(form->Image->Picture().pixel(400, 10), qRgb(255, 0, 0));
@@ -258,12 +258,12 @@ TEST_F(Measuring, RulerMenuChangesAreStoredAndDrawn) {
         form->SetScaleForm->ComboRaz->setCurrentIndex(4);
         QTest::mouseClick(form->SetScaleForm->ApplyButton, Qt::LeftButton);
     });
-    form->DivisionItem->trigger();
+    form->MeasurePage->DivisionItem->trigger();
     const RulerSettings stored = ReadRulerSettings(f.folder.File("Config/Grid.data"));
     EXPECT_EQ(stored.division, 2.5);
     EXPECT_EQ(stored.unitIndex, 4);
     EXPECT_EQ(stored.mode, 3);
 
-    form->NoRulerItem->trigger();
+    form->MeasurePage->NoRulerItem->trigger();
     EXPECT_EQ(form->Image->Picture(), form->WorkBitmap.convertToFormat(QImage::Format_RGB32));
 }

@@ -39,7 +39,7 @@ TEST(Startup, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(CountIn(loads), 0);
     EXPECT_EQ(CountIn(scales), 0);
     EXPECT_FALSE(QFile::exists(f.folder.File("Config/Grid.data")));
-    EXPECT_TRUE(form.SegmentItem->isChecked());
+    EXPECT_TRUE(form.MeasurePage->SegmentItem->isChecked());
     EXPECT_EQ(form.PList->count(), 0);
     EXPECT_EQ(form.MastList->count(), 0);
     EXPECT_EQ(f.progress, (QList<int>{25, 40}));
@@ -87,7 +87,7 @@ TEST(Startup, DamagedConfigurationFilesAreReadAsFarAsTheyAreSound) {
     EXPECT_EQ(form.LoadTable.selectedIndex, 1);
     EXPECT_EQ(form.PList->count(), 2);
     EXPECT_EQ(form.ScaleTable.count, 0);
-    EXPECT_TRUE(form.GridItem->isChecked());
+    EXPECT_TRUE(form.MeasurePage->GridItem->isChecked());
     EXPECT_EQ(form.RulerSettings.division, 100.0);
     // The operator is told once per file what was kept, and the files stay as they are until
     // the tables are edited.
@@ -114,7 +114,8 @@ TEST(Startup, RulerModeTicksItsMenuItem) {
         grid[20] = char(255);
         f.folder.Write("Config/Grid.data", grid);
         TMainForm& form = f.Start();
-        const QAction* items[] = {form.NoRulerItem, form.SegmentItem, form.CrossItem, form.GridItem};
+        const QAction* items[] = {form.MeasurePage->NoRulerItem, form.MeasurePage->SegmentItem,
+                                  form.MeasurePage->CrossItem, form.MeasurePage->GridItem};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(items[i]->isChecked(), i == c.ticked) << "mode " << int(c.mode) << " item " << i;
         EXPECT_EQ(form.RulerSettings.color, 255u);
@@ -129,9 +130,9 @@ TEST(Startup, ARulerSettingThatCannotBeWrittenIsToldAndTheFileKept) {
     TMainForm& form = f.Start();
     {
         FailingDisk disk("Grid.data");
-        form.GridItem->trigger();
+        form.MeasurePage->GridItem->trigger();
     }
-    EXPECT_TRUE(form.GridItem->isChecked()) << "the choice holds for this session";
+    EXPECT_TRUE(form.MeasurePage->GridItem->isChecked()) << "the choice holds for this session";
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(f.prompter.boxes[0].text.contains(
