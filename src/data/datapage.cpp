@@ -38,6 +38,7 @@
 #include "prompter.h"
 #include "resultsmodel.h"
 #include "serieschart.h"
+#include "toolmode.h"
 
 namespace {
 
@@ -52,6 +53,23 @@ QToolButton* MakeToolButton(QToolBar* bar, const QString& name, const QString& i
     button->setToolTip(hint);
     bar->addWidget(button);
     return button;
+}
+
+// Captions of the title for the methods whose caption does not come from the refresh.
+QString TitleForTool(int toolMode) {
+    switch (toolMode) {
+        case kToolTriangular:
+            return QStringLiteral(
+                "Трёхгранная пирамида с основанием в виде правильного треугольника");
+        case kToolRhombic:
+            return QStringLiteral("Четырёхгранная пирамида с ромбическим основанием");
+        case kToolBiCylindric:
+            return QStringLiteral("Бицилиндрический наконечник");
+        case kToolBrinell:
+            return QStringLiteral("Твердость по Бринеллю");
+        default:
+            return QString();
+    }
 }
 
 // Series of the charts.
@@ -187,6 +205,8 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     connect(LoadButton, &QToolButton::clicked, this, &DataPage::LoadButtonClick);
     connect(ExportButton, &QToolButton::clicked, this, &DataPage::ExportButtonClick);
     connect(DetailsCheck, &QCheckBox::clicked, this, &DataPage::DetailsCheckClick);
+    connect(ButtonGroop, &QPushButton::clicked, this, &DataPage::GroupRequested);
+    connect(ReportButton, &QToolButton::clicked, this, &DataPage::ReportRequested);
 
     // Delete anywhere on the page does what "Удалить" does; a text field being edited keeps it.
     auto* deleteKey = new QShortcut(QKeySequence::Delete, this, nullptr, nullptr,
@@ -488,6 +508,38 @@ Conversion DataPage::CurrentConversion() const {
         return Converter.ConvertValue(hv, item, inTable);
     };
     return conversion;
+}
+
+void DataPage::ShowStart() {
+    DataMode->hide();
+    SetGraphAxisTitles(QStringLiteral("Шаг"), QStringLiteral("Твёрдость"));
+    HMarkersClick();
+    TitleData->clear();
+    DataTable->setColumnWidth(0, 30);
+}
+
+void DataPage::SelectTool(int toolMode) {
+    SetToolMode(toolMode);
+    DataMode->setVisible(toolMode >= kToolQuadratic && toolMode <= kToolBrinell);
+    IndenterKind kind;
+    if (IndenterOfToolMode(toolMode, kind))
+        RefreshResults(kind, AppFile(appFolder_, DatabaseName(kind)));
+    if (toolMode != kToolQuadratic) TitleData->setText(TitleForTool(toolMode));
+    ButtonGroop->setVisible(toolMode == kToolQuadratic);
+}
+
+DataReportPart DataPage::ReportPart() const {
+    DataReportPart part;
+    part.meanHardness = MeanHardness;
+    part.convert = CheckBoxConvert->isChecked();
+    part.convertIndex = ComboBoxHard->currentIndex();
+    part.convertScaleName = ComboBoxHard->currentText();
+    part.results = DataTable->model();
+    part.resultColumns = DataModel->ResultColumnCount();
+    part.statistics = StatTable->model();
+    part.histogram = Gistogram;
+    part.graph = Hist;
+    return part;
 }
 
 void DataPage::RefreshCurrent() {

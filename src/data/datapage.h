@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "archive.h"
@@ -10,6 +11,8 @@
 #include "records.h"
 #include "results.h"
 
+class QAbstractItemModel;
+class QChartView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -28,6 +31,20 @@ class ResultsTableModel;
 class SeriesChart;
 struct HistogramBin;
 
+// What a test report takes from the page: the conversion bar, the mean hardness, the results (the
+// journal columns left out) and statistics tables, and the histogram and graph to be drawn.
+struct DataReportPart {
+    float meanHardness = 0;
+    bool convert = false;
+    int convertIndex = 0;
+    QString convertScaleName;
+    const QAbstractItemModel* results = nullptr;
+    int resultColumns = -1;
+    const QAbstractItemModel* statistics = nullptr;
+    QChartView* histogram = nullptr;
+    QChartView* graph = nullptr;
+};
+
 // The "Данные" page: results, statistics, histogram and graph of the current method.
 class DataPage : public QWidget {
     Q_OBJECT
@@ -45,6 +62,13 @@ class DataPage : public QWidget {
     void RefreshCurrent();
     // The tool selected in the main window: -1..5.
     void SetToolMode(int toolMode) { toolMode_ = toolMode; }
+    // The page as the program starts: no method shown, no title, the graph's axes named.
+    void ShowStart();
+    // Follows a tool chosen in the main window: the method's results (shown for the indentation
+    // methods only), its title and, for the square pyramid, the group button.
+    void SelectTool(int toolMode);
+    // What a test report takes from the page.
+    DataReportPart ReportPart() const;
 
     // The graph drawn again from GraphValues with the graph's controls; nothing without values.
     void RedrawGraph();
@@ -67,6 +91,9 @@ class DataPage : public QWidget {
     Conversion CurrentConversion() const;
     // The selected load, scale and ball for the header block of an export; set by the main window.
     std::function<ExportHeader()> ExportHeaderSource;
+    void SetExportHeaderSource(std::function<ExportHeader()> source) {
+        ExportHeaderSource = std::move(source);
+    }
     // Where the export dialog starts: the folder of the last export, Archives at first.
     QString ExportFolder;
 
@@ -130,6 +157,10 @@ class DataPage : public QWidget {
     // button down and its ToolMode. Emitted before the page shows the method's results and the
     // archive title, so a refresh it makes is replaced by the page's own.
     void ArchiveToolSelected(int toolMode);
+    // "Группа": the operator asks to add the shown results to the groups.
+    void GroupRequested();
+    // "Создание отчёта": the operator asks for the test report of the current method.
+    void ReportRequested();
 
   private:
     // The charts of a refresh: the histogram and, when it could be built, the graph; true then.

@@ -290,6 +290,17 @@ void GroupsPage::ShowGroups() {
     UpdateGroupControls();
 }
 
+GroupsReportPart GroupsPage::ReportPart() const {
+    GroupsReportPart part;
+    part.groups = StringGridGroop->model();
+    part.depth = DepthPanel->DepthTable->model();
+    part.depthHeading = DepthPanel->Heading();
+    part.tableShown = !StringGridGroop->isHidden();
+    part.chartShown = !ChartGroop->isHidden();
+    part.chart = ChartGroop;
+    return part;
+}
+
 void GroupsPage::ButtonLoadClick() {
     const FileDialogResult chosen = fileChooser_.OpenFiles(GroupLoadRequest(appFolder_), true);
     if (!chosen.accepted) return;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+class QAbstractItemModel;
 class QChartView;
 class QLabel;
 class QPushButton;
@@ -12,6 +14,17 @@ class GroopCompare;
 class Prompter;
 class DepthPanel;
 struct DepthView;
+
+// What a test report takes from the page: the group and depth tables, the depth heading, whether
+// the table and the chart are shown on the page (in front or not), and the chart to be drawn.
+struct GroupsReportPart {
+    const QAbstractItemModel* groups = nullptr;
+    const QAbstractItemModel* depth = nullptr;
+    QString depthHeading;
+    bool tableShown = false;
+    bool chartShown = false;
+    QChartView* chart = nullptr;
+};
 
 // The "Группы" page: the hardness profiles of the collection as a chart and a table.
 class GroupsPage : public QWidget {
@@ -31,6 +44,9 @@ public:
     void FillDepth(const DepthView& view);
     // All four, after a group was added.
     void ShowGroups();
+
+    // What a test report takes from the page.
+    GroupsReportPart ReportPart() const;
 
     void ButtonLoadClick();
     void ButtonDelClick();

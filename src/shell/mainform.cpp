@@ -1,63 +1,59 @@
 #include "mainform.h"
 
-#include <utility>
-
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QTableView>
 #include <QMenu>
-#include <QKeyEvent>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtCharts/QChartView>
+#include <utility>
 
 #include "aboutdlg.h"
-#include "cupmaster.h"
-#include "videoquality.h"
-#include "formgroop.h"
-#include "hardness.h"
-#include "setscaleform.h"
+#include "acquisitionwiring.h"
 #include "addstrdialog.h"
-#include "mstdialog.h"
-#include "records.h"
-#include "resultsmodel.h"
-#include "setdialog.h"
 #include "appfolder.h"
 #include "datapage.h"
 #include "filechooser.h"
-#include "depthpanel.h"
+#include "formgroop.h"
 #include "groupspage.h"
-#include "imagecanvas.h"
+#include "hardness.h"
 #include "helpform.h"
-#include <QShortcut>
+#include "imagecanvas.h"
 #include "imagefiles.h"
 #include "kalibwin.h"
 #include "kalkmastdialog.h"
+#include "mstdialog.h"
 #include "prompter.h"
-#include "scanacquisition.h"
-#include "workingfolders.h"
+#include "records.h"
 #include "reportrunner.h"
-#include "setraportdialog.h"
-#include <QCheckBox>
-#include <QDesktopServices>
+#include "reportsources.h"
+#include "resultsmodel.h"
+#include "scanacquisition.h"
 #include "serieschart.h"
-#include <QTableWidget>
-#include <QtCharts/QChartView>
+#include "setdialog.h"
+#include "setraportdialog.h"
+#include "setscaleform.h"
+#include "workingfolders.h"
 
 namespace {
-
-const QString kSaveScanFilter = QStringLiteral("Bitmaps (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg");
 
 struct ToolSpec {
     int mode;
@@ -67,26 +63,17 @@ struct ToolSpec {
 };
 
 constexpr ToolSpec kTools[] = {
-    {-1, "PointButton", ":/icons/tool-pointer.svg", "Указка"},
-    {0, "LineButton", ":/icons/tool-line.svg", "Линейный промер"},
-    {1, "HVButton", ":/icons/tool-square.svg", "Четырёхгранная пирамида с квадратным основанием"},
-    {2, "HtrButton", ":/icons/tool-triangle.svg",
+    {kToolPointer, "PointButton", ":/icons/tool-pointer.svg", "Указка"},
+    {kToolLine, "LineButton", ":/icons/tool-line.svg", "Линейный промер"},
+    {kToolQuadratic, "HVButton", ":/icons/tool-square.svg",
+     "Четырёхгранная пирамида с квадратным основанием"},
+    {kToolTriangular, "HtrButton", ":/icons/tool-triangle.svg",
      "Трёхгранная пирамида с основанием в виде равностороннего треугольника"},
-    {3, "HromButton", ":/icons/tool-rhombus.svg", "Четырёхгранная пирамида с ромбическим основанием"},
-    {4, "HbclButton", ":/icons/tool-bicylinder.svg", "Бицилиндрический наконечник"},
-    {5, "HBButton", ":/icons/tool-brinell.svg", "Твердость по Бринеллю"},
+    {kToolRhombic, "HromButton", ":/icons/tool-rhombus.svg",
+     "Четырёхгранная пирамида с ромбическим основанием"},
+    {kToolBiCylindric, "HbclButton", ":/icons/tool-bicylinder.svg", "Бицилиндрический наконечник"},
+    {kToolBrinell, "HBButton", ":/icons/tool-brinell.svg", "Твердость по Бринеллю"},
 };
-
-// Captions of the data page title for the methods whose caption does not come from the refresh.
-QString TitleForTool(int toolMode) {
-    switch (toolMode) {
-        case 2: return QStringLiteral("Трёхгранная пирамида с основанием в виде правильного треугольника");
-        case 3: return QStringLiteral("Четырёхгранная пирамида с ромбическим основанием");
-        case 4: return QStringLiteral("Бицилиндрический наконечник");
-        case 5: return QStringLiteral("Твердость по Бринеллю");
-        default: return QString();
-    }
-}
 
 QToolButton* AddToolButton(QToolBar* bar, const QString& name, const QString& icon,
                            const QString& hint) {
@@ -136,6 +123,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     PageControl->addTab(GroupsPage, QStringLiteral("Группы"));
     PageControl->setCurrentIndex(0);
     setCentralWidget(PageControl);
+    Acquisition = std::make_unique<AcquisitionWiring>(*this, services_);
     FormCreate();
 
     // The other windows, each created once and reused.
@@ -147,17 +135,14 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     AboutDlg = new TAboutDlgH(this);
     SetScaleForm = new TSetScaleFormH(services_.prompter, this);
     FormGroop = new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
-    connect(DataPage->ButtonGroop, &QPushButton::clicked, this, &TMainForm::ButtonGroopClick);
+    connect(DataPage, &DataPage::GroupRequested, this, &TMainForm::ButtonGroopClick);
     SetRaportDialog = new TSetRaportDialog(this);
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    connect(DataPage->ReportButton, &QToolButton::clicked, this, &TMainForm::ReportButtonClick);
-    Scanning = std::make_unique<ScanAcquisition>(this);
-    connect(ScanerBnt, &QToolButton::clicked, this, &TMainForm::ScanerBntClick);
-    connect(TwainSetupItem, &QAction::triggered, this, &TMainForm::TWAIN1Click);
+    connect(DataPage, &DataPage::ReportRequested, this, &TMainForm::ReportButtonClick);
     // An opened archive switches the tool to its method.
     connect(DataPage, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
     // The selected load, scale and ball head an exported table.
-    DataPage->ExportHeaderSource = [this] {
+    DataPage->SetExportHeaderSource([this] {
         ExportHeader header;
         if (const std::optional<float> load = SelectedLoad(LoadTable)) header.loadKgf = *load;
         if (const ScaleEntry* scale = SelectedScale(ScaleTable)) {
@@ -166,14 +151,8 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
         }
         header.ballMm = BallDiameterMm(ComboBoxBr->currentIndex());
         return header;
-    };
-    // The capture window, then its picture controls (which apply the stored mirroring at once).
-    CupMaster = new TCupMaster({services_.prompter, services_.fileChooser, services_.chooseColour},
-                               services_.videoDevices ? services_.videoDevices() : EnumerateVideoDevices(),
-                               this);
-    FrmVideoQuality = new TfrmVideoQuality(*CupMaster->VideoGrabber1, AppFolder, services_.prompter, this);
-    CupMaster->PictureControls = FrmVideoQuality;
-    connect(VideoSource, &QToolButton::clicked, this, &TMainForm::VideoSourceClick);
+    });
+    Acquisition->Connect();
     HelpForm = new THelpForm(this);
     InstallShortcuts();
 }
@@ -191,19 +170,6 @@ void TMainForm::InstallShortcuts() {
         bind(tools[i], QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, HelpForm,
             &THelpForm::ShowHelp);
-}
-
-void TMainForm::VideoSourceClick() {
-    TCupMaster::Context context;
-    context.settingsPath = SettingsPath;
-    context.captureFilePath = CaptureFilePath;
-    context.captureFileType = CaptureFileType;
-    context.stageLibrary = &Stage.StageLibrary;
-    context.stageReady = Stage.StageReady;
-    context.addImageFile = [this](const QString& path) { AddImageFile(path); };
-    CupMaster->Execute(context);
-    CaptureFilePath = context.captureFilePath;
-    CaptureFileType = context.captureFileType;
 }
 
 TMainForm::~TMainForm() = default;
@@ -226,8 +192,6 @@ void TMainForm::BuildToolBar() {
     AutoNumberItem->setChecked(true);
     ScanerBnt->setMenu(PopupScan);
     ScanerBnt->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(SaveScanAsItem, &QAction::triggered, this, &TMainForm::SaveScanAsClick);
-    connect(AutoNumberItem, &QAction::triggered, this, &TMainForm::AutoNumberClick);
     MainToolBar->addSeparator();
 
     AddButton = AddToolButton(MainToolBar, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
@@ -336,10 +300,7 @@ void TMainForm::FormCreate() {
     SettingsPath = AppFile(AppFolder, "Config/Capture.cfg");
 
     ImagePathList.clear();
-    DataPage->DataMode->hide();
-
-    DataPage->SetGraphAxisTitles(QStringLiteral("Шаг"), QStringLiteral("Твёрдость"));
-    DataPage->HMarkersClick();
+    DataPage->ShowStart();
 
     TableFileRead loadsRead, scalesRead;
     LoadTable = ReadLoadTable(LoadTablePath, &loadsRead);
@@ -350,11 +311,9 @@ void TMainForm::FormCreate() {
     keepScaleFile_ = ReportTableRead(ScaleTablePath, scalesRead, false);
     WriteTables();
 
-    DataPage->TitleData->clear();
     MeasurePage->ReadRulerSettings();
-    DataPage->DataTable->setColumnWidth(0, 30);
 
-    Stage.LoadStanda(AppFolder, static_cast<uint32_t>(winId()));
+    Acquisition->BindStage();
     DataPage->LoadConversionTables(AppFile(AppFolder, "HardBase"));
     SetProgress(40);
     GroupsPage->UpdateGroupControls();
@@ -408,20 +367,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormClose() {
     WriteTables();
     ImagePathList.clear();
-    Stage.UnloadStanda();
+    Acquisition->ReleaseStage();
     WorkBitmap = QImage();
 }
 
 void TMainForm::SelectTool(int toolMode) {
     ToolMode = toolMode;
     MeasurePage->SetToolMode(toolMode);
-    DataPage->SetToolMode(toolMode);
-    DataPage->DataMode->setVisible(toolMode >= 1 && toolMode <= 5);
-    RefreshMethod(toolMode);
-    if (toolMode != 1) DataPage->TitleData->setText(TitleForTool(toolMode));
+    DataPage->SelectTool(toolMode);
     if (QAbstractButton* button = toolGroup_->button(toolMode)) button->setChecked(true);
-    DataPage->ButtonGroop->setVisible(toolMode == 1);
-    ballAction_->setVisible(toolMode == 5);
+    ballAction_->setVisible(toolMode == kToolBrinell);
 }
 
 void TMainForm::PListChange(int index) { LoadTable.selectedIndex = index; }
@@ -470,54 +425,7 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
                              AppFile(AppFolder, DatabaseName(result.measured->kind)));
 }
 
-void TMainForm::SaveScanAsClick() {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Сохранить файл как...");
-    request.filter = kSaveScanFilter;
-    request.startFolder = AppFile(AppFolder, "Image");
-    request.filterIndex = 2;
-    const FileDialogResult chosen = services_.fileChooser.SaveFile(request);
-    if (!chosen.accepted || chosen.files.isEmpty()) return;
-    ScanFilePath = chosen.files.first();
-    ScanCounter = 0;
-    ScanFileType = chosen.filterIndex;
-}
-
-void TMainForm::AutoNumberClick() { ScanCounter = 0; }
-
-void TMainForm::ScanerBntClick() {
-    setEnabled(false);
-    ScanRunHooks hooks;
-    hooks.nextFileName = [this] {
-        return MakeScanFileName(ScanFilePath, ScanFileType, ScanCounter, AutoNumberItem->isChecked());
-    };
-    hooks.pageWritten = [this](const QString& name) {
-        ++ScanCounter;
-        ImagePathList << name;
-        ListImage->addItem(QFileInfo(name).fileName());
-        ListImage->setCurrentRow(ListImage->count() - 1);
-        ShowImageFile(name);
-    };
-    const ScanRunResult result = Scanning->Acquire(hooks);
-    if (ListImage->count() > 0) {
-        RemButton->setEnabled(true);
-        RemAllButton->setEnabled(true);
-    }
-    setEnabled(true);
-    raise();
-    activateWindow();
-    if (!result.error.isEmpty()) services_.prompter.Error(result.error);
-}
-
-void TMainForm::TWAIN1Click() { Scanning->SelectSource(); }
-
 void TMainForm::AboutClick() { AboutDlg->exec(); }
-
-void TMainForm::RefreshMethod(int toolMode) {
-    IndenterKind kind;
-    if (IndenterOfToolMode(toolMode, kind))
-        DataPage->RefreshResults(kind, AppFile(AppFolder, DatabaseName(kind)));
-}
 
 void TMainForm::ButtonGroopClick() {
     FormGroop->GroopName->setText(Groops.DefaultGroupName());
@@ -525,39 +433,13 @@ void TMainForm::ButtonGroopClick() {
 }
 
 void TMainForm::ReportButtonClick() {
-    ReportSources sources;
-    if (ScaleTable.count > 0 && ScaleTable.selectedIndex >= 0 &&
-        ScaleTable.selectedIndex < ScaleTable.count)
-        sources.micrometresPerPixel = ScaleTable.entries[ScaleTable.selectedIndex].micrometresPerPixel;
-    if (ToolMode < 1) return;
+    if (ToolMode < kToolQuadratic) return;
     const std::optional<ReportOptions> options = SetRaportDialog->Ask();
     if (!options) return;
-
-    sources.toolMode = ToolMode;
-    if (LoadTable.count > 0 && LoadTable.selectedIndex >= 0 && LoadTable.selectedIndex < LoadTable.count)
-        sources.loadKgf = LoadTable.loads[LoadTable.selectedIndex];
+    const ReportSources sources =
+        GatherReportSources(ToolMode, ScaleTable, LoadTable, ComboBoxBr->currentText(),
+                            MeasurePage->ImagesForReport(), *DataPage, *GroupsPage);
     if (options->conclusion) CurrentLoad = sources.loadKgf;
-    sources.meanHardness = DataPage->MeanHardness;
-    sources.ballDiameter = ComboBoxBr->currentText();
-    sources.convert = DataPage->CheckBoxConvert->isChecked();
-    sources.convertIndex = DataPage->ComboBoxHard->currentIndex();
-    sources.convertScaleName = DataPage->ComboBoxHard->currentText();
-    sources.imageEntries = ListImage->count();
-    if (ListImage->currentItem()) sources.selectedImage = ListImage->currentItem()->text();
-    if (Image->HasPicture()) sources.shownImage = Image->Picture();
-    // The journal columns ("Подробно") stay out of the report.
-    sources.resultsGrid =
-        GridFromModel(*DataPage->DataTable->model(), DataPage->DataModel->ResultColumnCount());
-    sources.statisticsGrid = GridFromModel(*DataPage->StatTable->model());
-    sources.groupGrid = GridFromModel(*GroupsPage->StringGridGroop->model());
-    sources.depthGrid = GridFromModel(*GroupsPage->DepthPanel->DepthTable->model());
-    sources.depthHeading = GroupsPage->DepthPanel->Heading();
-    // Shown on their page, whether or not that page is the one in front.
-    sources.groupTableVisible = !GroupsPage->StringGridGroop->isHidden();
-    sources.groupChartVisible = !GroupsPage->ChartGroop->isHidden();
-    sources.histogram = [this] { return ChartPictureOnWhite(*DataPage->Gistogram); };
-    sources.graph = [this] { return ChartPictureOnWhite(*DataPage->Hist); };
-    sources.groupChart = [this] { return ChartPictureOnWhite(*GroupsPage->ChartGroop); };
     MakeReport(*options, sources, AppFile(AppFolder, "Temp"), services_.prompter, OpenReport, this);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QMainWindow>
 #include <QStringList>
-#include <QColor>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "mousetools.h"
 #include "rulersettings.h"
 #include "stagebinding.h"
+#include "toolmode.h"
 #include "videodevice.h"
 
 class QAction;
@@ -26,6 +27,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class DataPage;
+class AcquisitionWiring;
 class ScanAcquisition;
 class FileChooser;
 class GroupsPage;
@@ -83,7 +85,7 @@ public:
     QString ScanFilePath;
     int ScanCounter = 0;
     int ScanFileType = 2;
-    int ToolMode = -1;
+    int ToolMode = kToolPointer;
     double CurrentLoad = 0.0;
     float ScaleFactor = 1.0f;
     // The mouse tools of the image; their mode follows ToolMode.
@@ -151,8 +153,10 @@ public:
     TfrmVideoQuality* FrmVideoQuality;
     // The scanner: its SANE session, source selection and acquisition runs.
     std::unique_ptr<ScanAcquisition> Scanning;
+    // Runs the scanner and the camera window and binds the stage module.
+    std::unique_ptr<AcquisitionWiring> Acquisition;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -176,20 +180,13 @@ private:
     // Places the page's "Авто" on the toolbar and "Принять" on the status line.
     void PlaceAutoButtons();
 
-    void VideoSourceClick();
     void PListChange(int index);
     void MastListChange(int index);
-    void SaveScanAsClick();
-    void AutoNumberClick();
-    void ScanerBntClick();
-    void TWAIN1Click();
     void AboutClick();
     void SetLoadingClick();
     void ButtonGroopClick();
     // The test report of the current method, from the data page's report button.
     void ReportButtonClick();
-    // Refreshes the data page for the method of a tool mode (1..5).
-    void RefreshMethod(int toolMode);
 
     Services services_;
     QButtonGroup* toolGroup_ = nullptr;

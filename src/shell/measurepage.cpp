@@ -25,6 +25,7 @@
 #include "overlayreplay.h"
 #include "prompter.h"
 #include "ruler.h"
+#include "toolmode.h"
 
 namespace {
 
@@ -161,6 +162,14 @@ void MeasurePage::SetToolMode(int toolMode) {
     toolMode_ = toolMode;
     ApplyToolStep(shared_.tools.SetToolMode(toolMode));
     Zoom->SetMeasuringTool(toolMode != MouseTools::kPointer);
+}
+
+ReportImages MeasurePage::ImagesForReport() const {
+    ReportImages images;
+    images.entries = ListImage->count();
+    if (ListImage->currentItem()) images.selected = ListImage->currentItem()->text();
+    if (Image->HasPicture()) images.shown = Image->Picture();
+    return images;
 }
 
 bool MeasurePage::KeyPressed(int key) {
@@ -418,7 +427,8 @@ bool MeasurePage::eventFilter(QObject* watched, QEvent* event) {
     // press that began it is taken back first.
     if (watched == Image && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        (toolMode_ == 1 || toolMode_ == 5) && !shared_.workBitmap.isNull()) {
+        (toolMode_ == kToolQuadratic || toolMode_ == kToolBrinell) &&
+        !shared_.workBitmap.isNull()) {
         ApplyToolStep(shared_.tools.Abandon());
         RunDetection(lastPress_);
         return true;
@@ -431,7 +441,8 @@ bool MeasurePage::AutoMouseDown(QPoint at, Qt::MouseButton button) {
         if (button == Qt::LeftButton) Auto.Grab(at);
         return true;  // the pending outline is accepted or discarded first
     }
-    if (button == Qt::LeftButton && AutoButton->isChecked() && (toolMode_ == 1 || toolMode_ == 5) &&
+    if (button == Qt::LeftButton && AutoButton->isChecked() &&
+        (toolMode_ == kToolQuadratic || toolMode_ == kToolBrinell) &&
         !shared_.workBitmap.isNull()) {
         RunDetection(at);
         return true;
@@ -442,7 +453,8 @@ bool MeasurePage::AutoMouseDown(QPoint at, Qt::MouseButton button) {
 void MeasurePage::RunDetection(QPoint at) {
     if (Auto.Active()) DiscardAutoOutline();
     const IndentDetection found = DetectIndentation(
-        shared_.workBitmap, at, toolMode_ == 5 ? IndentShape::Ball : IndentShape::SquarePyramid);
+        shared_.workBitmap, at,
+        toolMode_ == kToolBrinell ? IndentShape::Ball : IndentShape::SquarePyramid);
     emit StatusText(DetectionStatusText(found));
     if (!Auto.Start(toolMode_, found)) return;
     AcceptAutoButton->show();

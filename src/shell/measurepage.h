@@ -13,6 +13,7 @@
 #include "autooutline.h"
 #include "loadtables.h"
 #include "mousetools.h"
+#include "reportsources.h"
 #include "rulersettings.h"
 
 class QAction;
@@ -83,6 +84,8 @@ class MeasurePage : public QWidget {
     bool KeyPressed(int key);
     // Reads the ruler settings file and ticks the ruler mode in the menu.
     void ReadRulerSettings();
+    // The image list and the picture shown, as a test report shows them.
+    ReportImages ImagesForReport() const;
 
     QSplitter* MeasureSplitter;
     QListWidget* ListImage;

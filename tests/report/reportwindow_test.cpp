@@ -16,6 +16,7 @@
 #include "formgroop.h"
 #include "mainformfixture.h"
 #include "modal.h"
+#include "reportsources.h"
 #include "setraportdialog.h"
 #include "unzip.h"
 
@@ -243,4 +244,40 @@ TEST(ReportButton, GroupSectionsOnlyWhileTheGroupsAreShown) {
     const qsizetype depth = text.indexOf("Глубина упрочнения CHD, граница 550,0 HV:");
     EXPECT_GT(depth, table);
     EXPECT_LT(depth, chart);
+}
+
+// Only a selection inside the table gives a scale or a load; the entries past the count keep
+// whatever they held and must not reach the report.
+TEST(ReportSources, TakeTheSelectedScaleAndLoadOnlyWhenTheSelectionIsInTheTable) {
+    struct Case {
+        const char* what;
+        int count;
+        int selected;
+        double micrometresPerPixel;
+        double loadKgf;
+    };
+    const Case cases[] = {
+        {"first of two", 2, 0, 0.5, 0.2}, {"second of two", 2, 1, 0.25, 1.0},
+        {"past the count", 1, 1, 0, 0},   {"negative", 2, -1, 0, 0},
+        {"empty tables", 0, 0, 0, 0},
+    };
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    ScaleTable scales;
+    scales.entries[0] = ScaleEntry{QStringLiteral("x40"), 0.5f};
+    scales.entries[1] = ScaleEntry{QStringLiteral("x80"), 0.25f};
+    LoadTable loads;
+    loads.loads[0] = 0.2f;
+    loads.loads[1] = 1.0f;
+    for (const Case& c : cases) {
+        scales.count = loads.count = c.count;
+        scales.selectedIndex = loads.selectedIndex = c.selected;
+        const ReportSources sources =
+            GatherReportSources(kToolQuadratic, scales, loads, QStringLiteral("2,5"),
+                                ReportImages{}, *form.DataPage, *form.GroupsPage);
+        EXPECT_FLOAT_EQ(sources.micrometresPerPixel, c.micrometresPerPixel) << c.what;
+        EXPECT_FLOAT_EQ(sources.loadKgf, c.loadKgf) << c.what;
+        EXPECT_EQ(sources.toolMode, kToolQuadratic) << c.what;
+        EXPECT_EQ(sources.ballDiameter, QStringLiteral("2,5")) << c.what;
+    }
 }

@@ -1,0 +1,103 @@
+#include "acquisitionwiring.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+
+#include "appfolder.h"
+#include "cupmaster.h"
+#include "filechooser.h"
+#include "imagefiles.h"
+#include "prompter.h"
+#include "scanacquisition.h"
+#include "videoquality.h"
+
+namespace {
+
+const QString kSaveScanFilter = QStringLiteral("Bitmaps (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg");
+
+}  // namespace
+
+AcquisitionWiring::AcquisitionWiring(TMainForm& window, const TMainForm::Services& services)
+    : window_(window), services_(services) {}
+
+void AcquisitionWiring::Connect() {
+    TMainForm& w = window_;
+    QObject::connect(w.SaveScanAsItem, &QAction::triggered, &w, [this] { SaveScanAsClick(); });
+    QObject::connect(w.AutoNumberItem, &QAction::triggered, &w,
+                     [this] { window_.ScanCounter = 0; });
+    w.Scanning = std::make_unique<ScanAcquisition>(&w);
+    QObject::connect(w.ScanerBnt, &QToolButton::clicked, &w, [this] { ScanerBntClick(); });
+    QObject::connect(w.TwainSetupItem, &QAction::triggered, &w,
+                     [this] { window_.Scanning->SelectSource(); });
+    // The capture window, then its picture controls (which apply the stored mirroring at once).
+    w.CupMaster = new TCupMaster(
+        {services_.prompter, services_.fileChooser, services_.chooseColour},
+        services_.videoDevices ? services_.videoDevices() : EnumerateVideoDevices(), &w);
+    w.FrmVideoQuality =
+        new TfrmVideoQuality(*w.CupMaster->VideoGrabber1, w.AppFolder, services_.prompter, &w);
+    w.CupMaster->PictureControls = w.FrmVideoQuality;
+    QObject::connect(w.VideoSource, &QToolButton::clicked, &w, [this] { VideoSourceClick(); });
+}
+
+void AcquisitionWiring::BindStage() {
+    window_.Stage.LoadStanda(window_.AppFolder, static_cast<uint32_t>(window_.winId()));
+}
+
+void AcquisitionWiring::ReleaseStage() { window_.Stage.UnloadStanda(); }
+
+void AcquisitionWiring::VideoSourceClick() {
+    TMainForm& w = window_;
+    TCupMaster::Context context;
+    context.settingsPath = w.SettingsPath;
+    context.captureFilePath = w.CaptureFilePath;
+    context.captureFileType = w.CaptureFileType;
+    context.stageLibrary = &w.Stage.StageLibrary;
+    context.stageReady = w.Stage.StageReady;
+    context.addImageFile = [&w](const QString& path) { w.AddImageFile(path); };
+    w.CupMaster->Execute(context);
+    w.CaptureFilePath = context.captureFilePath;
+    w.CaptureFileType = context.captureFileType;
+}
+
+void AcquisitionWiring::SaveScanAsClick() {
+    TMainForm& w = window_;
+    FileDialogRequest request;
+    request.title = QStringLiteral("Сохранить файл как...");
+    request.filter = kSaveScanFilter;
+    request.startFolder = AppFile(w.AppFolder, "Image");
+    request.filterIndex = 2;
+    const FileDialogResult chosen = services_.fileChooser.SaveFile(request);
+    if (!chosen.accepted || chosen.files.isEmpty()) return;
+    w.ScanFilePath = chosen.files.first();
+    w.ScanCounter = 0;
+    w.ScanFileType = chosen.filterIndex;
+}
+
+void AcquisitionWiring::ScanerBntClick() {
+    TMainForm& w = window_;
+    w.setEnabled(false);
+    ScanRunHooks hooks;
+    hooks.nextFileName = [&w] {
+        return MakeScanFileName(w.ScanFilePath, w.ScanFileType, w.ScanCounter,
+                                w.AutoNumberItem->isChecked());
+    };
+    hooks.pageWritten = [&w](const QString& name) {
+        ++w.ScanCounter;
+        w.ImagePathList << name;
+        w.ListImage->addItem(QFileInfo(name).fileName());
+        w.ListImage->setCurrentRow(w.ListImage->count() - 1);
+        w.ShowImageFile(name);
+    };
+    const ScanRunResult result = w.Scanning->Acquire(hooks);
+    if (w.ListImage->count() > 0) {
+        w.RemButton->setEnabled(true);
+        w.RemAllButton->setEnabled(true);
+    }
+    w.setEnabled(true);
+    w.raise();
+    w.activateWindow();
+    if (!result.error.isEmpty()) services_.prompter.Error(result.error);
+}
