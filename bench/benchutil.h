@@ -49,7 +49,7 @@ inline void DefaultToOffscreen() {
 
 // A message box would block a benchmark forever: report it on stderr and answer the first button.
 class StderrPrompter : public Prompter {
-public:
+  public:
     Button Show(const QString& caption, const QString& text, Icon, Buttons buttons) override {
         ++shown;
         std::fprintf(stderr, "[message box] %s: %s\n", qPrintable(caption), qPrintable(text));
@@ -60,7 +60,7 @@ public:
 
 // A benchmark opens no file dialog: every dialog is cancelled.
 class NoFileChooser : public FileChooser {
-public:
+  public:
     FileDialogResult OpenFiles(const FileDialogRequest&, bool) override { return {}; }
     FileDialogResult SaveFile(const FileDialogRequest&) override { return {}; }
 };

@@ -3,16 +3,15 @@
 //
 //   detect_bench [count of square indentations, default 500]
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <random>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <random>
+#include <string>
 
 #include "benchutil.h"
 #include "indentdetector.h"
@@ -22,10 +21,10 @@ namespace {
 
 struct Tally {
     int count = 0;
-    int within1 = 0;   // found, mean diagonal within 1 %
-    int wrong3 = 0;    // found, but more than 3 % off
-    int refused = 0;   // "не найдено"
-    double worst = 0;  // largest error of an outline given, per cent
+    int within1 = 0;       // found, mean diagonal within 1 %
+    int wrong3 = 0;        // found, but more than 3 % off
+    int refused = 0;       // "не найдено"
+    double worst = 0;      // largest error of an outline given, per cent
     double signedSum = 0;  // of the errors of the outlines given, larger positive
 };
 
@@ -63,10 +62,13 @@ IndentScene RandomScene(std::mt19937& random, bool ball, bool present,
     s.size = 20 + unit(random) * 380;
     s.width = int(std::max(320.0, s.size * 1.8 + 200));
     s.height = int(std::max(240.0, s.size * 1.5 + 160));
-    s.centre = QPointF(s.width / 2.0 + (unit(random) - 0.5) * 60, s.height / 2.0 + (unit(random) - 0.5) * 60);
+    s.centre = QPointF(s.width / 2.0 + (unit(random) - 0.5) * 60,
+                       s.height / 2.0 + (unit(random) - 0.5) * 60);
     s.rotation = -45 + 90 * unit(random);
     s.noise = 1 + 3 * unit(random);
-    conditions.push_back(s.size < 60 ? "size 20-60 px" : s.size < 200 ? "size 60-200 px" : "size 200-400 px");
+    conditions.push_back(s.size < 60    ? "size 20-60 px"
+                         : s.size < 200 ? "size 60-200 px"
+                                        : "size 200-400 px");
     if (unit(random) < 0.3) {
         s.noise = 6 + 8 * unit(random);
         conditions.push_back("noise 6-14");
@@ -148,13 +150,15 @@ void Accuracy(int squares) {
     for (int i = 0; i < 100; ++i) {
         std::vector<std::string> conditions;
         IndentScene scene = RandomScene(random, i % 2 == 1, false, conditions);
-        const QPointF click = scene.centre + QPointF((unit(random) - 0.5) * 100, (unit(random) - 0.5) * 100);
+        const QPointF click =
+            scene.centre + QPointF((unit(random) - 0.5) * 100, (unit(random) - 0.5) * 100);
         const IndentDetection d = DetectIndentation(
             DrawIndentScene(scene), click, i % 2 ? IndentShape::Ball : IndentShape::SquarePyramid);
         refused += d.found ? 0 : 1;
     }
     std::printf("\nEmpty pictures (no indentation near the click): 100, refused %d %%\n", refused);
-    std::printf("Goals: within1%% >= 95 %% of indentations; not>3%%off >= 99 %%; empty refused >= 98 %%\n");
+    std::printf(
+        "Goals: within1%% >= 95 %% of indentations; not>3%%off >= 99 %%; empty refused >= 98 %%\n");
 }
 
 void Speed() {
@@ -164,9 +168,10 @@ void Speed() {
     scene.centre = QPointF(1300, 950);
     scene.rotation = 17;
     scene.noise = 4;
-    std::printf("\nSpeed on %d x %d (15 runs, interleaved; median, and the fastest run, which other "
-                "work on the machine disturbs least):\n",
-                scene.width, scene.height);
+    std::printf(
+        "\nSpeed on %d x %d (15 runs, interleaved; median, and the fastest run, which other "
+        "work on the machine disturbs least):\n",
+        scene.width, scene.height);
     for (const bool colour : {false, true}) {
         scene.colour = colour;
         for (const double size : {40.0, 120.0, 400.0}) {
@@ -183,17 +188,18 @@ void Speed() {
                 cv::GaussianBlur(grey, blurred, cv::Size(5, 5), 0);
                 blurMs.push_back(timer.nsecsElapsed() / 1e6);
                 timer.restart();
-                const IndentDetection d =
-                    DetectIndentation(picture, scene.centre + QPointF(3, -2), IndentShape::SquarePyramid);
+                const IndentDetection d = DetectIndentation(picture, scene.centre + QPointF(3, -2),
+                                                            IndentShape::SquarePyramid);
                 detectMs.push_back(timer.nsecsElapsed() / 1e6);
                 found = found && d.found;
             }
             const double b = bench::Median(blurMs), t = bench::Median(detectMs);
             const double bMin = bench::Min(blurMs), tMin = bench::Min(detectMs);
-            std::printf("  %s, diagonal %3.0f px: GaussianBlur 5x5 %.2f ms (fastest %.2f), detection "
-                        "%.2f ms (fastest %.2f), ratio %.2f (fastest %.2f; goal <= 3)%s\n",
-                        colour ? "colour" : "grey  ", size, b, bMin, t, tMin, t / b, tMin / bMin,
-                        found ? "" : "  NOT FOUND");
+            std::printf(
+                "  %s, diagonal %3.0f px: GaussianBlur 5x5 %.2f ms (fastest %.2f), detection "
+                "%.2f ms (fastest %.2f), ratio %.2f (fastest %.2f; goal <= 3)%s\n",
+                colour ? "colour" : "grey  ", size, b, bMin, t, tMin, t / b, tMin / bMin,
+                found ? "" : "  NOT FOUND");
         }
     }
 }

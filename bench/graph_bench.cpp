@@ -15,7 +15,6 @@
 #include "datapage.h"
 #include "serieschart.h"
 
-
 int main(int argc, char** argv) {
     bench::DefaultToOffscreen();
     QApplication app(argc, argv);

@@ -67,7 +67,7 @@ bool WritePicture(const QString& path) {
 
 // Counts the paint events of one widget, to prove the timed interval includes the paint.
 class PaintCounter : public QObject {
-public:
+  public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints;
         return QObject::eventFilter(watched, event);
@@ -76,8 +76,8 @@ public:
 };
 
 void PrintCase(const char* name, const std::vector<double>& ms) {
-    std::printf("  %-44s median %8.1f ms   (min %7.1f, max %7.1f, n=%zu)\n", name, bench::Median(ms),
-                bench::Min(ms), bench::Max(ms), ms.size());
+    std::printf("  %-44s median %8.1f ms   (min %7.1f, max %7.1f, n=%zu)\n", name,
+                bench::Median(ms), bench::Min(ms), bench::Max(ms), ms.size());
 }
 
 QString ArgValue(int argc, char** argv, const char* name) {
@@ -123,13 +123,14 @@ int main(int argc, char** argv) {
             const bool ok = reader.read(&image);
             const double ms = timer.nsecsElapsed() / 1e6;
             if (!ok) {
-                std::fprintf(stderr, "baseline decode failed: %s\n", qPrintable(reader.errorString()));
+                std::fprintf(stderr, "baseline decode failed: %s\n",
+                             qPrintable(reader.errorString()));
                 return 1;
             }
             if (i > 0) baseline.push_back(ms);
         }
-        std::printf("Decoded format: %d (QImage::Format), %d x %d\n", int(image.format()), image.width(),
-                    image.height());
+        std::printf("Decoded format: %d (QImage::Format), %d x %d\n", int(image.format()),
+                    image.width(), image.height());
     }
 
     // For the breakdown: the same decode into a fresh image each time (allocation included), and

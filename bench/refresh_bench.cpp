@@ -82,15 +82,18 @@ int main(int argc, char** argv) {
             ours.push_back(Refresh(page, path));
         }
         const double b = bench::Median(bare), o = bench::Median(ours);
-        std::printf("%7d records: bare read + statistics %8.2f ms, RefreshResults %8.2f ms, ratio %.2fx"
-                    " (target <= 5x)\n",
-                    count, b, o, o / b);
+        std::printf(
+            "%7d records: bare read + statistics %8.2f ms, RefreshResults %8.2f ms, ratio %.2fx"
+            " (target <= 5x)\n",
+            count, b, o, o / b);
         if (count == 100000) {
             small = o;
             smallBare = b;
         } else {
-            std::printf("ten times the records: %.2fx the time (target <= 11x); the bare work itself "
-                        "scales %.2fx\n", o / small, b / smallBare);
+            std::printf(
+                "ten times the records: %.2fx the time (target <= 11x); the bare work itself "
+                "scales %.2fx\n",
+                o / small, b / smallBare);
         }
     }
     return 0;

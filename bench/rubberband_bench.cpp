@@ -1,5 +1,5 @@
-// A rubber-band mouse move of the line tool on a large picture against the same move on a small one:
-// only the changed rectangle is drawn and repainted, so the two should cost about the same.
+// A rubber-band mouse move of the line tool on a large picture against the same move on a small
+// one: only the changed rectangle is drawn and repainted, so the two should cost about the same.
 // Prints medians and their ratio; never fails on timing.
 
 #include <QApplication>
@@ -56,10 +56,12 @@ int main(int argc, char** argv) {
     for (const QSize size : {QSize(1000, 1000), QSize(8000, 6000)}) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(qRgb(140, 140, 145));
-        const QString path = dir.filePath(QStringLiteral("%1x%2.bmp").arg(size.width()).arg(size.height()));
+        const QString path =
+            dir.filePath(QStringLiteral("%1x%2.bmp").arg(size.width()).arg(size.height()));
         SaveImageFile(picture, path);
         const double cost = MoveCost(form, path, moves);
-        std::printf("%5d x %-5d picture: median move %8.1f us\n", size.width(), size.height(), cost);
+        std::printf("%5d x %-5d picture: median move %8.1f us\n", size.width(), size.height(),
+                    cost);
         (size.width() == 1000 ? small : large) = cost;
     }
     std::printf("ratio large/small: %.2fx (target <= 2x)\n", large / small);

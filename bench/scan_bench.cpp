@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "benchutil.h"
+#include "imagefiles.h"
 #include "mainform.h"
 #include "saneapi.h"
 #include "scanacquisition.h"
 #include "scanner.h"
 #include "scanrun.h"
-#include "imagefiles.h"
 
 namespace {
 
@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
             scanner.SetChoice(kFeeder);
             int named = 0;
             ScanRunHooks hooks;
-            hooks.nextFileName = [&] { return out.filePath(QStringLiteral("p%1.bmp").arg(named++)); };
+            hooks.nextFileName = [&] {
+                return out.filePath(QStringLiteral("p%1.bmp").arg(named++));
+            };
             rawBare.push_back(bench::TimeMs([&] { RunAcquisition(scanner, hooks); }));
         }
         {
@@ -111,7 +113,9 @@ int main(int argc, char** argv) {
             scanner.SetChoice(kFeeder);
             int named = 0;
             ScanRunHooks hooks;
-            hooks.nextFileName = [&] { return out.filePath(QStringLiteral("p%1.jpg").arg(named++)); };
+            hooks.nextFileName = [&] {
+                return out.filePath(QStringLiteral("p%1.jpg").arg(named++));
+            };
             hooks.save = [&](const QImage& bitmap, const QString& path) {
                 bool ok = false;
                 saving += bench::TimeMs([&] { ok = SaveImageFile(bitmap, path); });
@@ -143,8 +147,8 @@ int main(int argc, char** argv) {
                 bench::Median(window), windowPages, bench::Median(window) / base);
     const double rawBase = bench::Median(rawBaseline);
     std::printf("  scanimage --batch --format=pnm  : %8.1f ms\n", rawBase);
-    std::printf("  scanner run, BMP files          : %8.1f ms  ratio %.2f\n", bench::Median(rawBare),
-                bench::Median(rawBare) / rawBase);
+    std::printf("  scanner run, BMP files          : %8.1f ms  ratio %.2f\n",
+                bench::Median(rawBare), bench::Median(rawBare) / rawBase);
     std::printf("  goal: main window run at most 1.2 x scanimage\n");
     return 0;
 }

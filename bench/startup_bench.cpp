@@ -61,7 +61,8 @@ int ChildHardness(int argc, char** argv, const QString& appFolder) {
 
     bench::StderrPrompter prompter;
     DialogFileChooser fileChooser;
-    TMainForm mainForm(appFolder, {prompter, fileChooser, [&splash](int v) { splash.SetProgress(v); }});
+    TMainForm mainForm(appFolder,
+                       {prompter, fileChooser, [&splash](int v) { splash.SetProgress(v); }});
     fileChooser.SetParent(&mainForm);
     splash.SetProgress(100);
     splash.hide();
@@ -96,8 +97,8 @@ double TimeChild(const QString& program, const QStringList& arguments,
 }
 
 void PrintCase(const char* name, const std::vector<double>& ms) {
-    std::printf("  %-36s median %7.1f ms   (min %7.1f, max %7.1f, n=%zu)\n", name, bench::Median(ms),
-                bench::Min(ms), bench::Max(ms), ms.size());
+    std::printf("  %-36s median %7.1f ms   (min %7.1f, max %7.1f, n=%zu)\n", name,
+                bench::Median(ms), bench::Min(ms), bench::Max(ms), ms.size());
 }
 
 int Parent(int argc, char** argv) {
@@ -116,13 +117,15 @@ int Parent(int argc, char** argv) {
     const QStringList bareArgs{QStringLiteral("--child-bare")};
     const QStringList hardnessArgs{QStringLiteral("--child-hardness"), appFolder};
 
-    std::printf("Start-up to the main window shown, %d timed starts each (after one warm-up),\n"
-                "platform %s, AppFolder %s\n\n",
-                runs, qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"))),
-                qPrintable(appFolder));
+    std::printf(
+        "Start-up to the main window shown, %d timed starts each (after one warm-up),\n"
+        "platform %s, AppFolder %s\n\n",
+        runs, qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"))),
+        qPrintable(appFolder));
 
     // Warm-up: page cache, font cache, and the first start's working folders and tables.
-    if (TimeChild(self, bareArgs, environment) < 0 || TimeChild(self, hardnessArgs, environment) < 0) {
+    if (TimeChild(self, bareArgs, environment) < 0 ||
+        TimeChild(self, hardnessArgs, environment) < 0) {
         std::fprintf(stderr, "a child start failed\n");
         return 1;
     }

@@ -1,5 +1,6 @@
 // Archives (.pvq): the header and the records they carry, shown as the data page shows them.
 #include "archive.h"
+
 #include "chartmath.h"
 #include "fuzzinput.h"
 #include "results.h"

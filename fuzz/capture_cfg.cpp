@@ -1,9 +1,9 @@
 // Config/Capture.cfg: the capture window's settings and what they select.
-#include "capturelogic.h"
-#include "fuzzinput.h"
-
 #include <QImage>
 #include <algorithm>
+
+#include "capturelogic.h"
+#include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CaptureWindowSettings s = DecodeCaptureSettings(fuzz::Bytes(data, size));

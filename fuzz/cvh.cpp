@@ -1,8 +1,8 @@
 // Conversion tables: the 852-byte .cvh file and the text form they are imported from.
+#include <cmath>
+
 #include "conversiontable.h"
 #include "fuzzinput.h"
-
-#include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = fuzz::Bytes(data, size);

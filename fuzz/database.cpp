@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         conversion.enabled = true;
         conversion.showSource = choices & 0x40;
         conversion.scaleName = table.name;
-        conversion.convert = [&table](float hv, bool& inTable) { return table.Convert(hv, inTable); };
+        conversion.convert = [&table](float hv, bool& inTable) {
+            return table.Convert(hv, inTable);
+        };
     }
     const ResultsView view = BuildResults(kind, fuzz::Bytes(data, size), conversion);
     RunChartMaths(view, choices);

@@ -3,12 +3,12 @@
 //
 // Input: one byte of choices; for the scanner, up to three frames of 20 bytes of parameters and a
 // 2-byte length of the bytes read for it; for the camera, spans of 25 bytes.
+#include <vector>
+
 #include "binaryio.h"
 #include "fuzzinput.h"
 #include "pagebuilder.h"
 #include "v4l2mapping.h"
-
-#include <vector>
 
 namespace {
 

@@ -3,6 +3,8 @@
 // Helpers shared by the fuzz targets: the input as a QByteArray, a few leading bytes taken as
 // choices, and a scratch file for readers that only take a path.
 
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
 
 namespace fuzz {
 

@@ -1,6 +1,6 @@
 // Config/Grid.data: the ruler settings, drawn over a small picture with a fuzzed scale.
-#include "fuzzinput.h"
 #include "binaryio.h"
+#include "fuzzinput.h"
 #include "hardness.h"
 #include "loadtables.h"
 #include "ruler.h"
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scales.count = 1;
     scales.entries[0].name = QStringLiteral("x");
     if (bytes.size() >= RulerSettings::kFileSize + 4)
-        scales.entries[0].micrometresPerPixel = binio::GetF32(bytes.constData() + RulerSettings::kFileSize);
+        scales.entries[0].micrometresPerPixel =
+            binio::GetF32(bytes.constData() + RulerSettings::kFileSize);
     RulerRequest request;
     request.mode = settings.mode;
     request.metric = RulerMetricOf(settings.division, settings.unitIndex, scales);

@@ -1,9 +1,9 @@
 // Pictures opened by the operator: BMP and JPEG by name, and anything else by content.
-#include "fuzzinput.h"
-#include "imagefiles.h"
-
 #include <QGuiApplication>
 #include <QLoggingCategory>
+
+#include "fuzzinput.h"
+#include "imagefiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The JPEG plug-in warns about every damaged stream; at thousands of calls a second the

@@ -5,11 +5,11 @@
 // Input: one byte choosing the controller count and the operation; then every call of the driver
 // and every message box takes its answer from the bytes that follow. When they run out the driver
 // fails every call (a state of zeros) and every box is answered No, so each wait ends.
+#include <cstring>
+
 #include "fuzzinput.h"
 #include "stagecontroller.h"
 #include "stagehealth.h"
-
-#include <cstring>
 
 namespace {
 
@@ -67,7 +67,7 @@ uint32_t AcceptStart(uint32_t, int32_t, float*, UsmcStartParameters*) { return 0
 // No real pauses: the clock moves on by each pause and by a second at every look, so that every
 // timeout comes within a few dozen looks.
 class FuzzHost : public StageHost {
-public:
+  public:
     void SleepMs(int ms) override { now_ += ms; }
     void ProcessEvents() override {}
     int64_t ElapsedMs() override { return now_ += 1000; }
@@ -77,7 +77,7 @@ public:
         return Take(&answer, 1) && (answer & 1) ? Prompter::Yes : Prompter::No;
     }
 
-private:
+  private:
     int64_t now_ = 0;
 };
 
@@ -116,10 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stage.MoveTo(controller, um);
             break;
         }
-        case 2: CheckControllers(stage); break;
-        case 3: TriggerIndentation(stage, controller); break;
-        case 4: stage.CalibrateStage(); break;
-        case 5: stage.CentreAxes(); break;
+        case 2:
+            CheckControllers(stage);
+            break;
+        case 3:
+            TriggerIndentation(stage, controller);
+            break;
+        case 4:
+            stage.CalibrateStage();
+            break;
+        case 5:
+            stage.CentreAxes();
+            break;
     }
     return 0;
 }

@@ -17,14 +17,14 @@ namespace {
 
 // A small deterministic generator, so the pictures never change between builds.
 class Noise {
-public:
+  public:
     explicit Noise(uint32_t seed) : state_(seed) {}
     double Next() {  // 0..1
         state_ = state_ * 1664525u + 1013904223u;
         return double(state_ >> 8) / double(1u << 24);
     }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     // Rhombic pyramid: long diagonal 400 pixels, short one about a seventh of it.
     {
         QImage image = Surface(800, 600, 37);
-        QPolygonF outline({c + QPointF(-200, 0), c + QPointF(0, -28), c + QPointF(200, 0),
-                           c + QPointF(0, 28)});
+        QPolygonF outline(
+            {c + QPointF(-200, 0), c + QPointF(0, -28), c + QPointF(200, 0), c + QPointF(0, 28)});
         Indent(image, outline, c);
         Save(image, out.filePath("rhombic-l400px.jpg"));
     }

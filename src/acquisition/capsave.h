@@ -1,9 +1,9 @@
 #pragma once
 
-#include "filestore.h"
-
 #include <QByteArray>
 #include <QString>
+
+#include "filestore.h"
 
 // "Config/Capture.stp": 1288 bytes, of which only the first two are used (vertical and horizontal
 // mirroring, 0 or 1); the rest is reserved and written as zero.

@@ -130,9 +130,8 @@ FrameSaveResult SaveCapturedFrame(const QImage& frame, const FrameSaveRequest& r
         }
     }
     const QImage scaled = ScaleForSave(bitmap, r.saveScale);
-    const FileStatus saved = scaled.isNull()
-                                 ? FileStatus::Failure(QStringLiteral("Пустой кадр"))
-                                 : SaveImageFileQuality(scaled, result.path, 100);
+    const FileStatus saved = scaled.isNull() ? FileStatus::Failure(QStringLiteral("Пустой кадр"))
+                                             : SaveImageFileQuality(scaled, result.path, 100);
     result.written = saved.ok;
     result.whyNotWritten = saved.reason;
     if (result.written) {

@@ -9,7 +9,7 @@ class Prompter;
 // Entry of one load in kgf. The field keeps its text between uses.
 class TAddStrDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TAddStrDialog(Prompter& prompter, QWidget* parent = nullptr);
     // The number read on "Применить".
     float Value() const { return value_; }
@@ -18,11 +18,11 @@ public:
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
 
-protected:
+  protected:
     // Every opening starts with the focus in the entry field.
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void ApplyButtonClick();
     Prompter& prompter_;
     float value_ = 0;

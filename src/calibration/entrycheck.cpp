@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "numberformat.h"
 #include "prompter.h"

@@ -10,7 +10,7 @@ class TKalkMastDialog;
 // A reference image on which the operator draws a line along a known length.
 class TKalibWin : public QDialog {
     Q_OBJECT
-public:
+  public:
     TKalibWin(TKalkMastDialog& lengthDialog, QWidget* parent = nullptr);
 
     // Replaces the picture shown.
@@ -21,7 +21,7 @@ public:
     QScrollArea* ScrollBox;
     ImageCanvas* Image;
 
-private:
+  private:
     void ImageMouseDown(QPoint at);
     void ImageMouseMove(QPoint at);
     void ImageMouseUp();

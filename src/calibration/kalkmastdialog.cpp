@@ -42,7 +42,8 @@ TKalkMastDialog::TKalkMastDialog(Prompter& prompter, QWidget* parent)
 void TKalkMastDialog::ApplyButtonClick() {
     const auto physical = ParseDecimal(FSz->text());
     if (!physical || !(*physical > 0.0f)) {
-        prompter_.Error(QStringLiteral("Введите физический размер: положительное число микрометров."));
+        prompter_.Error(
+            QStringLiteral("Введите физический размер: положительное число микрометров."));
         FSz->setFocus();
         FSz->selectAll();
         return;

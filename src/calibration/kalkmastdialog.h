@@ -11,7 +11,7 @@ class Prompter;
 // the operator knows, in micrometres.
 class TKalkMastDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TKalkMastDialog(Prompter& prompter, QWidget* parent = nullptr);
 
     QLabel* ScrSz;
@@ -19,7 +19,7 @@ public:
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
 
-private:
+  private:
     void ApplyButtonClick();
     Prompter& prompter_;
 };

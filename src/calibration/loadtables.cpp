@@ -188,8 +188,12 @@ bool DeleteEntry(std::array<T, N>& items, int32_t& count, int32_t& selected, int
 
 }  // namespace
 
-bool AddLoad(LoadTable& t, float loadKgf) { return AddEntry(t.loads, t.count, t.selectedIndex, loadKgf); }
-bool DeleteLoad(LoadTable& t, int index) { return DeleteEntry(t.loads, t.count, t.selectedIndex, index); }
+bool AddLoad(LoadTable& t, float loadKgf) {
+    return AddEntry(t.loads, t.count, t.selectedIndex, loadKgf);
+}
+bool DeleteLoad(LoadTable& t, int index) {
+    return DeleteEntry(t.loads, t.count, t.selectedIndex, index);
+}
 bool AddScale(ScaleTable& t, const ScaleEntry& e) {
     return AddEntry(t.entries, t.count, t.selectedIndex, e);
 }

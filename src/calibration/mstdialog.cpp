@@ -11,8 +11,8 @@
 #include "filechooser.h"
 #include "imagefiles.h"
 #include "kalibwin.h"
-#include "numberformat.h"
 #include "loadtables.h"
+#include "numberformat.h"
 #include "prompter.h"
 
 TMstDialog::TMstDialog(Prompter& prompter, FileChooser& fileChooser, TKalibWin& kalibWin,

@@ -11,7 +11,7 @@ class TKalibWin;
 // Entry of one named scale: micrometres per image pixel. The fields keep their text between uses.
 class TMstDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TMstDialog(Prompter& prompter, FileChooser& fileChooser, TKalibWin& kalibWin,
                QWidget* parent = nullptr);
     float Value() const { return value_; }
@@ -23,10 +23,10 @@ public:
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void ApplyButtonClick();
     // "Калибр": the scale measured on a reference image goes into EditMst.
     void KalibButtonClick();

@@ -14,8 +14,8 @@
 
 namespace {
 
-QGroupBox* ListGroup(const QString& title, QListWidget*& list, QPushButton*& add,
-                     QPushButton*& del, QPushButton*& edit, QWidget* parent) {
+QGroupBox* ListGroup(const QString& title, QListWidget*& list, QPushButton*& add, QPushButton*& del,
+                     QPushButton*& edit, QWidget* parent) {
     auto* group = new QGroupBox(title, parent);
     auto* layout = new QHBoxLayout(group);
     list = new QListWidget(group);
@@ -41,9 +41,11 @@ TSetDialog::TSetDialog(TAddStrDialog& addStrDialog, TMstDialog& mstDialog, QWidg
                    Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
     auto* groups = new QHBoxLayout();
-    groups->addWidget(ListGroup(QStringLiteral("Масштаб"), MastList, AddMast, DelMast, EditMast, this), 3);
     groups->addWidget(
-        ListGroup(QStringLiteral("Нагрузка (кгс)"), PList, AddStrengh, DelStrengh, EditStrengh, this), 2);
+        ListGroup(QStringLiteral("Масштаб"), MastList, AddMast, DelMast, EditMast, this), 3);
+    groups->addWidget(ListGroup(QStringLiteral("Нагрузка (кгс)"), PList, AddStrengh, DelStrengh,
+                                EditStrengh, this),
+                      2);
     layout->addLayout(groups, 1);
     layout->addLayout(ApplyCancelRow(this, ApplyButton, CancelButton));
     setFixedSize(481, 349);
@@ -80,8 +82,10 @@ void TSetDialog::FillLists() {
     for (int i = 0; i < WorkLoads.count; ++i) PList->addItem(LoadItemText(WorkLoads.loads[i]));
     PList->setCurrentRow(WorkLoads.selectedIndex < WorkLoads.count ? WorkLoads.selectedIndex : -1);
     MastList->clear();
-    for (int i = 0; i < WorkScales.count; ++i) MastList->addItem(ScaleLineText(WorkScales.entries[i]));
-    MastList->setCurrentRow(WorkScales.selectedIndex < WorkScales.count ? WorkScales.selectedIndex : -1);
+    for (int i = 0; i < WorkScales.count; ++i)
+        MastList->addItem(ScaleLineText(WorkScales.entries[i]));
+    MastList->setCurrentRow(WorkScales.selectedIndex < WorkScales.count ? WorkScales.selectedIndex
+                                                                        : -1);
 }
 
 void TSetDialog::showEvent(QShowEvent* event) {

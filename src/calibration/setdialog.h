@@ -14,7 +14,7 @@ class TMstDialog;
 // "Применить".
 class TSetDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TSetDialog(TAddStrDialog& addStrDialog, TMstDialog& mstDialog, QWidget* parent = nullptr);
 
     // Shows the dialog modally on copies of the tables; true when confirmed, the tables then hold
@@ -35,10 +35,10 @@ public:
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void FillLists();
     void AddStrenghClick();
     void EditStrenghClick();

@@ -6,8 +6,8 @@
 
 #include "appfolder.h"
 #include "binaryio.h"
-#include "filechooser.h"
 #include "database.h"
+#include "filechooser.h"
 #include "filestore.h"
 #include "journal.h"
 
@@ -75,11 +75,16 @@ namespace {
 // "Hq" ... "Hb": the method in archive names; empty for Brinell.
 QString MethodCode(IndenterKind kind) {
     switch (kind) {
-        case IndenterKind::Quadratic: return QStringLiteral("Hq");
-        case IndenterKind::Triangular: return QStringLiteral("Ht");
-        case IndenterKind::Rhombic: return QStringLiteral("Hr");
-        case IndenterKind::BiCylindric: return QStringLiteral("Hb");
-        case IndenterKind::Brinell: break;
+        case IndenterKind::Quadratic:
+            return QStringLiteral("Hq");
+        case IndenterKind::Triangular:
+            return QStringLiteral("Ht");
+        case IndenterKind::Rhombic:
+            return QStringLiteral("Hr");
+        case IndenterKind::BiCylindric:
+            return QStringLiteral("Hb");
+        case IndenterKind::Brinell:
+            break;
     }
     return {};
 }
@@ -90,10 +95,10 @@ QString DefaultArchiveName(IndenterKind kind, const QDate& date, int counter) {
     const QString code = MethodCode(kind);
     if (code.isEmpty()) return {};
     return code + QStringLiteral(" %1-%2-%3 (%4)")
-                        .arg(date.year())
-                        .arg(date.month())
-                        .arg(date.day())
-                        .arg(counter);
+                      .arg(date.year())
+                      .arg(date.month())
+                      .arg(date.day())
+                      .arg(counter);
 }
 
 QString ArchiveTitle(IndenterKind kind) {
@@ -144,7 +149,8 @@ ArchiveResult SaveArchive(const ArchiveSession& session, int toolMode, const QDa
         return Failure(
             path, QStringLiteral("Не удалось прочитать файл %1\n%2").arg(Shown(databasePath), why));
     if (const FileStatus st = WriteWholeFile(path, EncodeArchive(kind, *database)); !st)
-        return Failure(path, FileFailureText(QStringLiteral("Не удалось записать архив"), path, st));
+        return Failure(path,
+                       FileFailureText(QStringLiteral("Не удалось записать архив"), path, st));
     result.outcome = ArchiveOutcome::Done;
     return result;
 }
@@ -184,15 +190,17 @@ ArchiveResult LoadArchive(const ArchiveSession& session, const QDateTime& now) {
         result.autoArchive = kept.path;
     }
     if (const FileStatus st = WriteWholeFile(databasePath, contents->records); !st)
-        return Failure(path,
-                       FileFailureText(QStringLiteral("Не удалось записать файл"), databasePath, st));
+        return Failure(
+            path, FileFailureText(QStringLiteral("Не удалось записать файл"), databasePath, st));
     // Lines of records that are also in the archive stay with them.
-    const JournalMatch journal = ReadJournalMatch(session.appFolder, contents->kind, contents->records);
+    const JournalMatch journal =
+        ReadJournalMatch(session.appFolder, contents->kind, contents->records);
     if (const FileStatus st = JournalReplaced(session.appFolder, contents->kind, contents->records,
                                               journal, journal.lineOf);
         !st)
-        result.journalError = FileFailureText(QStringLiteral("Не удалось обновить журнал"),
-                                              AppFile(session.appFolder, JournalName(contents->kind)), st);
+        result.journalError =
+            FileFailureText(QStringLiteral("Не удалось обновить журнал"),
+                            AppFile(session.appFolder, JournalName(contents->kind)), st);
     result.outcome = ArchiveOutcome::Done;
     result.kind = contents->kind;
     result.title = ArchiveTitle(contents->kind);
@@ -223,6 +231,7 @@ AutoArchiveResult AutoArchive(const QString& appFolder, IndenterKind kind, const
     // The names sort by their time; the oldest beyond the kept number go.
     const QStringList kept = folder.entryList({prefix + QStringLiteral("*") + kExtension},
                                               QDir::Files, QDir::Name | QDir::Reversed);
-    for (qsizetype i = kAutoArchivesKept; i < kept.size(); ++i) QFile::remove(folder.filePath(kept[i]));
+    for (qsizetype i = kAutoArchivesKept; i < kept.size(); ++i)
+        QFile::remove(folder.filePath(kept[i]));
     return result;
 }

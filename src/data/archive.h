@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QDateTime>
-
-#include "filestore.h"
-
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <optional>
 
+#include "filestore.h"
 #include "records.h"
 
 class FileChooser;

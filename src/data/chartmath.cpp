@@ -139,7 +139,7 @@ std::vector<GraphPoint> ReducedSmoothCurve(std::span<const float> values, float 
             // Without branches: on a noisy curve they would be mispredicted.
             for (; j < stop; ++j) {
                 const float y = ys[j];
-                const bool lower = y < lowY, higher = y > highY;
+                const bool lower = y<lowY, higher = y> highY;
                 low = lower ? base + j : low;
                 lowY = lower ? y : lowY;
                 high = higher ? base + j : high;
@@ -221,7 +221,8 @@ std::vector<float> SplineResample(std::span<const float> y, int k) {
     for (size_t i = 1; i < y.size(); ++i)
         for (size_t j = 0; j <= size_t(k); ++j) {
             const auto& h = basis[j];
-            out[(i - 1) * size_t(k) + j] = h[0] * y[i - 1] + h[1] * y[i] + h[2] * m[i - 1] + h[3] * m[i];
+            out[(i - 1) * size_t(k) + j] =
+                h[0] * y[i - 1] + h[1] * y[i] + h[2] * m[i - 1] + h[3] * m[i];
         }
     return out;
 }
@@ -266,7 +267,8 @@ GraphPlot ComputeGraph(std::span<const float> values, const GraphControls& contr
             plot.points.push_back({double(i) * double(step), double(values[i]),
                                    controls.labels ? FormatFixed(double(i), 2) : QString()});
         // A curve of more points than the chart's columns can show is handed over as drawn.
-        if (controls.columns > 0 && (n - 1) * size_t(kSubSteps) + 1 > 4 * size_t(controls.columns)) {
+        if (controls.columns > 0 &&
+            (n - 1) * size_t(kSubSteps) + 1 > 4 * size_t(controls.columns)) {
             plot.line = ReducedSmoothCurve(values, step, controls.columns);
             return plot;
         }
@@ -283,7 +285,8 @@ GraphPlot ComputeGraph(std::span<const float> values, const GraphControls& contr
         if (!fit) return plot;
         plot.curve = GraphCurve::LeastSquares;
         const int64_t lastX = TruncatedPosition(double(n - 1), step);
-        plot.line.push_back({0.0, fit->intercept, controls.labels ? QStringLiteral("0") : QString()});
+        plot.line.push_back(
+            {0.0, fit->intercept, controls.labels ? QStringLiteral("0") : QString()});
         plot.line.push_back({double(lastX),
                              fit->slope * double(n - 1) * double(step) + fit->intercept,
                              controls.labels ? QString::number(lastX) : QString()});

@@ -2,13 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
 
 #include "appfolder.h"
 #include "filestore.h"
 #include "journal.h"
-
-#include <cerrno>
-#include <cstdio>
 
 std::optional<QByteArray> ReadDatabase(const QString& path) {
     QFile file(path);
@@ -56,14 +55,16 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
     if (!QFileInfo(tempFolder).isDir() && !QDir().mkpath(tempFolder))
         return moveFailed(QFileInfo::exists(tempFolder) ? ENOTDIR : EACCES);
     if (QFileInfo::exists(tempPath) && !QFile::remove(tempPath)) return moveFailed(EACCES);
-    if (::rename(QFile::encodeName(dataPath).constData(), QFile::encodeName(tempPath).constData()) != 0)
+    if (::rename(QFile::encodeName(dataPath).constData(),
+                 QFile::encodeName(tempPath).constData()) != 0)
         return moveFailed(errno);
 
     const auto restore = [&](const QString& why) -> DeleteResult {
         QFile::remove(dataPath);
         if (QFile::rename(tempPath, dataPath)) return {DeleteOutcome::Failed, why, {}};
         return {DeleteOutcome::FailedKept,
-                why + QStringLiteral("\nЗаписи сохранены в файле ") + QDir::toNativeSeparators(tempPath),
+                why + QStringLiteral("\nЗаписи сохранены в файле ") +
+                    QDir::toNativeSeparators(tempPath),
                 {}};
     };
 
@@ -83,7 +84,8 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
         kept.append(bytes.constData(), from * size);
         if (to + 1 < n) kept.append(bytes.constData() + (to + 1) * size, (n - to - 1) * size);
         QString why;
-        if (!write(dataPath, kept, &why)) return restore(QDir::toNativeSeparators(dataPath) + ": " + why);
+        if (!write(dataPath, kept, &why))
+            return restore(QDir::toNativeSeparators(dataPath) + ": " + why);
     }
     QFile::remove(tempPath);
     DeleteResult result{DeleteOutcome::Deleted, {}, {}};
@@ -92,9 +94,8 @@ DeleteResult DeleteMeasurements(const QString& appFolder, IndenterKind kind, int
     std::vector<qsizetype> lineOf = journal.lineOf;
     if (k > 0) lineOf.erase(lineOf.begin() + from, lineOf.begin() + to + 1);
     if (const FileStatus st = JournalReplaced(appFolder, kind, kept, journal, lineOf); !st)
-        result.journalError =
-            FileFailureText(QStringLiteral("Не удалось обновить журнал"),
-                            AppFile(appFolder, JournalName(kind)), st);
+        result.journalError = FileFailureText(QStringLiteral("Не удалось обновить журнал"),
+                                              AppFile(appFolder, JournalName(kind)), st);
     return result;
 }
 

@@ -23,11 +23,11 @@ bool AppendRecord(const QString& path, const QByteArray& record, int recordSize,
                   QString* error = nullptr);
 
 enum class DeleteOutcome {
-    NoDatabase,   // nothing to delete from
-    MoveFailed,   // the database could not be set aside: nothing changed (`error` says why)
-    Deleted,      // done; the database is gone when no record remained
-    Failed,       // the rewrite failed; the database was restored as it was
-    FailedKept,   // the rewrite failed and the records are only in the temporary file
+    NoDatabase,  // nothing to delete from
+    MoveFailed,  // the database could not be set aside: nothing changed (`error` says why)
+    Deleted,     // done; the database is gone when no record remained
+    Failed,      // the rewrite failed; the database was restored as it was
+    FailedKept,  // the rewrite failed and the records are only in the temporary file
 };
 
 struct DeleteResult {
@@ -39,7 +39,8 @@ struct DeleteResult {
 };
 
 // Creates or replaces a file with these bytes; false with the reason on failure.
-using FileWriter = std::function<bool(const QString& path, const QByteArray& bytes, QString* error)>;
+using FileWriter =
+    std::function<bool(const QString& path, const QByteArray& bytes, QString* error)>;
 bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* error);
 
 // Removes the records first..last (0-based, inclusive) of the method's database, through the

@@ -167,7 +167,8 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     countBar->addSpacing(12);
     DetailsCheck = new QCheckBox(QStringLiteral("Подробно"), results);
     DetailsCheck->setObjectName("DetailsCheck");
-    DetailsCheck->setToolTip(QStringLiteral("Когда, при какой нагрузке и шкале, по какому изображению"));
+    DetailsCheck->setToolTip(
+        QStringLiteral("Когда, при какой нагрузке и шкале, по какому изображению"));
     countBar->addWidget(DetailsCheck);
     countBar->addStretch(1);
     DelData = new QPushButton(QIcon(":/icons/delete.svg"), QStringLiteral("Удалить"), results);
@@ -209,13 +210,14 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     connect(ReportButton, &QToolButton::clicked, this, &DataPage::ReportRequested);
 
     // Delete anywhere on the page does what "Удалить" does; a text field being edited keeps it.
-    auto* deleteKey = new QShortcut(QKeySequence::Delete, this, nullptr, nullptr,
-                                    Qt::WidgetWithChildrenShortcut);
+    auto* deleteKey =
+        new QShortcut(QKeySequence::Delete, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(deleteKey, &QShortcut::activated, this, [this] {
         if (DataMode->isVisible()) DelDataClick();
     });
     for (QTableView* grid : {DataTable, StatTable}) {
-        auto* copyKey = new QShortcut(QKeySequence::Copy, grid, nullptr, nullptr, Qt::WidgetShortcut);
+        auto* copyKey =
+            new QShortcut(QKeySequence::Copy, grid, nullptr, nullptr, Qt::WidgetShortcut);
         connect(copyKey, &QShortcut::activated, this, [this, grid] { CopyCells(grid); });
     }
 }
@@ -584,9 +586,10 @@ void DataPage::DelDataClick() {
 bool DataPage::KeepAutoArchive(IndenterKind kind) {
     const AutoArchiveResult kept = AutoArchive(appFolder_, kind, QDateTime::currentDateTime());
     if (kept.status) return true;
-    prompter_.Error(QStringLiteral("Не удалось сохранить автоархив базы %1\n%2\nИзмерения не удалены.")
-                        .arg(QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))),
-                             kept.status.reason));
+    prompter_.Error(
+        QStringLiteral("Не удалось сохранить автоархив базы %1\n%2\nИзмерения не удалены.")
+            .arg(QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))),
+                 kept.status.reason));
     return false;
 }
 

@@ -6,7 +6,13 @@
 #include <cstdint>
 
 // The five indentation methods; the values are the tool modes that select them.
-enum class IndenterKind { Quadratic = 1, Triangular = 2, Rhombic = 3, BiCylindric = 4, Brinell = 5 };
+enum class IndenterKind {
+    Quadratic = 1,
+    Triangular = 2,
+    Rhombic = 3,
+    BiCylindric = 4,
+    Brinell = 5
+};
 
 // Tool mode 1..5 to its method; nullopt-like: false when the mode selects no method.
 bool IndenterOfToolMode(int toolMode, IndenterKind& kind);
@@ -40,8 +46,8 @@ using BiCylindricRecord = LengthRecord;
 // Brinell ball, 20 bytes.
 struct BrinellRecord {
     static constexpr int kSize = 20;
-    float diameterMm = 0;  // imprint diameter, mm
-    float hardness = 0;    // HB
+    float diameterMm = 0;    // imprint diameter, mm
+    float hardness = 0;      // HB
     int32_t cx = 0, cy = 0;  // circle centre, pixels
 };
 

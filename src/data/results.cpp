@@ -42,7 +42,8 @@ void FillQuadratic(ResultsView& v, const QByteArray& bytes, const Conversion& co
     AddStat(v, QStringLiteral("Dмин, мкм"), 2);
     AddStat(v, convert ? conversion.scaleName : QStringLiteral("HV"), hardnessColumn);
     v.hardnessCaption = convert ? conversion.scaleName : QStringLiteral("HV");
-    v.title = convert ? QStringLiteral("КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - ") + conversion.scaleName
+    v.title = convert ? QStringLiteral("КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - ") +
+                            conversion.scaleName
                       : kVickersTitle;
     v.showConvertBar = true;
     for (size_t r = 0; r < v.count; ++r) {
@@ -109,9 +110,9 @@ ResultsView BuildResults(IndenterKind kind, const QByteArray& bytes, const Conve
         case IndenterKind::Brinell:
             // The diameter is stored in millimetres, and labelled so.
             v.hardnessCaption = QStringLiteral("Твердость, HB");
-            FillLength(v, bytes, BrinellRecord::kSize, QStringLiteral("d, мм"), QStringLiteral("HB"),
-                       QStringLiteral("d сред, мм"), QStringLiteral("Твёрдость, HB"),
-                       [](const char* p) {
+            FillLength(v, bytes, BrinellRecord::kSize, QStringLiteral("d, мм"),
+                       QStringLiteral("HB"), QStringLiteral("d сред, мм"),
+                       QStringLiteral("Твёрдость, HB"), [](const char* p) {
                            const BrinellRecord r = DecodeBrinell(p);
                            return std::pair{r.diameterMm, r.hardness};
                        });
@@ -119,8 +120,9 @@ ResultsView BuildResults(IndenterKind kind, const QByteArray& bytes, const Conve
     }
     for (int column : v.statColumns) {
         const auto& values = v.columns[column];
-        v.stats.push_back(values.empty() ? std::nullopt
-                                         : std::optional(ColumnStatistics(values.size(), values.data())));
+        v.stats.push_back(values.empty()
+                              ? std::nullopt
+                              : std::optional(ColumnStatistics(values.size(), values.data())));
     }
     v.graphValues.reserve(v.count);
     for (float h : v.hardness) v.graphValues.push_back(TruncateToTenths(h));

@@ -20,8 +20,8 @@ struct Conversion {
 
 // Everything the data page shows for one method, computed from its database bytes.
 struct ResultsView {
-    QStringList headers;  // "№№" first
-    QList<int> widths;    // pixels, one per header
+    QStringList headers;                      // "№№" first
+    QList<int> widths;                        // pixels, one per header
     std::vector<std::vector<float>> columns;  // one per header after "№№", one value per record
     int convertedColumn = -1;                 // index into columns, or -1
     std::vector<char> inTable;                // per record, for the converted column
@@ -43,4 +43,5 @@ struct ResultsView {
 
 // The layout, values and statistics of a method's results. Conversion applies to the square
 // pyramid only.
-ResultsView BuildResults(IndenterKind kind, const QByteArray& database, const Conversion& conversion);
+ResultsView BuildResults(IndenterKind kind, const QByteArray& database,
+                         const Conversion& conversion);

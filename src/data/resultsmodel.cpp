@@ -32,7 +32,8 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
     if (index.column() >= headers_.size()) {
         if (role != Qt::DisplayRole) return {};
         const qsizetype detail = index.column() - headers_.size();
-        if (row >= static_cast<int>(details_.size()) || detail >= details_[row].size()) return QString();
+        if (row >= static_cast<int>(details_.size()) || detail >= details_[row].size())
+            return QString();
         return details_[row][detail];
     }
     const int column = index.column() - 1;
@@ -57,5 +58,6 @@ QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation,
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
     if (section >= 0 && section < headers_.size()) return headers_[section];
     const qsizetype detail = section - headers_.size();
-    return detail >= 0 && detail < detailHeaders_.size() ? QVariant(detailHeaders_[detail]) : QVariant();
+    return detail >= 0 && detail < detailHeaders_.size() ? QVariant(detailHeaders_[detail])
+                                                         : QVariant();
 }

@@ -7,7 +7,7 @@
 // The results grid over the values of one refresh; cells are formatted only when shown.
 class ResultsTableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Takes the values and details of a refresh (the view keeps its other fields).
@@ -20,7 +20,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+  private:
     QStringList headers_;
     QStringList detailHeaders_;
     std::vector<QStringList> details_;

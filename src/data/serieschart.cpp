@@ -76,9 +76,9 @@ QList<QPointF> PointsToDraw(const QList<QPointF>& points, double left, double ri
     return drawn;
 }
 
-// Of points drawn as symbols on a grid of columns x rows pixels spanning [minX, maxX] x [minY, maxY],
-// the first in each pixel: the others fall on it. Points outside the grid and those that are not
-// numbers are left out, as the chart does not show them either.
+// Of points drawn as symbols on a grid of columns x rows pixels spanning [minX, maxX] x [minY,
+// maxY], the first in each pixel: the others fall on it. Points outside the grid and those that are
+// not numbers are left out, as the chart does not show them either.
 QList<QPointF> PointsInPixels(const QList<QPointF>& points, double minX, double maxX, double minY,
                               double maxY, int columns, int rows) {
     if (!(maxX > minX) || !(maxY > minY) || columns <= 0 || rows <= 0) return points;
@@ -277,17 +277,19 @@ class SeriesLayer : public QGraphicsItem {
             draw.setRenderHint(QPainter::Antialiasing);
             draw.setPen(Qt::NoPen);
             draw.setBrush(color_);
-            draw.drawEllipse(QPointF(circleOrigin_ + double(fx) / kPhases,
-                                     circleOrigin_ + double(fy) / kPhases),
-                             radius, radius);
+            draw.drawEllipse(
+                QPointF(circleOrigin_ + double(fx) / kPhases, circleOrigin_ + double(fy) / kPhases),
+                radius, radius);
             return image;
         };
         for (const QPointF& p : at) {
             if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::abs(p.x()) > 1e6 ||
                 std::abs(p.y()) > 1e6)
                 continue;
-            const int sx = int(std::lround(p.x() * kPhases)), sy = int(std::lround(p.y() * kPhases));
-            const int x = int(std::floor(double(sx) / kPhases)), y = int(std::floor(double(sy) / kPhases));
+            const int sx = int(std::lround(p.x() * kPhases)),
+                      sy = int(std::lround(p.y() * kPhases));
+            const int x = int(std::floor(double(sx) / kPhases)),
+                      y = int(std::floor(double(sy) / kPhases));
             painter->drawImage(QPoint(x - circleOrigin_, y - circleOrigin_),
                                circle(sx - x * kPhases, sy - y * kPhases));
         }
@@ -391,7 +393,8 @@ void SeriesChart::SetPoints(const std::vector<SeriesPoints>& all) {
             if (!std::isfinite(x) || !std::isfinite(y)) continue;
             if (!s.extent) s.extent = Extent{x, x, y, y};
             Extent& e = *s.extent;
-            e = {std::min(e.minX, x), std::max(e.maxX, x), std::min(e.minY, y), std::max(e.maxY, y)};
+            e = {std::min(e.minX, x), std::max(e.maxX, x), std::min(e.minY, y),
+                 std::max(e.maxY, y)};
         }
         if (one.color != s.color) {
             s.color = one.color;
@@ -404,9 +407,9 @@ void SeriesChart::SetPoints(const std::vector<SeriesPoints>& all) {
     const bool axesMoved = FitAxes();
     bool marks = false;
     for (int series = 0; series < SeriesCount(); ++series) {
-        const bool replaced = std::any_of(all.begin(), all.end(), [series](const SeriesPoints& one) {
-            return one.series == series;
-        });
+        const bool replaced =
+            std::any_of(all.begin(), all.end(),
+                        [series](const SeriesPoints& one) { return one.series == series; });
         const Series& s = series_[size_t(series)];
         if (replaced) {
             ApplyPoints(series);
@@ -485,9 +488,9 @@ void SeriesChart::showEvent(QShowEvent* event) {
 void SeriesChart::ApplyDrawnPoints(int series) {
     const Series& s = series_.at(series);
     if (s.kind == SeriesKind::Line) {
-        s.layer->SetDrawn(s.extent ? PointsToDraw(s.points, s.extent->minX, s.extent->maxX,
-                                                  PlotColumns())
-                                   : s.points);
+        s.layer->SetDrawn(
+            s.extent ? PointsToDraw(s.points, s.extent->minX, s.extent->maxX, PlotColumns())
+                     : s.points);
         return;
     }
     const QRectF area = chart()->plotArea();
@@ -496,8 +499,8 @@ void SeriesChart::ApplyDrawnPoints(int series) {
         s.layer->SetDrawn(s.points);
         return;
     }
-    s.layer->SetDrawn(PointsInPixels(s.points, position->min(), position->max(),
-                                     valueAxis_->min(), valueAxis_->max(), PlotColumns(),
+    s.layer->SetDrawn(PointsInPixels(s.points, position->min(), position->max(), valueAxis_->min(),
+                                     valueAxis_->max(), PlotColumns(),
                                      area.height() > 0 ? int(area.height()) : kDefaultColumns));
 }
 

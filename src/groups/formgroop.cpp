@@ -23,7 +23,7 @@ namespace {
 
 // The in-place editor of a cell lets through only what the cell rules allow.
 class CellDelegate : public QStyledItemDelegate {
-public:
+  public:
     CellDelegate(const QCheckBox* reference, QObject* parent)
         : QStyledItemDelegate(parent), reference_(reference) {}
 
@@ -36,7 +36,7 @@ public:
         return editor;
     }
 
-private:
+  private:
     const QCheckBox* reference_;
 };
 
@@ -61,10 +61,12 @@ TFormGroop::TFormGroop(GroopCompare& groups, const QString& appFolder, Prompter&
     left->addWidget(CheckBoxSample);
     StringGridGroop = new QTableWidget(0, 2, this);
     StringGridGroop->setObjectName("StringGridGroop");
-    StringGridGroop->setHorizontalHeaderLabels({QStringLiteral("Дистанция, мкм"), QStringLiteral("HV")});
+    StringGridGroop->setHorizontalHeaderLabels(
+        {QStringLiteral("Дистанция, мкм"), QStringLiteral("HV")});
     StringGridGroop->verticalHeader()->hide();
     StringGridGroop->horizontalHeader()->setDefaultSectionSize(80);
-    StringGridGroop->verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 4));
+    StringGridGroop->verticalHeader()->setDefaultSectionSize(
+        std::max(18, fontMetrics().height() + 4));
     // At least the stated width, and never narrower than the header in the font in use.
     StringGridGroop->setColumnWidth(
         0, std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("Дистанция, мкм")) + 14));
@@ -156,8 +158,8 @@ bool TFormGroop::eventFilter(QObject* watched, QEvent* event) {
         if (editor && editor->property("cellColumn").isValid() && !key->text().isEmpty() &&
             key->text().at(0).isPrint()) {
             const int column = editor->property("cellColumn").toInt();
-            const auto accepted =
-                FilterCellKey(column, CheckBoxSample->isChecked(), editor->text(), key->text().at(0));
+            const auto accepted = FilterCellKey(column, CheckBoxSample->isChecked(), editor->text(),
+                                                key->text().at(0));
             if (!accepted) return true;
             if (*accepted != key->text().at(0)) {
                 editor->insert(QString(*accepted));

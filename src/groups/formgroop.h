@@ -17,7 +17,7 @@ class Prompter;
 // the collection. Created once; its template, check boxes and edits keep their values.
 class TFormGroop : public QDialog {
     Q_OBJECT
-public:
+  public:
     TFormGroop(GroopCompare& groups, const QString& appFolder, Prompter& prompter,
                FileChooser& fileChooser, QWidget* parent = nullptr);
 
@@ -37,11 +37,11 @@ public:
     QPushButton* Button4;
     QCheckBox* CheckBoxSaveGroop;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void FormShow();
     void ShowRows();
     void ButtonSetMetricClick();

@@ -48,9 +48,9 @@ GroupFileResult GroopCompare::SaveGroupFile(const QString& path, int slot) const
     using Status = GroupFileResult::Status;
     if (slot < 0 || slot >= GroupCount()) return Outcome(Status::NoSuchGroup, path);
     if (const FileStatus st = WriteWholeFile(path, EncodeGroupFile(groups_[size_t(slot)])); !st)
-        return Outcome(Status::WriteFailed, path,
-                       QStringLiteral("Не удалось записать файл группы\n%1\n%2")
-                           .arg(Shown(path), st.reason));
+        return Outcome(
+            Status::WriteFailed, path,
+            QStringLiteral("Не удалось записать файл группы\n%1\n%2").arg(Shown(path), st.reason));
     return Outcome(Status::Done, path);
 }
 

@@ -41,8 +41,12 @@ QImage PointSymbol(PointShape shape, const QColor& colour) {
     const QRectF r(1, 1, kSize - 2, kSize - 2);
     const QPointF c = r.center();
     switch (shape) {
-        case PointShape::Rectangle: p.drawRect(r); break;
-        case PointShape::Circle: p.drawEllipse(r); break;
+        case PointShape::Rectangle:
+            p.drawRect(r);
+            break;
+        case PointShape::Circle:
+            p.drawEllipse(r);
+            break;
         case PointShape::Triangle:
             p.drawPolygon(QPolygonF({QPointF(c.x(), r.top()), r.bottomRight(), r.bottomLeft()}));
             break;
@@ -222,7 +226,8 @@ void GroupsPage::FillGroupChart() {
         minY = std::min(minY, line.hardnessHv);
         maxY = std::max(maxY, line.hardnessHv);
     }
-    const double padX = std::max(1.0, (maxX - minX) * 0.05), padY = std::max(1.0, (maxY - minY) * 0.1);
+    const double padX = std::max(1.0, (maxX - minX) * 0.05),
+                 padY = std::max(1.0, (maxY - minY) * 0.1);
     // Distances and hardness numbers that are not negative keep their axis from zero up: a margin
     // reaching a little below zero would otherwise round the axis down by a whole tick step.
     const auto lower = [](double min, double pad) {
@@ -270,8 +275,7 @@ void GroupsPage::FillDepth(const DepthView& view) {
         overlay({axisX->min(), line.hardnessHv}, {axisX->max(), line.hardnessHv}, line.slot,
                 Qt::DashLine);
     for (const DepthMark& mark : view.marks)
-        overlay({mark.depthUm, axisY->min()}, {mark.depthUm, axisY->max()}, mark.slot,
-                Qt::DotLine);
+        overlay({mark.depthUm, axisY->min()}, {mark.depthUm, axisY->max()}, mark.slot, Qt::DotLine);
 }
 
 void GroupsPage::UpdateGroupControls() {

@@ -29,7 +29,7 @@ struct GroupsReportPart {
 // The "Группы" page: the hardness profiles of the collection as a chart and a table.
 class GroupsPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter& prompter,
                FileChooser& fileChooser, QWidget* parent = nullptr);
 
@@ -62,7 +62,7 @@ public:
     QLabel* LabelTit;
     ::DepthPanel* DepthPanel;
 
-private:
+  private:
     GroopCompare& groups_;
     QString appFolder_;
     Prompter& prompter_;

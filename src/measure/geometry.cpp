@@ -146,8 +146,8 @@ QuadraticRecord PreciseQuadOutline(const std::array<QPointF, 4>& corners) {
 std::optional<BrinellCircle> PreciseCircleThroughPoints(QPointF p0, QPointF p1, QPointF p2) {
     const double x0 = p0.x(), y0 = p0.y(), x1 = p1.x(), y1 = p1.y(), x2 = p2.x(), y2 = p2.y();
     const double g = (x0 - x1) * (y0 - y2) - (x0 - x2) * (y0 - y1);
-    const double span = std::max({std::abs(x0 - x1), std::abs(y0 - y1), std::abs(x0 - x2),
-                                  std::abs(y0 - y2), 1e-9});
+    const double span = std::max(
+        {std::abs(x0 - x1), std::abs(y0 - y1), std::abs(x0 - x2), std::abs(y0 - y2), 1e-9});
     if (std::abs(g) < 1e-9 * span * span) return std::nullopt;
     const double u = (x0 * x0 + y0 * y0 - x1 * x1 - y1 * y1) / 2;
     const double w = (x0 * x0 + y0 * y0 - x2 * x2 - y2 * y2) / 2;

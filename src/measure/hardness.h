@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "geometry.h"
-#include "loadtables.h"
 #include "journal.h"
+#include "loadtables.h"
 #include "prompter.h"
 #include "records.h"
 

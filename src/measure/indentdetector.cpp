@@ -4,11 +4,10 @@
 #include <array>
 #include <cmath>
 #include <numeric>
-#include <optional>
-#include <variant>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -61,7 +60,8 @@ std::optional<double> Sample(const cv::Mat& image, double x, double y) {
     const double tx = x - ix, ty = y - iy;
     const float* r0 = image.ptr<float>(iy);
     const float* r1 = image.ptr<float>(iy + 1);
-    return (r0[ix] * (1 - tx) + r0[ix + 1] * tx) * (1 - ty) + (r1[ix] * (1 - tx) + r1[ix + 1] * tx) * ty;
+    return (r0[ix] * (1 - tx) + r0[ix + 1] * tx) * (1 - ty) +
+           (r1[ix] * (1 - tx) + r1[ix + 1] * tx) * ty;
 }
 
 // What the coarse look around the click found: the indentation's region, in picture pixels.
@@ -139,8 +139,10 @@ std::variant<CoarseRegion, Refusal> FindRegion(const QImage& picture, QPointF cl
             return cv::Point2f(float(rect.left() + (cx + 0.5) * scaleX - 0.5),
                                float(rect.top() + (cy + 0.5) * scaleY - 0.5));
         };
-        const int clickX = std::clamp(int((click.x() - rect.left() + 0.5) / scaleX), 0, coarse.cols - 1);
-        const int clickY = std::clamp(int((click.y() - rect.top() + 0.5) / scaleY), 0, coarse.rows - 1);
+        const int clickX =
+            std::clamp(int((click.x() - rect.left() + 0.5) / scaleX), 0, coarse.cols - 1);
+        const int clickY =
+            std::clamp(int((click.y() - rect.top() + 0.5) / scaleY), 0, coarse.rows - 1);
 
         const double noise = FlattenByBorder(coarse);
         std::vector<double> around;
@@ -191,8 +193,8 @@ std::variant<CoarseRegion, Refusal> FindRegion(const QImage& picture, QPointF cl
         const int top = stats.at<int>(label, cv::CC_STAT_TOP);
         const int width = stats.at<int>(label, cv::CC_STAT_WIDTH);
         const int height = stats.at<int>(label, cv::CC_STAT_HEIGHT);
-        const bool touches = left <= 0 || top <= 0 || left + width >= coarse.cols ||
-                             top + height >= coarse.rows;
+        const bool touches =
+            left <= 0 || top <= 0 || left + width >= coarse.cols || top + height >= coarse.rows;
         if (touches) {
             if (rect != wanted)
                 return Refusal{QStringLiteral("отпечаток выходит за край снимка"), true};
@@ -203,9 +205,9 @@ std::variant<CoarseRegion, Refusal> FindRegion(const QImage& picture, QPointF cl
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(part, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
         if (contours.empty()) return Refusal{QStringLiteral("щелчок не внутри отпечатка")};
-        const auto& longest = *std::max_element(
-            contours.begin(), contours.end(),
-            [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        const auto& longest =
+            *std::max_element(contours.begin(), contours.end(),
+                              [](const auto& a, const auto& b) { return a.size() < b.size(); });
         CoarseRegion found;
         for (const cv::Point& p : longest) found.contour.push_back(toPicture(p.x, p.y));
         found.area = cv::contourArea(longest) * scaleX * scaleY;
@@ -325,9 +327,9 @@ struct SmoothPatch {
 SmoothPatch Smoothed(const QImage& picture, const std::vector<cv::Point2f>& contour, double size) {
     const cv::Rect box = cv::boundingRect(contour);
     const int margin = int(std::max(12.0, size * 0.15 + 10));
-    const QRect rect = QRect(box.x - margin, box.y - margin, box.width + 2 * margin,
-                             box.height + 2 * margin)
-                           .intersected(picture.rect());
+    const QRect rect =
+        QRect(box.x - margin, box.y - margin, box.width + 2 * margin, box.height + 2 * margin)
+            .intersected(picture.rect());
     SmoothPatch patch;
     patch.sigma = size < 150 ? 1.0 : 1.5;
     const cv::Mat grey = GreyPatch(picture, rect);
@@ -378,7 +380,8 @@ IndentDetection DetectSquare(const QImage& picture, QPointF click, const CoarseR
     double confidence = 1;
     for (int round = 0; round < 3; ++round) {
         const cv::Point2d centre = (tips[0] + tips[1] + tips[2] + tips[3]) * 0.25;
-        const double reach = round == 0 ? std::max(4.0, side * 0.1 + 2) : std::max(2.5, 3 * patch.sigma);
+        const double reach =
+            round == 0 ? std::max(4.0, side * 0.1 + 2) : std::max(2.5, 3 * patch.sigma);
         std::array<Line, 4> lines;
         double worstKept = 1;
         for (int s = 0; s < 4; ++s) {
@@ -430,7 +433,8 @@ IndentDetection DetectSquare(const QImage& picture, QPointF click, const CoarseR
 
     IndentDetection found;
     found.found = true;
-    for (const auto& t : tips) found.points.emplace_back(t.x + patch.origin.x, t.y + patch.origin.y);
+    for (const auto& t : tips)
+        found.points.emplace_back(t.x + patch.origin.x, t.y + patch.origin.y);
     found.centre = QPointF(centre.x + patch.origin.x, centre.y + patch.origin.y);
     found.diameter = 0.5 * (l1 + l2);
     found.confidence = std::clamp(confidence * (1 - 2 * (ratio - 1)), 0.0, 1.0);
@@ -493,7 +497,8 @@ IndentDetection DetectBall(const QImage& picture, QPointF click, const CoarseReg
     const double sign = region.contrast < 0 ? 1 : -1;
     const double fullRise = std::abs(region.contrast) / (patch.sigma * std::sqrt(2 * kPi));
     Circle circle;
-    circle.centre = cv::Point2d(moments.m10 / moments.m00, moments.m01 / moments.m00) - patch.origin;
+    circle.centre =
+        cv::Point2d(moments.m10 / moments.m00, moments.m01 / moments.m00) - patch.origin;
     circle.radius = radius0;
     const cv::Point2d coarseCentre = circle.centre;
     double confidence = 1;
@@ -561,8 +566,9 @@ IndentDetection DetectIndentation(const QImage& picture, QPointF click, IndentSh
             continue;
         }
         const auto& coarse = std::get<CoarseRegion>(region);
-        IndentDetection d = shape == IndentShape::SquarePyramid ? DetectSquare(picture, click, coarse)
-                                                                : DetectBall(picture, click, coarse);
+        IndentDetection d = shape == IndentShape::SquarePyramid
+                                ? DetectSquare(picture, click, coarse)
+                                : DetectBall(picture, click, coarse);
         if (d.found) return d;
         reason = d.reason;
     }
@@ -571,5 +577,6 @@ IndentDetection DetectIndentation(const QImage& picture, QPointF click, IndentSh
 
 QString DetectionStatusText(const IndentDetection& detection) {
     if (!detection.found) return QStringLiteral("Не найдено: ") + detection.reason;
-    return QStringLiteral("Отпечаток найден, уверенность %1 %").arg(qRound(detection.confidence * 100));
+    return QStringLiteral("Отпечаток найден, уверенность %1 %")
+        .arg(qRound(detection.confidence * 100));
 }

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <random>
 
 namespace {
 
@@ -36,7 +35,8 @@ QImage DrawIndentScene(const IndentScene& scene) {
     for (int y = 0; y < scene.height; ++y) {
         float* row = image.ptr<float>(y);
         for (int x = 0; x < scene.width; ++x)
-            row[x] = float(kSurface + 6 * std::sin(x / 37.0 + phase1) * std::cos(y / 53.0 + phase2));
+            row[x] =
+                float(kSurface + 6 * std::sin(x / 37.0 + phase1) * std::cos(y / 53.0 + phase2));
     }
     if (scene.present) {
         const double r = scene.size / 2;
@@ -57,8 +57,9 @@ QImage DrawIndentScene(const IndentScene& scene) {
                     distance = rho - r;
                     depth = std::max(0.0, 1 - rho / r);
                     // A brighter spot off the centre, as the ball's bottom reflects some light.
-                    const double spot = std::exp(-(std::pow(dx + 0.25 * r, 2) + std::pow(dy + 0.25 * r, 2)) /
-                                                 (2 * 0.3 * r * 0.3 * r));
+                    const double spot =
+                        std::exp(-(std::pow(dx + 0.25 * r, 2) + std::pow(dy + 0.25 * r, 2)) /
+                                 (2 * 0.3 * r * 0.3 * r));
                     level = kRim * (1 - 0.4 * depth) + 45 * spot;
                 } else {
                     const double u = dx * ca + dy * sa, v = -dx * sa + dy * ca;
@@ -103,7 +104,8 @@ QImage DrawIndentScene(const IndentScene& scene) {
         double wander = 0;
         for (int k = 0; k <= 60; ++k) {
             wander = std::clamp(wander + (unit(random) - 0.5) * 0.4, -1.0, 1.0);
-            path.emplace_back(int((at.x + side.x * wander) * 16), int((at.y + side.y * wander) * 16));
+            path.emplace_back(int((at.x + side.x * wander) * 16),
+                              int((at.y + side.y * wander) * 16));
             at += step;
         }
         cv::polylines(image, path, false, cv::Scalar(110 + 40 * unit(random)), 1, cv::LINE_AA, 4);
@@ -115,7 +117,8 @@ QImage DrawIndentScene(const IndentScene& scene) {
         for (int y = 0; y < scene.height; ++y) {
             float* row = image.ptr<float>(y);
             for (int x = 0; x < scene.width; ++x) {
-                const double t = ((x - scene.width / 2.0) * cx + (y - scene.height / 2.0) * cy) / span + 0.5;
+                const double t =
+                    ((x - scene.width / 2.0) * cx + (y - scene.height / 2.0) * cy) / span + 0.5;
                 row[x] = float(row[x] * (1 - scene.unevenLight * t));
             }
         }

@@ -10,19 +10,19 @@
 
 struct IndentScene {
     int width = 640, height = 480;
-    bool ball = false;        // a round imprint instead of a square pyramid
-    bool present = true;      // false: the surface alone
+    bool ball = false;    // a round imprint instead of a square pyramid
+    bool present = true;  // false: the surface alone
     QPointF centre{320, 240};
-    double size = 120;        // square: diagonal (tip to tip); ball: diameter; pixels
-    double rotation = 0;      // degrees; the square's first tip at this angle from +x
+    double size = 120;          // square: diagonal (tip to tip); ball: diameter; pixels
+    double rotation = 0;        // degrees; the square's first tip at this angle from +x
     bool brightOnDark = false;  // the picture's contrast inverted (differential interference)
-    double noise = 3;         // grey levels, standard deviation
-    double blur = 0;          // pixels, Gaussian sigma (0: none)
-    double unevenLight = 0;   // share of brightness lost from one side to the other, 0..0.6
-    int scratches = 0;        // straight polishing scratches, some across the indentation
-    int grainBoundaries = 0;  // thin crooked lines, some across the indentation
-    bool colour = false;      // a tinted 32-bit picture instead of 8-bit grey
-    double rim = 0;           // pixels: a band along the inside of the edge, darker than the faces
+    double noise = 3;           // grey levels, standard deviation
+    double blur = 0;            // pixels, Gaussian sigma (0: none)
+    double unevenLight = 0;     // share of brightness lost from one side to the other, 0..0.6
+    int scratches = 0;          // straight polishing scratches, some across the indentation
+    int grainBoundaries = 0;    // thin crooked lines, some across the indentation
+    bool colour = false;        // a tinted 32-bit picture instead of 8-bit grey
+    double rim = 0;  // pixels: a band along the inside of the edge, darker than the faces
     uint32_t seed = 1;
 };
 

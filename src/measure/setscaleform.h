@@ -11,7 +11,7 @@ class Prompter;
 // The ruler's division: a value and its length unit.
 class TSetScaleForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TSetScaleForm(Prompter& prompter, QWidget* parent = nullptr);
 
     // Presets the dialog with the value ("0.00") and unit and shows it; on "Применить" both take
@@ -23,7 +23,7 @@ public:
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
 
-private:
+  private:
     void ApplyButtonClick();
     Prompter& prompter_;
     float value_ = 0;
@@ -31,6 +31,6 @@ private:
 
 class TSetScaleFormH : public TSetScaleForm {
     Q_OBJECT
-public:
+  public:
     using TSetScaleForm::TSetScaleForm;
 };

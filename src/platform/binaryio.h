@@ -13,7 +13,9 @@ inline uint32_t GetU32(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
-inline uint64_t GetU64(const char* p) { return uint64_t(GetU32(p)) | uint64_t(GetU32(p + 4)) << 32; }
+inline uint64_t GetU64(const char* p) {
+    return uint64_t(GetU32(p)) | uint64_t(GetU32(p + 4)) << 32;
+}
 inline int32_t GetI32(const char* p) { return static_cast<int32_t>(GetU32(p)); }
 inline uint8_t GetU8(const char* p) { return static_cast<uint8_t>(*p); }
 inline float GetF32(const char* p) { return std::bit_cast<float>(GetU32(p)); }

@@ -11,7 +11,7 @@ QString PlatformLibraryFileName(const QString& programName);
 // A shared library loaded at run time, looked for in a given folder first and then along the
 // system's normal search order.
 class DynamicLibrary {
-public:
+  public:
     DynamicLibrary() = default;
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
@@ -25,6 +25,6 @@ public:
     // Forgets the library; true when the system let it go (false also when none was loaded).
     bool Unload();
 
-private:
+  private:
     std::unique_ptr<QLibrary> library_;
 };

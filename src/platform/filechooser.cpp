@@ -12,7 +12,8 @@ QStringList ToQtFilters(const QString& filter) {
             if (!p.trimmed().isEmpty()) patterns << p.trimmed();
         QString description = parts[i];
         description.remove(QRegularExpression(QStringLiteral("\\s*\\(.*\\)\\s*$")));
-        result << QStringLiteral("%1 (%2)").arg(description.trimmed(), patterns.join(QLatin1Char(' ')));
+        result << QStringLiteral("%1 (%2)").arg(description.trimmed(),
+                                                patterns.join(QLatin1Char(' ')));
     }
     return result;
 }
@@ -25,7 +26,8 @@ FileDialogResult DialogFileChooser::SaveFile(const FileDialogRequest& request) {
     return Run(request, true, false);
 }
 
-FileDialogResult DialogFileChooser::Run(const FileDialogRequest& request, bool save, bool multiple) {
+FileDialogResult DialogFileChooser::Run(const FileDialogRequest& request, bool save,
+                                        bool multiple) {
     QFileDialog dialog(parent_, request.title, request.startFolder);
     const QStringList filters = ToQtFilters(request.filter);
     dialog.setNameFilters(filters);
@@ -36,7 +38,8 @@ FileDialogResult DialogFileChooser::Run(const FileDialogRequest& request, bool s
                             : (multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
     // Qt's own dialog speaks the program's language through the loaded translations.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (save && !request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (save && !request.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;

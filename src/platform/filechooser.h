@@ -11,7 +11,7 @@ struct FileDialogRequest {
     QString title;
     QString filter;
     QString startFolder;
-    int filterIndex = 1;  // 1-based position of the preselected filter
+    int filterIndex = 1;           // 1-based position of the preselected filter
     bool confirmOverwrite = true;  // a save dialog asks before an existing file is chosen
 };
 
@@ -22,7 +22,7 @@ struct FileDialogResult {
 };
 
 class FileChooser {
-public:
+  public:
     virtual ~FileChooser() = default;
     virtual FileDialogResult OpenFiles(const FileDialogRequest& request, bool multiple) = 0;
     virtual FileDialogResult SaveFile(const FileDialogRequest& request) = 0;
@@ -32,13 +32,13 @@ public:
 QStringList ToQtFilters(const QString& filter);
 
 class DialogFileChooser : public FileChooser {
-public:
+  public:
     explicit DialogFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     FileDialogResult OpenFiles(const FileDialogRequest& request, bool multiple) override;
     FileDialogResult SaveFile(const FileDialogRequest& request) override;
 
-private:
+  private:
     FileDialogResult Run(const FileDialogRequest& request, bool save, bool multiple);
     QWidget* parent_;
 };

@@ -1,14 +1,15 @@
 #include "filestore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -172,8 +173,9 @@ FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes) {
 FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
-    if (!Step(FileStep::Open, path,
-              [&] { return (fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) >= 0; }))
+    if (!Step(FileStep::Open, path, [&] {
+            return (fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) >= 0;
+        }))
         return FileStatus::Failure(errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -206,7 +208,8 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) 
 
 FileStatus RemoveFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    if (!Step(FileStep::Remove, path, [&] { return ::unlink(name.constData()) == 0 || errno == ENOENT; }))
+    if (!Step(FileStep::Remove, path,
+              [&] { return ::unlink(name.constData()) == 0 || errno == ENOENT; }))
         return FileStatus::Failure(errno);
     return {};
 }
@@ -214,10 +217,12 @@ FileStatus RemoveFile(const QString& path) {
 FileStatus RenameWithoutReplacing(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
     const bool renamed = Step(FileStep::Rename, to, [&] {
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                        RENAME_NOREPLACE) == 0)
             return true;
         if (errno != EINVAL && errno != ENOSYS) return false;
-        // A file system without the no-replace rename: a hard link fails as well on an existing name.
+        // A file system without the no-replace rename: a hard link fails as well on an existing
+        // name.
         if (::link(source.constData(), target.constData()) != 0) return false;
         ::unlink(source.constData());
         return true;

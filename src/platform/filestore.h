@@ -25,7 +25,8 @@ QString FileErrorText(int code);
 // "<what> <path>\n<reason>", the text of the "Ошибка" box for a failed file operation.
 QString FileFailureText(const QString& what, const QString& path, const FileStatus& status);
 
-// Reads at most maxBytes from the start of the file; nullopt when it does not exist or cannot be read.
+// Reads at most maxBytes from the start of the file; nullopt when it does not exist or cannot be
+// read.
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes);
 
 // Whether a file is there and readable: a missing file is NotFound, a folder or a file that cannot

@@ -2,11 +2,11 @@
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <cmath>
 #include <cstring>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPaintEvent>
 
 ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -21,11 +21,14 @@ void ImageCanvas::SetPicture(const QImage& picture) {
     }
     if (picture_.size() != picture.size()) {
         std::swap(picture_, spare_);
-        if (picture_.size() != picture.size()) picture_ = QImage(picture.size(), QImage::Format_RGB32);
+        if (picture_.size() != picture.size())
+            picture_ = QImage(picture.size(), QImage::Format_RGB32);
         spare_ = QImage();
     }
-    if (picture.format() == QImage::Format_RGB32 && picture.bytesPerLine() == picture_.bytesPerLine()) {
-        std::memcpy(picture_.bits(), picture.constBits(), static_cast<size_t>(picture.sizeInBytes()));
+    if (picture.format() == QImage::Format_RGB32 &&
+        picture.bytesPerLine() == picture_.bytesPerLine()) {
+        std::memcpy(picture_.bits(), picture.constBits(),
+                    static_cast<size_t>(picture.sizeInBytes()));
     } else {
         QPainter painter(&picture_);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -90,7 +93,8 @@ void ImageCanvas::Touch(const QRect& rect) {
     const int margin = penWidth_ + 2;
     lastDirty_ = rect.normalized().adjusted(-margin, -margin, margin, margin) & picture_.rect();
     if (lastDirty_.isEmpty()) return;
-    update(mapping_.IsOneToOne() ? lastDirty_ : mapping_.ToWidget(lastDirty_).adjusted(-1, -1, 1, 1));
+    update(mapping_.IsOneToOne() ? lastDirty_
+                                 : mapping_.ToWidget(lastDirty_).adjusted(-1, -1, 1, 1));
     if (!loupeDrawn_.isEmpty()) update(loupeDrawn_);
 }
 

@@ -14,7 +14,7 @@
 // mouse events are in picture coordinates at every zoom.
 class ImageCanvas : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class PenMode { Copy, NotXor };
 
     explicit ImageCanvas(QWidget* parent = nullptr);
@@ -66,12 +66,12 @@ public:
     // Where the loupe is drawn now (widget pixels); empty when it is not shown.
     QRect LoupeRect() const { return loupeDrawn_; }
 
-signals:
+  signals:
     void MouseDown(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void MouseMove(QPoint position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     void MouseUp(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -79,7 +79,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
-private:
+  private:
     void BeginPainter(class QPainter& painter);
     void Touch(const QRect& rect);
     void MovePointer(std::optional<QPoint> widgetPosition);

@@ -15,8 +15,8 @@ namespace {
 constexpr int kImageAllocationLimitMb = 2048;
 
 int SuffixStart(const QString& path) {
-    const int slash = static_cast<int>(std::max(path.lastIndexOf(QLatin1Char('/')),
-                                                path.lastIndexOf(QLatin1Char('\\'))));
+    const int slash = static_cast<int>(
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))));
     const int dot = static_cast<int>(path.lastIndexOf(QLatin1Char('.')));
     return dot > slash ? dot : -1;
 }
@@ -69,7 +69,8 @@ bool DeclaredSizeImplausible(QImageReader& reader, qint64 fileSize) {
     constexpr qint64 kMostPixelsPerByte = 512;
     // A top-down bitmap's height is negative here.
     const QSize size = reader.size();
-    return std::abs(qint64(size.width())) * std::abs(qint64(size.height())) > kMostPixelsPerByte * fileSize;
+    return std::abs(qint64(size.width())) * std::abs(qint64(size.height())) >
+           kMostPixelsPerByte * fileSize;
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ bool DeclaredSizeImplausible(QImageReader& reader, qint64 fileSize) {
 ImageFileKind ImageKindOfPath(const QString& path) {
     const QString suffix = Suffix(path).toLower();
     if (suffix == QLatin1String(".bmp")) return ImageFileKind::Bitmap;
-    if (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg")) return ImageFileKind::Jpeg;
+    if (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg"))
+        return ImageFileKind::Jpeg;
     return ImageFileKind::Other;
 }
 
@@ -147,10 +149,17 @@ QString MakeScanFileName(const QString& path, int type, int number, bool numbere
     QString stem = dot < 0 ? path : path.left(dot);
     QString extension = dot < 0 ? QString() : path.mid(dot);
     switch (type) {
-        case 1: extension = QStringLiteral(".bmp"); break;
-        case 2: extension = QStringLiteral(".jpg"); break;
-        case 3: extension = QStringLiteral(".jpeg"); break;
-        default: break;
+        case 1:
+            extension = QStringLiteral(".bmp");
+            break;
+        case 2:
+            extension = QStringLiteral(".jpg");
+            break;
+        case 3:
+            extension = QStringLiteral(".jpeg");
+            break;
+        default:
+            break;
     }
     if (numbered) stem += QString::number(number);
     return stem + extension;

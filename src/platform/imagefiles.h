@@ -1,9 +1,9 @@
 #pragma once
 
-#include "filestore.h"
-
 #include <QImage>
 #include <QString>
+
+#include "filestore.h"
 
 // Image files by extension: ".bmp" and ".jpg"/".jpeg", in any letter case.
 enum class ImageFileKind { Other, Bitmap, Jpeg };

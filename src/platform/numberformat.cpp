@@ -1,12 +1,13 @@
 #include "numberformat.h"
 
+#include <locale.h>
+
 #include <QLocale>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 
 namespace {
 

@@ -11,11 +11,11 @@
 // is infinite is written "—".
 QString FormatNumber(float value, int code);
 
-// The value with exactly `decimals` decimals (0..9), rounded half away from zero, at least one digit
-// before the separator: patterns "0.000", "0.0000".
+// The value with exactly `decimals` decimals (0..9), rounded half away from zero, at least one
+// digit before the separator: patterns "0.000", "0.0000".
 QString FormatFixed(double value, int decimals);
 
-// Reads a number typed with a point or a comma the way a C formatted read of one float does: leading
-// blanks skipped, the longest valid prefix taken, the rest ignored. nullopt when no number starts
-// the text.
+// Reads a number typed with a point or a comma the way a C formatted read of one float does:
+// leading blanks skipped, the longest valid prefix taken, the rest ignored. nullopt when no number
+// starts the text.
 std::optional<float> ParseDecimal(const QString& text);

@@ -30,7 +30,8 @@ TAboutDlgH::TAboutDlgH(QWidget* parent) : QDialog(parent) {
     bold.setPointSize(bold.pointSize() + 3);
     ProductName->setFont(bold);
     texts->addWidget(ProductName);
-    texts->addWidget(new QLabel(QStringLiteral("Измерение твёрдости по отпечатку индентора"), this));
+    texts->addWidget(
+        new QLabel(QStringLiteral("Измерение твёрдости по отпечатку индентора"), this));
     Version = new QLabel(VersionText(), this);
     Build = new QLabel(BuildText(), this);
     texts->addWidget(Version);

@@ -7,7 +7,7 @@ class QLabel;
 // The about box with the program's version and build.
 class TAboutDlgH : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TAboutDlgH(QWidget* parent = nullptr);
 
     static QString VersionText();

@@ -19,7 +19,7 @@ void ShowException(const QString& text) {
 
 // An exception escaping a handler is shown and the program goes on.
 class HardnessApplication : public QApplication {
-public:
+  public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
         try {

@@ -118,8 +118,8 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     PlaceAutoButtons();
     DataPage = new ::DataPage(AppFolder, services_.prompter, services_.fileChooser, PageControl);
     PageControl->addTab(DataPage, QStringLiteral("Данные"));
-    GroupsPage = new ::GroupsPage(Groops, AppFolder, services_.prompter, services_.fileChooser,
-                                  PageControl);
+    GroupsPage =
+        new ::GroupsPage(Groops, AppFolder, services_.prompter, services_.fileChooser, PageControl);
     PageControl->addTab(GroupsPage, QStringLiteral("Группы"));
     PageControl->setCurrentIndex(0);
     setCentralWidget(PageControl);
@@ -165,7 +165,8 @@ void TMainForm::InstallShortcuts() {
     };
     bind(AddButton, QKeySequence(Qt::CTRL | Qt::Key_O));
     bind(RemButton, QKeySequence(Qt::CTRL | Qt::Key_W));
-    QToolButton* tools[] = {PointButton, LineButton, HVButton, HtrButton, HromButton, HbclButton, HBButton};
+    QToolButton* tools[] = {PointButton, LineButton, HVButton, HtrButton,
+                            HromButton,  HbclButton, HBButton};
     for (int i = 0; i < int(std::size(tools)); ++i)
         bind(tools[i], QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, HelpForm,
@@ -194,8 +195,10 @@ void TMainForm::BuildToolBar() {
     ScanerBnt->setPopupMode(QToolButton::MenuButtonPopup);
     MainToolBar->addSeparator();
 
-    AddButton = AddToolButton(MainToolBar, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
-    RemButton = AddToolButton(MainToolBar, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
+    AddButton =
+        AddToolButton(MainToolBar, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
+    RemButton =
+        AddToolButton(MainToolBar, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
     RemAllButton = AddToolButton(MainToolBar, "RemAllButton", ":/icons/image-close-all.svg",
                                  "Закрыть все изображения");
     MainToolBar->addSeparator();
@@ -203,7 +206,7 @@ void TMainForm::BuildToolBar() {
     toolGroup_ = new QButtonGroup(this);
     toolGroup_->setExclusive(true);
     QToolButton** toolSlots[] = {&PointButton, &LineButton, &HVButton, &HtrButton,
-                             &HromButton,  &HbclButton, &HBButton};
+                                 &HromButton,  &HbclButton, &HBButton};
     for (size_t i = 0; i < std::size(kTools); ++i) {
         const ToolSpec& tool = kTools[i];
         QToolButton* button = AddToolButton(MainToolBar, tool.name, tool.icon, tool.hint);
@@ -321,8 +324,8 @@ void TMainForm::FormCreate() {
 
 bool TMainForm::ReportTableRead(const QString& path, const TableFileRead& read, bool loads) {
     if (read.presence == FilePresence::Unreadable) {
-        services_.prompter.Error(
-            FileFailureText(QStringLiteral("Не удалось прочитать файл настроек"), path, read.status));
+        services_.prompter.Error(FileFailureText(
+            QStringLiteral("Не удалось прочитать файл настроек"), path, read.status));
         return true;
     }
     if (!read.damaged) return false;
@@ -330,15 +333,18 @@ bool TMainForm::ReportTableRead(const QString& path, const TableFileRead& read, 
     if (loads) {
         for (int i = 0; i < LoadTable.count; ++i) kept << LoadItemText(LoadTable.loads[size_t(i)]);
     } else {
-        for (int i = 0; i < ScaleTable.count; ++i) kept << ScaleLineText(ScaleTable.entries[size_t(i)]);
+        for (int i = 0; i < ScaleTable.count; ++i)
+            kept << ScaleLineText(ScaleTable.entries[size_t(i)]);
     }
-    QString text = QStringLiteral("Файл настроек %1 повреждён.\n").arg(QDir::toNativeSeparators(path));
+    QString text =
+        QStringLiteral("Файл настроек %1 повреждён.\n").arg(QDir::toNativeSeparators(path));
     text += kept.isEmpty() ? QStringLiteral("Из него ничего не удалось взять.")
                            : (loads ? QStringLiteral("Взяты нагрузки: ")
                                     : QStringLiteral("Взяты масштабы: ")) +
                                  kept.join(QStringLiteral("; "));
     text += QStringLiteral("\nФайл будет перезаписан только после изменения настроек.");
-    services_.prompter.Show(QStringLiteral("ВНИМАНИЕ"), text, Prompter::Icon::Warning, Prompter::Ok);
+    services_.prompter.Show(QStringLiteral("ВНИМАНИЕ"), text, Prompter::Icon::Warning,
+                            Prompter::Ok);
     return true;
 }
 

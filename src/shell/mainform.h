@@ -51,7 +51,7 @@ class QUrl;
 // The program's main window: it owns the measurement state shared by every other window.
 class TMainForm : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     struct Services {
         Prompter& prompter;
         FileChooser& fileChooser;
@@ -161,7 +161,7 @@ public:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildToolBar();
     void BuildMeasurePage();
     void FormCreate();
@@ -191,6 +191,6 @@ private:
     Services services_;
     QButtonGroup* toolGroup_ = nullptr;
     QAction* ballAction_ = nullptr;  // the toolbar's action holding ComboBoxBr
-    bool keepLoadFile_ = false;   // see ReportTableRead
+    bool keepLoadFile_ = false;      // see ReportTableRead
     bool keepScaleFile_ = false;
 };

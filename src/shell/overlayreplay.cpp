@@ -29,8 +29,9 @@ void ReplayOverlay(ImageCanvas& canvas, const OverlayCommands& commands) {
                 if (c.points.empty()) break;
                 const QFontMetrics metrics(canvas.font());
                 const QPoint topLeft = c.points[0];
-                canvas.FillRect(QRect(topLeft, QSize(metrics.horizontalAdvance(c.text), metrics.height())),
-                                Qt::white);
+                canvas.FillRect(
+                    QRect(topLeft, QSize(metrics.horizontalAdvance(c.text), metrics.height())),
+                    Qt::white);
                 canvas.SetPenMode(ImageCanvas::PenMode::Copy);
                 canvas.DrawText(topLeft + QPoint(0, metrics.ascent()), c.text, canvas.font());
                 break;

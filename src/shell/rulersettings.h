@@ -15,7 +15,8 @@ struct RulerSettings {
     double division = 100.0;
     int32_t unitIndex = 3;  // "мкм"
     uint8_t red = 0, green = 0, blue = 0;
-    // The same colour as red + 256 * green + 65536 * blue; written back into the bytes before a write.
+    // The same colour as red + 256 * green + 65536 * blue; written back into the bytes before a
+    // write.
     uint32_t color = 0;
 };
 

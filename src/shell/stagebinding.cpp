@@ -12,7 +12,8 @@ bool StageBinding::LoadStanda(const QString& appFolder, uint32_t mainWindowHandl
 
 void StageBinding::UnloadStanda() {
     if (!StageLibrary.IsLoaded()) return;
-    if (auto unload = reinterpret_cast<UnloadStandaFn>(StageLibrary.Resolve("UnloadStanda"))) unload();
+    if (auto unload = reinterpret_cast<UnloadStandaFn>(StageLibrary.Resolve("UnloadStanda")))
+        unload();
     StageLibrary.Unload();
     StageReady = false;
 }

@@ -7,7 +7,7 @@
 
 // The stage module, bound at start-up and released at close.
 class StageBinding {
-public:
+  public:
     // Loads the module (AppFolder first) and calls its LoadStanda with the main window's handle.
     // Returns StageReady: false when the library or its LoadStanda is missing, or it said false.
     bool LoadStanda(const QString& appFolder, uint32_t mainWindowHandle);

@@ -9,7 +9,7 @@ class QProgressBar;
 // A borderless splash window: a picture with a 16-pixel progress bar (0..100) below it.
 class TStartForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TStartForm(const QPixmap& picture, QWidget* parent = nullptr);
     // Moves the bar and paints at once, before the event loop runs.
     void SetProgress(int value);
@@ -22,6 +22,6 @@ public:
 // The program's splash: its own picture and an empty caption.
 class TStartFormH : public TStartForm {
     Q_OBJECT
-public:
+  public:
     explicit TStartFormH(QWidget* parent = nullptr);
 };

@@ -5,9 +5,10 @@
 #include "appfolder.h"
 
 QStringList WorkingFolderNames() {
-    return {QStringLiteral("Groop"), QStringLiteral("Groop/Template"), QStringLiteral("Groop/Data"),
-            QStringLiteral("Config"), QStringLiteral("Data"), QStringLiteral("Temp"),
-            QStringLiteral("Image"), QStringLiteral("Archives")};
+    return {QStringLiteral("Groop"),      QStringLiteral("Groop/Template"),
+            QStringLiteral("Groop/Data"), QStringLiteral("Config"),
+            QStringLiteral("Data"),       QStringLiteral("Temp"),
+            QStringLiteral("Image"),      QStringLiteral("Archives")};
 }
 
 void CreateWorkingFolders(const QString& appFolder) {

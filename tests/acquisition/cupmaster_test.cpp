@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "binaryio.h"
-#include "dynamiclibrary.h"
 #include "diskfull.h"
+#include "dynamiclibrary.h"
 #include "fakedevice.h"
 #include "geometry.h"
 #include "hardness.h"
@@ -134,8 +134,9 @@ TEST_F(CaptureWindow, SettingsThatCannotBeWrittenAtCloseAreToldAndTheFileKept) {
     }
     ASSERT_EQ(prompter.boxes.size(), 1);
     EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Ошибка"));
-    EXPECT_TRUE(prompter.boxes[0].text.contains(QDir::toNativeSeparators(folder.File("Config/Capture.cfg")) +
-                                                "\nНедостаточно места на диске"))
+    EXPECT_TRUE(prompter.boxes[0].text.contains(
+        QDir::toNativeSeparators(folder.File("Config/Capture.cfg")) +
+        "\nНедостаточно места на диске"))
         << qPrintable(prompter.boxes[0].text);
     EXPECT_EQ(folder.Read("Config/Capture.cfg"), before);
 }

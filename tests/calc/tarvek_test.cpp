@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
 // The library is used the way another program uses it: loaded at run time, exports found by name.
 class TarvekLibrary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         handle = dlopen(HARDNESS_TARVEK, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
-        getPixelLine = reinterpret_cast<float (*)(int, int, int, int)>(dlsym(handle, "_GetPixelLine"));
+        getPixelLine =
+            reinterpret_cast<float (*)(int, int, int, int)>(dlsym(handle, "_GetPixelLine"));
         calcRealLine = reinterpret_cast<float (*)(float, float)>(dlsym(handle, "_CalcRealLine"));
         calibrPixel = reinterpret_cast<float (*)(float, float)>(dlsym(handle, "_CalibrPixel"));
         calcExponentPart = reinterpret_cast<int (*)(float)>(dlsym(handle, "_CalcExponentPart"));
@@ -45,7 +46,8 @@ TEST_F(TarvekLibrary, ExponentPartTruncatesTowardZero) {
     const struct {
         float value;
         int expected;
-    } cases[] = {{50, 1}, {2, 0}, {1, 0}, {0.5f, 0}, {0.05f, -1}, {12345, 4}, {1000, 3}, {0.001f, -2}};
+    } cases[] = {{50, 1},     {2, 0},     {1, 0},    {0.5f, 0},
+                 {0.05f, -1}, {12345, 4}, {1000, 3}, {0.001f, -2}};
     for (const auto& c : cases) EXPECT_EQ(calcExponentPart(c.value), c.expected) << c.value;
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 class Calibration : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reference.fill(qRgb(120, 130, 140));
         ASSERT_TRUE(SaveImageFile(reference, folder.File("эталон.bmp")));
@@ -80,7 +80,8 @@ TEST_F(Calibration, ConfirmingTheMeasuredSizeGivesOneAndAClickOpensNothing) {
 TEST_F(Calibration, CancellingTheLengthKeepsTheWindowAndClosingItChangesNothing) {
     mst.EditMst->setText("0,7");
     WhenModal([&](QWidget* window) {
-        Draw({10, 10}, {60, 10}, [&] { QTest::mouseClick(lengthDialog.CancelButton, Qt::LeftButton); });
+        Draw({10, 10}, {60, 10},
+             [&] { QTest::mouseClick(lengthDialog.CancelButton, Qt::LeftButton); });
         EXPECT_TRUE(window->isVisible());
         kalibWin.reject();
     });

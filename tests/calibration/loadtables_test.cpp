@@ -1,3 +1,5 @@
+#include "loadtables.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "binaryio.h"
-#include "loadtables.h"
 
 namespace {
 
@@ -87,14 +88,18 @@ TEST(LoadTables, DamagedFilesKeepOnlyPositiveFiniteEntriesAndSaySo) {
         {"largest count", LoadFile(0, 0x7fffffff, {0.2f, 1.0f}), {0.2f, 1.0f}, 0, true},
         {"one past the limit", LoadFile(1, 101, {0.2f, 1.0f}), {0.2f, 1.0f}, 1, true},
         {"zero, negative and NaN loads within the count",
-         LoadFile(3, 5, {0, 0.5f, -1, nan, 2}), {0.5f, 2}, 1, true},
+         LoadFile(3, 5, {0, 0.5f, -1, nan, 2}),
+         {0.5f, 2},
+         1,
+         true},
         {"the selected load dropped", LoadFile(0, 2, {nan, 3}), {3}, 0, true},
     };
     for (const auto& c : cases) {
         bool damaged = !c.damaged;
         const LoadTable table = DecodeLoadTable(c.bytes, &damaged);
         EXPECT_EQ(damaged, c.damaged) << c.what;
-        EXPECT_EQ(std::vector<float>(table.loads.begin(), table.loads.begin() + table.count), c.kept)
+        EXPECT_EQ(std::vector<float>(table.loads.begin(), table.loads.begin() + table.count),
+                  c.kept)
             << c.what;
         EXPECT_EQ(table.selectedIndex, c.selected) << c.what;
     }

@@ -1,3 +1,5 @@
+#include "setdialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -11,12 +13,11 @@
 #include "modal.h"
 #include "mstdialog.h"
 #include "scripted.h"
-#include "setdialog.h"
 
 namespace {
 
 class SettingsDialog : public ::testing::Test {
-protected:
+  protected:
     ScriptedPrompter prompter;
     TAddStrDialog addStr{prompter};
     ScriptedFileChooser chooser;
@@ -42,7 +43,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     // Runs the dialog: `steps` act on it while it is open, then it is confirmed or cancelled.
-    bool Run(LoadTable& loads, ScaleTable& scales, std::function<void()> steps, bool confirm = true) {
+    bool Run(LoadTable& loads, ScaleTable& scales, std::function<void()> steps,
+             bool confirm = true) {
         WhenModal([&, steps, confirm](QWidget*) {
             steps();
             QTest::mouseClick(confirm ? dialog.ApplyButton : dialog.CancelButton, Qt::LeftButton);
@@ -160,10 +162,13 @@ TEST_F(SettingsDialog, CancellingHandsNothingBack) {
     LoadTable loads = Loads({1, 2}, 1);
     ScaleTable scales;
     const LoadTable before = loads;
-    EXPECT_FALSE(Run(loads, scales, [&] {
-        EnterLoad(dialog.AddStrengh, "5");
-        QTest::mouseClick(dialog.DelStrengh, Qt::LeftButton);
-    }, false));
+    EXPECT_FALSE(Run(
+        loads, scales,
+        [&] {
+            EnterLoad(dialog.AddStrengh, "5");
+            QTest::mouseClick(dialog.DelStrengh, Qt::LeftButton);
+        },
+        false));
     EXPECT_EQ(loads.count, before.count);
     EXPECT_EQ(loads.selectedIndex, 1);
     EXPECT_EQ(loads.loads, before.loads);

@@ -1,5 +1,6 @@
 // Databases whose hardness values are not numbers, infinite, negative or huge: the results, their
-// statistics and the conversion show a dash or a plain number, never "nan" or an overflowed integer.
+// statistics and the conversion show a dash or a plain number, never "nan" or an overflowed
+// integer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,7 +40,7 @@ TEST(ValuesThatAreNotNumbers, ShowADashOrAPlainNumberThroughResultsAndConversion
     const struct {
         const char* what;
         std::vector<float> values;
-        const char* meanText;     // the mean row of the hardness column, one decimal
+        const char* meanText;       // the mean row of the hardness column, one decimal
         const char* convertedText;  // the first record's converted value
     } cases[] = {
         {"not a number", {NAN, 200}, "—", "0,0"},
@@ -56,7 +57,8 @@ TEST(ValuesThatAreNotNumbers, ShowADashOrAPlainNumberThroughResultsAndConversion
                   QString::fromUtf8(c.convertedText));
         EXPECT_FALSE(converted.inTable[0]);
 
-        const ResultsView v = BuildResults(IndenterKind::Quadratic, Database(c.values), Conversion{});
+        const ResultsView v =
+            BuildResults(IndenterKind::Quadratic, Database(c.values), Conversion{});
         ASSERT_EQ(v.count, c.values.size());
         const qsizetype row = v.statLabels.indexOf(QStringLiteral("HV"));
         ASSERT_GE(row, 0);

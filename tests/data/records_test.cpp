@@ -1,3 +1,5 @@
+#include "records.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -5,7 +7,6 @@
 
 #include "database.h"
 #include "numberformat.h"
-#include "records.h"
 #include "results.h"
 #include "tempappfolder.h"
 
@@ -81,10 +82,16 @@ TEST(Results, LayoutOfEveryMethod) {
         QStringList stats;
         const char* caption;
     } cases[] = {
-        {IndenterKind::Triangular, {"№№", "Lсред, мкм", "H"}, {"Lсред, мкм", "Твёрдость"}, "Твердость"},
+        {IndenterKind::Triangular,
+         {"№№", "Lсред, мкм", "H"},
+         {"Lсред, мкм", "Твёрдость"},
+         "Твердость"},
         {IndenterKind::Rhombic, {"№№", "L, мкм", "H"}, {"L, мкм", "Твёрдость"}, "Твердость"},
         {IndenterKind::BiCylindric, {"№№", "L, мкм", "H"}, {"L, мкм", "Твёрдость"}, "Твердость"},
-        {IndenterKind::Brinell, {"№№", "d, мм", "HB"}, {"d сред, мм", "Твёрдость, HB"}, "Твердость, HB"},
+        {IndenterKind::Brinell,
+         {"№№", "d, мм", "HB"},
+         {"d сред, мм", "Твёрдость, HB"},
+         "Твердость, HB"},
     };
     for (const auto& c : cases) {
         const ResultsView v = BuildResults(c.kind, QByteArray(RecordSize(c.kind) * 2, '\0'), {});
@@ -108,7 +115,8 @@ TEST(Results, ConversionColumnsFollowTheConversionBar) {
     const QByteArray bytes = Fixture("quadratic3.dat");
 
     const ResultsView converted = BuildResults(IndenterKind::Quadratic, bytes, conversion);
-    EXPECT_EQ(converted.headers, (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HRC"}));
+    EXPECT_EQ(converted.headers,
+              (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HRC"}));
     EXPECT_EQ(converted.widths.back(), 100);
     EXPECT_EQ(converted.statLabels.back(), "HRC");
     EXPECT_EQ(converted.title, "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HRC");
@@ -126,7 +134,8 @@ TEST(Results, ConversionColumnsFollowTheConversionBar) {
 }
 
 TEST(Results, OneRecordAndNoRecord) {
-    const ResultsView one = BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat").left(60), {});
+    const ResultsView one =
+        BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat").left(60), {});
     EXPECT_EQ(Stat(one, 3, &ColumnStats::deviation), "0,0");
     EXPECT_EQ(Stat(one, 3, &ColumnStats::minimum), "200,0");
     EXPECT_EQ(Stat(one, 3, &ColumnStats::maximum), "200,0");
@@ -138,7 +147,8 @@ TEST(Results, OneRecordAndNoRecord) {
     EXPECT_EQ(none.meanHardness, 0.0f);
 
     // A trailing partial record is not a record.
-    EXPECT_EQ(BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat").left(125), {}).count, 2u);
+    EXPECT_EQ(BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat").left(125), {}).count,
+              2u);
 }
 
 TEST(Statistics, DeviationOfTheMeanAndTruncationToTenths) {
@@ -154,10 +164,12 @@ TEST(Statistics, DeviationOfTheMeanAndTruncationToTenths) {
 }
 
 class Databases : public ::testing::Test {
-protected:
+  protected:
     TempAppFolder folder;
     QString Path(IndenterKind kind) { return folder.File(DatabaseName(kind)); }
-    void Put(IndenterKind kind, const QByteArray& bytes) { folder.Write(DatabaseName(kind), bytes); }
+    void Put(IndenterKind kind, const QByteArray& bytes) {
+        folder.Write(DatabaseName(kind), bytes);
+    }
 };
 
 TEST_F(Databases, AppendCutsAPartialRecordFirst) {
@@ -191,11 +203,13 @@ TEST_F(Databases, DeletionKeepsTheOtherRecordsInOrder) {
         int first, last;
         std::vector<int> kept;  // 1-based measurement numbers
     } cases[] = {
-        {1, 2, {1, 4, 5}}, {0, 0, {2, 3, 4, 5}}, {4, 4, {1, 2, 3, 4}}, {0, 4, {}}, {3, 9, {1, 2, 3}},
+        {1, 2, {1, 4, 5}}, {0, 0, {2, 3, 4, 5}}, {4, 4, {1, 2, 3, 4}},
+        {0, 4, {}},        {3, 9, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         Put(IndenterKind::Rhombic, five);
-        const DeleteResult result = DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, c.first, c.last);
+        const DeleteResult result =
+            DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, c.first, c.last);
         EXPECT_EQ(result.outcome, DeleteOutcome::Deleted);
         EXPECT_FALSE(QFile::exists(folder.File("Temp/Rhombic.tmp")));
         const auto after = ReadDatabase(Path(IndenterKind::Rhombic));
@@ -217,7 +231,8 @@ TEST_F(Databases, AFailedRewriteRestoresTheDatabaseAndSaysWhy) {
         *error = QStringLiteral("No space left on device");
         return false;
     };
-    const DeleteResult result = DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, 1, 2, diskFull);
+    const DeleteResult result =
+        DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, 1, 2, diskFull);
     EXPECT_EQ(result.outcome, DeleteOutcome::Failed);
     EXPECT_TRUE(result.error.contains("Rhombic.dat"));
     EXPECT_TRUE(result.error.contains("No space left"));
@@ -237,8 +252,9 @@ TEST_F(Databases, MissingDatabaseOrBlockedTemporaryNameChangesNothing) {
 }
 
 TEST_F(Databases, ClearingRemovesDiamondDatabasesOnly) {
-    for (IndenterKind kind : {IndenterKind::Quadratic, IndenterKind::Triangular, IndenterKind::Rhombic,
-                              IndenterKind::BiCylindric, IndenterKind::Brinell}) {
+    for (IndenterKind kind :
+         {IndenterKind::Quadratic, IndenterKind::Triangular, IndenterKind::Rhombic,
+          IndenterKind::BiCylindric, IndenterKind::Brinell}) {
         Put(kind, QByteArray(RecordSize(kind), '\0'));
         EXPECT_TRUE(ClearDatabase(folder.Path(), kind));
         EXPECT_EQ(QFile::exists(Path(kind)), kind == IndenterKind::Brinell);

@@ -34,17 +34,24 @@ namespace {
 
 const char* StepName(FileStep step) {
     switch (step) {
-        case FileStep::Open: return "open";
-        case FileStep::Write: return "write";
-        case FileStep::Sync: return "sync";
-        case FileStep::Close: return "close";
-        case FileStep::Rename: return "rename";
-        case FileStep::Remove: return "remove";
+        case FileStep::Open:
+            return "open";
+        case FileStep::Write:
+            return "write";
+        case FileStep::Sync:
+            return "sync";
+        case FileStep::Close:
+            return "close";
+        case FileStep::Rename:
+            return "rename";
+        case FileStep::Remove:
+            return "remove";
     }
     return "?";
 }
 
-// Fails the n-th file step of the program's own file access (1-based; 0 fails none) and counts them.
+// Fails the n-th file step of the program's own file access (1-based; 0 fails none) and counts
+// them.
 class NthStepFails {
   public:
     explicit NthStepFails(int n) {
@@ -89,7 +96,8 @@ Counter RecordsIn(const QString& file, IndenterKind kind, int headerSize = 0) {
         if (!f.exists()) return 0;
         if (!f.open(QIODevice::ReadOnly)) return -1;
         const qint64 size = f.size() - headerSize;
-        return size < 0 || size % RecordSize(kind) != 0 ? -1 : static_cast<int>(size / RecordSize(kind));
+        return size < 0 || size % RecordSize(kind) != 0 ? -1
+                                                        : static_cast<int>(size / RecordSize(kind));
     };
 }
 
@@ -115,7 +123,8 @@ std::vector<Operation> Operations() {
 
     ops.push_back({"delete", db, threeRecords,
                    [](TempAppFolder& app) {
-                       const DeleteResult r = DeleteMeasurements(app.Path(), IndenterKind::Quadratic, 1, 1);
+                       const DeleteResult r =
+                           DeleteMeasurements(app.Path(), IndenterKind::Quadratic, 1, 1);
                        return Outcome{r.outcome == DeleteOutcome::Deleted, r.error};
                    },
                    RecordsIn(db, IndenterKind::Quadratic)});
@@ -139,8 +148,8 @@ std::vector<Operation> Operations() {
                        ArchiveCounters counters;
                        ScriptedFileChooser chooser;
                        chooser.answers.push_back(Chosen({app.File(archive)}));
-                       const ArchiveResult r =
-                           SaveArchive({app.Path(), folder, counters, chooser}, 1, QDate(2024, 3, 5));
+                       const ArchiveResult r = SaveArchive({app.Path(), folder, counters, chooser},
+                                                           1, QDate(2024, 3, 5));
                        return Outcome{r.outcome == ArchiveOutcome::Done, r.message};
                    },
                    RecordsIn(archive, IndenterKind::Quadratic, kArchiveHeaderSize)});
@@ -191,17 +200,20 @@ std::vector<Operation> Operations() {
                    pointsIn});
 
     const QString mask = QStringLiteral("Groups/steps.msk");
-    ops.push_back({"template save", mask,
-                   [mask](TempAppFolder& app) { app.Write(mask, EncodeTemplateFile({50, 100, 150})); },
-                   [mask](TempAppFolder& app) {
-                       const auto error = WriteTemplateFile(app.File(mask), {50, 100, 150, 200, 250});
-                       return Outcome{!error, error.value_or(QString())};
-                   },
-                   [mask](const TempAppFolder& app) {
-                       const QByteArray bytes = app.Read(mask);
-                       if ((bytes.size() - TemplateFileLayout::kHeaderSize) % 2 != 0) return -1;
-                       return static_cast<int>(DecodeTemplateFile(bytes, 65535).size());
-                   }});
+    ops.push_back(
+        {"template save", mask,
+         [mask](TempAppFolder& app) {
+             app.Write(mask, EncodeTemplateFile({50, 100, 150}));
+         },
+         [mask](TempAppFolder& app) {
+             const auto error = WriteTemplateFile(app.File(mask), {50, 100, 150, 200, 250});
+             return Outcome{!error, error.value_or(QString())};
+         },
+         [mask](const TempAppFolder& app) {
+             const QByteArray bytes = app.Read(mask);
+             if ((bytes.size() - TemplateFileLayout::kHeaderSize) % 2 != 0) return -1;
+             return static_cast<int>(DecodeTemplateFile(bytes, 65535).size());
+         }});
 
     const QString strength = QStringLiteral("Config/Strength.cfg");
     ops.push_back({"load table", strength,
@@ -235,34 +247,37 @@ std::vector<Operation> Operations() {
             t.entries[size_t(i)] = {QStringLiteral("Объектив %1").arg(i + 1), 0.25f * float(i + 1)};
         return t;
     };
-    ops.push_back({"scale table", scale,
-                   [scale, scales](TempAppFolder& app) { app.Write(scale, EncodeScaleTable(scales(1))); },
-                   [scale, scales](TempAppFolder& app) {
-                       return FromStatus("Не удалось записать", app.File(scale),
-                                         WriteScaleTable(app.File(scale), scales(2)));
-                   },
-                   [scale](const TempAppFolder& app) {
-                       bool damaged = false;
-                       const ScaleTable t = DecodeScaleTable(app.Read(scale), &damaged);
-                       return damaged ? -1 : t.count;
-                   }});
+    ops.push_back(
+        {"scale table", scale,
+         [scale, scales](TempAppFolder& app) { app.Write(scale, EncodeScaleTable(scales(1))); },
+         [scale, scales](TempAppFolder& app) {
+             return FromStatus("Не удалось записать", app.File(scale),
+                               WriteScaleTable(app.File(scale), scales(2)));
+         },
+         [scale](const TempAppFolder& app) {
+             bool damaged = false;
+             const ScaleTable t = DecodeScaleTable(app.Read(scale), &damaged);
+             return damaged ? -1 : t.count;
+         }});
 
     // The ruler's and the depth panel's settings: the number written (100 before, 250 after);
     // -1 for a file of another length.
     const QString ruler = QStringLiteral("Config/Grid.data");
-    ops.push_back({"ruler settings", ruler,
-                   [ruler](TempAppFolder& app) { app.Write(ruler, EncodeRulerSettings(RulerSettings{})); },
-                   [ruler](TempAppFolder& app) {
-                       RulerSettings s;
-                       s.division = 250;
-                       return FromStatus("Не удалось записать", app.File(ruler),
-                                         WriteRulerSettings(app.File(ruler), s));
-                   },
-                   [ruler](const TempAppFolder& app) {
-                       const QByteArray bytes = app.Read(ruler);
-                       return bytes.size() == RulerSettings::kFileSize ? int(DecodeRulerSettings(bytes).division)
-                                                                       : -1;
-                   }});
+    ops.push_back(
+        {"ruler settings", ruler,
+         [ruler](TempAppFolder& app) { app.Write(ruler, EncodeRulerSettings(RulerSettings{})); },
+         [ruler](TempAppFolder& app) {
+             RulerSettings s;
+             s.division = 250;
+             return FromStatus("Не удалось записать", app.File(ruler),
+                               WriteRulerSettings(app.File(ruler), s));
+         },
+         [ruler](const TempAppFolder& app) {
+             const QByteArray bytes = app.Read(ruler);
+             return bytes.size() == RulerSettings::kFileSize
+                        ? int(DecodeRulerSettings(bytes).division)
+                        : -1;
+         }});
     const QString depth = QStringLiteral("Config/Depth.cfg");
     ops.push_back({"depth settings", depth,
                    [depth](TempAppFolder& app) {
@@ -278,12 +293,16 @@ std::vector<Operation> Operations() {
                    },
                    [depth](const TempAppFolder& app) {
                        const QByteArray bytes = app.Read(depth);
-                       return bytes.size() == kDepthSettingsBytes ? int(DecodeDepthSettings(bytes).chdLimitHv) : -1;
+                       return bytes.size() == kDepthSettingsBytes
+                                  ? int(DecodeDepthSettings(bytes).chdLimitHv)
+                                  : -1;
                    }});
 
     const QString capture = QStringLiteral("Config/Capture.stp");
     ops.push_back({"Capture.stp", capture,
-                   [capture](TempAppFolder& app) { app.Write(capture, QByteArray(CapSave::kFileSize, '\0')); },
+                   [capture](TempAppFolder& app) {
+                       app.Write(capture, QByteArray(CapSave::kFileSize, '\0'));
+                   },
                    [capture](TempAppFolder& app) {
                        CapSave save(app.File(capture));
                        save.Read();
@@ -302,7 +321,8 @@ std::vector<Operation> Operations() {
                    [stage](TempAppFolder& app) {
                        StageIni ini = StageIni::Load(app.File(stage));
                        ini.WriteString("Wizard", "StepsX", "12345");
-                       return FromStatus("Не удалось записать файл", app.File(stage), ini.Save(app.File(stage)));
+                       return FromStatus("Не удалось записать файл", app.File(stage),
+                                         ini.Save(app.File(stage)));
                    },
                    [stage](const TempAppFolder& app) {
                        const QByteArray bytes = app.Read(stage);
@@ -333,25 +353,27 @@ std::vector<Operation> Operations() {
     // half-written one left under its temporary name counts as torn.
     const QString reports = QStringLiteral("Temp");
     const QByteArray document(3000, 'd');
-    ops.push_back({"report save", kReportCaption + QStringLiteral(".docx"),
-                   [reports](TempAppFolder& app) { QDir().mkpath(app.File(reports)); },
-                   [reports, document](TempAppFolder& app) {
-                       const SavedReport saved = SaveReportFile(app.File(reports), document);
-                       return Outcome{saved.ok(), saved.ok() ? QString()
-                                                             : QStringLiteral("Не удалось записать файл «%1»: %2.")
-                                                                   .arg(saved.path, saved.error)};
-                   },
-                   [reports, document](const TempAppFolder& app) {
-                       int complete = 0;
-                       for (const QFileInfo& file : QDir(app.File(reports)).entryInfoList(QDir::Files)) {
-                           QFile f(file.filePath());
-                           if (!file.fileName().endsWith(QLatin1String(".docx")) || !f.open(QIODevice::ReadOnly) ||
-                               f.readAll() != document)
-                               return -1;
-                           ++complete;
-                       }
-                       return complete;
-                   }});
+    ops.push_back(
+        {"report save", kReportCaption + QStringLiteral(".docx"),
+         [reports](TempAppFolder& app) { QDir().mkpath(app.File(reports)); },
+         [reports, document](TempAppFolder& app) {
+             const SavedReport saved = SaveReportFile(app.File(reports), document);
+             return Outcome{saved.ok(), saved.ok()
+                                            ? QString()
+                                            : QStringLiteral("Не удалось записать файл «%1»: %2.")
+                                                  .arg(saved.path, saved.error)};
+         },
+         [reports, document](const TempAppFolder& app) {
+             int complete = 0;
+             for (const QFileInfo& file : QDir(app.File(reports)).entryInfoList(QDir::Files)) {
+                 QFile f(file.filePath());
+                 if (!file.fileName().endsWith(QLatin1String(".docx")) ||
+                     !f.open(QIODevice::ReadOnly) || f.readAll() != document)
+                     return -1;
+                 ++complete;
+             }
+             return complete;
+         }});
     return ops;
 }
 
@@ -373,9 +395,12 @@ TEST(WriteFaults, EveryFailingStepLeavesTheRecordsBeforeOrAfterAndNamesTheFile) 
             after = op.count(app);
             steps = none.steps;
         }
-        ASSERT_NE(before, after) << "the operation must change its file for the table to show anything";
+        ASSERT_NE(before, after)
+            << "the operation must change its file for the table to show anything";
         std::printf("%-14s %-12s %7d %6d  %s\n", op.name, "none", before, after, "—");
-        if (steps == 0) std::printf("%-14s %-12s  (no step of its own goes through the file layer)\n", op.name, "");
+        if (steps == 0)
+            std::printf("%-14s %-12s  (no step of its own goes through the file layer)\n", op.name,
+                        "");
         for (int n = 1; n <= steps; ++n) {
             SCOPED_TRACE(n);
             TempAppFolder app;

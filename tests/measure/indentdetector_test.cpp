@@ -99,7 +99,8 @@ TEST(IndentDetector, FindsTheEdgeOfRoundImprints) {
         SCOPED_TRACE(c.name);
         c.scene.ball = true;
         const QImage picture = DrawIndentScene(c.scene);
-        const IndentDetection d = DetectIndentation(picture, c.scene.centre + QPointF(-5, 3), IndentShape::Ball);
+        const IndentDetection d =
+            DetectIndentation(picture, c.scene.centre + QPointF(-5, 3), IndentShape::Ball);
         ASSERT_TRUE(d.found) << d.reason.toStdString();
         ASSERT_EQ(d.points.size(), 3u);
         EXPECT_NEAR(d.diameter, c.scene.size, std::max(0.5, c.scene.size * 0.01));
@@ -137,7 +138,8 @@ TEST(IndentDetector, RefusesRatherThanGuess) {
          IndentShape::SquarePyramid},
         {"round imprint for the square tool", DrawIndentScene(round), round.centre,
          IndentShape::SquarePyramid},
-        {"square indentation for the ball", DrawIndentScene(square), square.centre, IndentShape::Ball},
+        {"square indentation for the ball", DrawIndentScene(square), square.centre,
+         IndentShape::Ball},
         {"cut by the picture's edge", DrawIndentScene(cut), cut.centre + QPointF(10, 0),
          IndentShape::SquarePyramid},
         {"no picture", QImage(), QPointF(10, 10), IndentShape::SquarePyramid},
@@ -270,13 +272,16 @@ TEST(IndentDetector, MeasuresTheSamplePicturesAsDrawn) {
     for (const Sample& s : {Sample{"vickers-d120px.jpg", IndentShape::SquarePyramid, 120, 0.0025},
                             Sample{"brinell-d200px.jpg", IndentShape::Ball, 200, 0.002}}) {
         SCOPED_TRACE(s.file);
-        const QImage picture(QStringLiteral(HARDNESS_SAMPLES_DIR "/") + QString::fromLatin1(s.file));
+        const QImage picture(QStringLiteral(HARDNESS_SAMPLES_DIR "/") +
+                             QString::fromLatin1(s.file));
         ASSERT_FALSE(picture.isNull());
         const IndentDetection found = DetectIndentation(picture, QPointF(395, 295), s.shape);
         ASSERT_TRUE(found.found) << found.reason.toStdString();
         double size = found.diameter;
         if (s.shape == IndentShape::SquarePyramid)
-            size = (Distance(found.points[0], found.points[2]) + Distance(found.points[1], found.points[3])) / 2;
+            size = (Distance(found.points[0], found.points[2]) +
+                    Distance(found.points[1], found.points[3])) /
+                   2;
         EXPECT_NEAR(size, s.size, s.size * s.tolerance);
     }
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "cp1251.h"
+
+#include <gtest/gtest.h>
 
 TEST(Cp1251, EveryCharacterOfTheCodePageSurvivesARoundTrip) {
     for (int b = 1; b < 256; ++b) {

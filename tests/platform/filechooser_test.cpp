@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "filechooser.h"
+
+#include <gtest/gtest.h>
 
 TEST(FileChooser, FiltersBecomeQtFiltersWithBlankSeparatedPatterns) {
     const QStringList filters = ToQtFilters(

@@ -1,16 +1,18 @@
+#include "filestore.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "diskfull.h"
-#include "filestore.h"
 #include "tempappfolder.h"
 
 namespace {
 
 QStringList Entries(const TempAppFolder& folder) {
-    return QDir(folder.Path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(folder.Path())
+        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 }  // namespace
@@ -31,7 +33,8 @@ TEST(FileStore, AFailedWholeWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
         TempAppFolder folder;
         folder.Write("Config/Strength.cfg", QByteArray(408, 'o'));
         FailingDisk disk("Strength", c.step, c.code);
-        const FileStatus status = WriteWholeFile(folder.File("Config/Strength.cfg"), QByteArray(408, 'n'));
+        const FileStatus status =
+            WriteWholeFile(folder.File("Config/Strength.cfg"), QByteArray(408, 'n'));
         EXPECT_FALSE(status) << int(c.step);
         EXPECT_EQ(status.code, c.code) << int(c.step);
         EXPECT_EQ(status.reason, QString::fromUtf8(c.reason)) << int(c.step);
@@ -49,8 +52,8 @@ TEST(FileStore, AWholeWriteReplacesTheFileAndKeepsItsPermissions) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(WriteWholeFile(path, "second, longer"));
     EXPECT_EQ(folder.Read("a.dat"), "second, longer");
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                      QFile::WriteOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions());
     ASSERT_TRUE(WriteWholeFile(path, QByteArray()));
     EXPECT_EQ(folder.Read("a.dat"), QByteArray());
@@ -65,9 +68,9 @@ TEST(FileStore, WritesThatCannotBeMadeSayWhy) {
         const char* path;
         int code;
     } cases[] = {
-        {"folder.dat", EISDIR},         // a folder where the file should be
-        {"missing/a.dat", ENOENT},      // no such folder
-        {"file/a.dat", ENOTDIR},        // a file where the folder should be
+        {"folder.dat", EISDIR},     // a folder where the file should be
+        {"missing/a.dat", ENOENT},  // no such folder
+        {"file/a.dat", ENOTDIR},    // a file where the folder should be
     };
     for (const auto& c : cases) {
         const FileStatus status = WriteWholeFile(folder.File(c.path), "x");

@@ -1,16 +1,17 @@
+#include "imagecanvas.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
-
-#include "imagecanvas.h"
 
 namespace {
 
 QImage Speckled(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x ^ y) & 255));
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x ^ y) & 255));
     return image;
 }
 
@@ -72,11 +73,13 @@ TEST(ImageCanvas, ZoomedMouseEventsArrivePictureCoordinatesAndTheViewShowsThoseP
     canvas.SetZoom(4.0);
     EXPECT_EQ(canvas.size(), QSize(160, 120));
     QList<QPoint> pressed;
-    QObject::connect(&canvas, &ImageCanvas::MouseDown,
-                     [&pressed](QPoint at, Qt::MouseButton, Qt::KeyboardModifiers) { pressed << at; });
+    QObject::connect(
+        &canvas, &ImageCanvas::MouseDown,
+        [&pressed](QPoint at, Qt::MouseButton, Qt::KeyboardModifiers) { pressed << at; });
     canvas.show();
     const QImage shown = canvas.grab().toImage();
-    for (QPoint widget : {QPoint(1, 0), QPoint(3, 3), QPoint(4, 3), QPoint(81, 45), QPoint(159, 119)}) {
+    for (QPoint widget :
+         {QPoint(1, 0), QPoint(3, 3), QPoint(4, 3), QPoint(81, 45), QPoint(159, 119)}) {
         QTest::mousePress(&canvas, Qt::LeftButton, {}, widget);
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, widget);
         const QPoint expected(widget.x() / 4, widget.y() / 4);

@@ -1,9 +1,10 @@
+#include "imagefiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImageWriter>
 
-#include "imagefiles.h"
 #include "tempappfolder.h"
 
 TEST(MakeScanFileName, ExtensionByTypeAndOptionalNumber) {
@@ -37,7 +38,7 @@ TEST(ImageFiles, KindIsTakenFromTheExtensionInAnyCase) {
 }
 
 class ImageFilesOnDisk : public ::testing::Test {
-protected:
+  protected:
     TempAppFolder folder;
     QImage Colour() {
         QImage image(40, 30, QImage::Format_RGB32);
@@ -77,7 +78,8 @@ TEST_F(ImageFilesOnDisk, SavesByExtensionAndRefusesOthers) {
 TEST_F(ImageFilesOnDisk, JpegQualityIsTheCallers) {
     QImage noisy(200, 200, QImage::Format_RGB32);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, y));
+        for (int x = 0; x < 200; ++x)
+            noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, y));
     ASSERT_TRUE(SaveImageFileQuality(noisy, folder.File("low.jpg"), 10));
     ASSERT_TRUE(SaveImageFile(noisy, folder.File("ninety.jpg")));
     EXPECT_LT(QFile(folder.File("low.jpg")).size(), QFile(folder.File("ninety.jpg")).size());

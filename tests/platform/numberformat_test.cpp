@@ -1,9 +1,9 @@
+#include "numberformat.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
 #include <cmath>
-
-#include "numberformat.h"
 
 namespace {
 
@@ -17,13 +17,24 @@ struct FormatCase {
 
 TEST(FormatNumber, FixedDecimalsWithTheLocaleSeparatorAndTruncatedIntegers) {
     const FormatCase cases[] = {
-        {228.83f, -1, "228,8"},  {0.25f, -1, "0,3"},     {-0.25f, -1, "-0,3"},
-        {0.5f, -3, "0,500"},     {1.0f, -6, "1,000000"}, {0.0004f, -3, "0,000"},
-        {-0.04f, -1, "0,0"},     {12.3456f, -2, "12,35"}, {99.95f, -1, "99,9"},
-        {228.83f, 0, "228"},     {-7.9f, 0, "-7"},        {7.9f, 5, "7"},
-        {3e9f, 0, "3000000000"}, {0.098f, -3, "0,098"},
+        {228.83f, -1, "228,8"},
+        {0.25f, -1, "0,3"},
+        {-0.25f, -1, "-0,3"},
+        {0.5f, -3, "0,500"},
+        {1.0f, -6, "1,000000"},
+        {0.0004f, -3, "0,000"},
+        {-0.04f, -1, "0,0"},
+        {12.3456f, -2, "12,35"},
+        {99.95f, -1, "99,9"},
+        {228.83f, 0, "228"},
+        {-7.9f, 0, "-7"},
+        {7.9f, 5, "7"},
+        {3e9f, 0, "3000000000"},
+        {0.098f, -3, "0,098"},
         // Values a damaged file may hold: never "nan" or "inf", and no overflowing integer.
-        {NAN, -1, "—"}, {INFINITY, 0, "—"}, {-INFINITY, -3, "—"},
+        {NAN, -1, "—"},
+        {INFINITY, 0, "—"},
+        {-INFINITY, -3, "—"},
         {1e30f, 0, "1000000015047466219876688855040"},
         {-1e30f, -1, "-1000000015047466219876688855040,0"},
     };

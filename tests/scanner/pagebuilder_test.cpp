@@ -1,9 +1,9 @@
+#include "pagebuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "pagebuilder.h"
 
 namespace {
 
@@ -68,30 +68,44 @@ TEST_P(SingleFrame, BecomesA24BitImage) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, SingleFrame,
     ::testing::Values(
-        FrameCase{"Gray8", Frame(SANE_FRAME_GRAY, 8, 2, 2, 2), {0, 255, 17, 128},
+        FrameCase{"Gray8",
+                  Frame(SANE_FRAME_GRAY, 8, 2, 2, 2),
+                  {0, 255, 17, 128},
                   "0,0,0 255,255,255 | 17,17,17 128,128,128"},
         // A set bit is black; the eight pixels of the first byte come most significant first, and
         // the unused bits of the line's last byte are skipped.
-        FrameCase{"LineArt", Frame(SANE_FRAME_GRAY, 1, 10, 1, 2), {0b10100000, 0b01000000},
+        FrameCase{"LineArt",
+                  Frame(SANE_FRAME_GRAY, 1, 10, 1, 2),
+                  {0b10100000, 0b01000000},
                   "0,0,0 255,255,255 0,0,0 255,255,255 255,255,255 255,255,255 255,255,255 "
                   "255,255,255 255,255,255 0,0,0"},
         // In colour a set bit is the channel at full intensity.
-        FrameCase{"Rgb1", Frame(SANE_FRAME_RGB, 1, 3, 1, 2), {0b10001101, 0b10000000},
+        FrameCase{"Rgb1",
+                  Frame(SANE_FRAME_RGB, 1, 3, 1, 2),
+                  {0b10001101, 0b10000000},
                   "255,0,0 0,255,255 0,255,255"},
         FrameCase{"Gray16", Frame(SANE_FRAME_GRAY, 16, 3, 1, 6), Words16({0x0000, 0xFF00, 0x80FF}),
                   "0,0,0 255,255,255 128,128,128"},
-        FrameCase{"Rgb8", Frame(SANE_FRAME_RGB, 8, 2, 1, 6), {10, 20, 30, 40, 50, 60},
+        FrameCase{"Rgb8",
+                  Frame(SANE_FRAME_RGB, 8, 2, 1, 6),
+                  {10, 20, 30, 40, 50, 60},
                   "10,20,30 40,50,60"},
         FrameCase{"Rgb16", Frame(SANE_FRAME_RGB, 16, 1, 1, 6), Words16({0x1234, 0xAB00, 0x00FF}),
                   "18,171,0"},
         // Padding at the end of each line (bytes_per_line larger than the pixels need).
-        FrameCase{"PaddedLines", Frame(SANE_FRAME_GRAY, 8, 2, 2, 4), {1, 2, 99, 99, 3, 4, 99, 99},
+        FrameCase{"PaddedLines",
+                  Frame(SANE_FRAME_GRAY, 8, 2, 2, 4),
+                  {1, 2, 99, 99, 3, 4, 99, 99},
                   "1,1,1 2,2,2 | 3,3,3 4,4,4"},
         // A hand scanner does not know its height: the data decides it.
-        FrameCase{"UnknownHeight", Frame(SANE_FRAME_GRAY, 8, 1, -1, 1), {5, 6, 7},
+        FrameCase{"UnknownHeight",
+                  Frame(SANE_FRAME_GRAY, 8, 1, -1, 1),
+                  {5, 6, 7},
                   "5,5,5 | 6,6,6 | 7,7,7"},
         // A backend that stops early: the missing lines stay white.
-        FrameCase{"ShortData", Frame(SANE_FRAME_GRAY, 8, 1, 3, 1), {5},
+        FrameCase{"ShortData",
+                  Frame(SANE_FRAME_GRAY, 8, 1, 3, 1),
+                  {5},
                   "5,5,5 | 255,255,255 | 255,255,255"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -111,11 +125,11 @@ TEST(PageBuilder, ThreePassFramesFillTheirOwnChannels) {
 
 TEST(PageBuilder, RefusesParametersThatCannotMakeAnImage) {
     const SANE_Parameters bad[] = {
-        Frame(static_cast<SANE_Frame>(7), 8, 2, 1, 2),  // unknown format
-        Frame(SANE_FRAME_GRAY, 4, 2, 1, 2),             // unknown depth
-        Frame(SANE_FRAME_RGB, 8, 2, 1, 5),              // line too short for its pixels
-        Frame(SANE_FRAME_GRAY, 8, 0, 1, 2),             // no pixels
-        Frame(SANE_FRAME_GRAY, 8, 2, -5, 2),            // nonsense height
+        Frame(static_cast<SANE_Frame>(7), 8, 2, 1, 2),         // unknown format
+        Frame(SANE_FRAME_GRAY, 4, 2, 1, 2),                    // unknown depth
+        Frame(SANE_FRAME_RGB, 8, 2, 1, 5),                     // line too short for its pixels
+        Frame(SANE_FRAME_GRAY, 8, 0, 1, 2),                    // no pixels
+        Frame(SANE_FRAME_GRAY, 8, 2, -5, 2),                   // nonsense height
         Frame(SANE_FRAME_GRAY, 8, 1 << 20, 1 << 20, 1 << 20),  // a terabyte: refused, not allocated
         Frame(SANE_FRAME_GRAY, 8, 1 << 30, -1, 1 << 30),       // one line already too large
     };

@@ -14,7 +14,7 @@
 // read at the next sane_init. SANE keeps the configuration folder it found first for the whole
 // process, so every configuration of a process shares one folder.
 class SaneTestConfig {
-public:
+  public:
     explicit SaneTestConfig(const QByteArray& options = {});
     static QString Path();
 };
@@ -22,7 +22,7 @@ public:
 // libsane with hooks: counts the calls that matter to the tests and lets a test act before a
 // given sane_start (to turn the test backend's reads into an error in the middle of a run).
 class ObservedSaneApi : public LibSaneApi {
-public:
+  public:
     SANE_Status Init() override;
     SANE_Status Start(SANE_Handle handle) override;
     SANE_Status Open(const char* name, SANE_Handle* handle) override;

@@ -1,3 +1,5 @@
+#include "scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,7 +10,6 @@
 
 #include "imagefiles.h"
 #include "sanetestconfig.h"
-#include "scanner.h"
 #include "scanrun.h"
 
 namespace {
@@ -17,12 +18,16 @@ const QString kFeeder = QStringLiteral("Automatic Document Feeder");
 
 // Runs acquisitions against the test backend, keeping every page that would be written.
 class ScannerRun : public ::testing::Test {
-protected:
-    void Configure(const QByteArray& options = {}) { config = std::make_unique<SaneTestConfig>(options); }
+  protected:
+    void Configure(const QByteArray& options = {}) {
+        config = std::make_unique<SaneTestConfig>(options);
+    }
 
     ScanRunResult Run(Scanner& scanner) {
         ScanRunHooks hooks;
-        hooks.nextFileName = [this] { return out.filePath(QStringLiteral("page%1.bmp").arg(named++)); };
+        hooks.nextFileName = [this] {
+            return out.filePath(QStringLiteral("page%1.bmp").arg(named++));
+        };
         hooks.save = [this](const QImage& bitmap, const QString& path) {
             if (failSaveAt == static_cast<int>(images.size())) return false;
             images.push_back(bitmap);
@@ -116,7 +121,8 @@ TEST_F(ScannerRun, EveryFrameFormatGivesTheSamePicture) {
     const Pair pairs[] = {
         {"line art", "test-picture Grid\ndepth 1", "test-picture Grid\ndepth 8"},
         {"16-bit gray", "test-picture Grid\ndepth 16", "test-picture Grid\ndepth 8"},
-        {"16-bit colour", "mode Color\ntest-picture Grid\ndepth 16", "mode Color\ntest-picture Grid"},
+        {"16-bit colour", "mode Color\ntest-picture Grid\ndepth 16",
+         "mode Color\ntest-picture Grid"},
         {"three-pass", "mode Color\nthree-pass true\ntest-picture \"Color pattern\"",
          "mode Color\ntest-picture \"Color pattern\""},
         {"three-pass BGR", "mode Color\nthree-pass true\nthree-pass-order BGR\ntest-picture Grid",
@@ -135,12 +141,14 @@ TEST_F(ScannerRun, EveryFrameFormatGivesTheSamePicture) {
     // Colour at one bit per sample: a set bit is the channel at full intensity.
     EXPECT_TRUE(AllPixels(ScanOnce("mode Color\ndepth 1\ntest-picture \"Solid white\""),
                           qRgb(255, 255, 255)));
-    EXPECT_TRUE(AllPixels(ScanOnce("mode Color\ndepth 1\ntest-picture \"Solid black\""), qRgb(0, 0, 0)));
+    EXPECT_TRUE(
+        AllPixels(ScanOnce("mode Color\ndepth 1\ntest-picture \"Solid black\""), qRgb(0, 0, 0)));
     // A colour pattern has colour in it, a grid has gray only.
     const QImage colour = ScanOnce("mode Color\ntest-picture \"Color pattern\"");
     bool coloured = false;
     for (int x = 0; x < colour.width(); ++x)
-        coloured |= qRed(colour.pixel(x, colour.height() / 2)) != qBlue(colour.pixel(x, colour.height() / 2));
+        coloured |= qRed(colour.pixel(x, colour.height() / 2)) !=
+                    qBlue(colour.pixel(x, colour.height() / 2));
     EXPECT_TRUE(coloured);
 }
 
@@ -205,7 +213,8 @@ TEST_F(ScannerRun, BackendErrorEndsTheRunAndKeepsEarlierPages) {
         const ScanRunResult result = Run(scanner);
         EXPECT_EQ(result.pages, c.pages);
         EXPECT_EQ(written.size(), c.pages);
-        EXPECT_EQ(result.error, QStringLiteral("Сканирование остановлено: ") + QString::fromUtf8(c.text));
+        EXPECT_EQ(result.error,
+                  QStringLiteral("Сканирование остановлено: ") + QString::fromUtf8(c.text));
         EXPECT_FALSE(result.cancelled);
         EXPECT_EQ(api.closes, api.opens);
         for (int i = 0; i < c.pages; ++i)
@@ -289,6 +298,7 @@ TEST_F(ScannerRun, NoScannerEndsTheRunWithAMessage) {
     scanner.SetChoice({"test:7", {}, {}, 0});
     const ScanRunResult gone = Run(scanner);
     EXPECT_EQ(gone.pages, 0);
-    EXPECT_EQ(gone.error, QStringLiteral("Сканирование остановлено: Не удалось открыть сканер test:7 "
-                                         "(Недопустимые параметры сканирования)"));
+    EXPECT_EQ(gone.error,
+              QStringLiteral("Сканирование остановлено: Не удалось открыть сканер test:7 "
+                             "(Недопустимые параметры сканирования)"));
 }

@@ -24,7 +24,7 @@ const QString kFeeder = QStringLiteral("Automatic Document Feeder");
 
 // The main window with SANE's test backend as its only scanner.
 class ScanWindow : public ::testing::Test {
-protected:
+  protected:
     TMainForm& Start(const QByteArray& options = {}) {
         config = std::make_unique<SaneTestConfig>(options);
         TMainForm& form = f.Start();
@@ -38,7 +38,9 @@ protected:
         });
         return form;
     }
-    void UseFeeder(TMainForm& form) { form.Scanning->Scanner().SetChoice({"test:0", kFeeder, {}, 0}); }
+    void UseFeeder(TMainForm& form) {
+        form.Scanning->Scanner().SetChoice({"test:0", kFeeder, {}, 0});
+    }
     QStringList Names(TMainForm& form) {
         QStringList names;
         for (int i = 0; i < form.ListImage->count(); ++i) names << form.ListImage->item(i)->text();
@@ -59,15 +61,16 @@ TEST_F(ScanWindow, OperatorChoosesTheFeederAndScansTenNumberedPages) {
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<TScanSourceDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        for (int i = 0; i < dialog->DeviceList->count(); ++i) devicesListed << dialog->DeviceList->item(i)->text();
+        for (int i = 0; i < dialog->DeviceList->count(); ++i)
+            devicesListed << dialog->DeviceList->item(i)->text();
         dialog->DeviceList->setCurrentRow(1);
         dialog->SourceBox->setCurrentText(kFeeder);
         dialog->ResolutionBox->setCurrentText("75");
         QTest::mouseClick(dialog->ApplyButton, Qt::LeftButton);
     });
     form.TwainSetupItem->trigger();
-    EXPECT_EQ(devicesListed, (QStringList{"Noname frontend-tester (test:0)",
-                                          "Noname frontend-tester (test:1)"}));
+    EXPECT_EQ(devicesListed,
+              (QStringList{"Noname frontend-tester (test:0)", "Noname frontend-tester (test:1)"}));
     EXPECT_EQ(form.Scanning->Scanner().Choice().device, "test:1");
     EXPECT_EQ(form.Scanning->Scanner().Choice().source, kFeeder);
     EXPECT_EQ(form.Scanning->Scanner().Choice().resolutionDpi, 75);
@@ -79,7 +82,8 @@ TEST_F(ScanWindow, OperatorChoosesTheFeederAndScansTenNumberedPages) {
     EXPECT_EQ(Names(form), expected);
     ASSERT_EQ(form.ImagePathList.size(), 10);
     EXPECT_EQ(form.ImagePathList.last(), f.folder.File("Image/NewImage9.jpg"));
-    for (const QString& path : form.ImagePathList) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : form.ImagePathList)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_EQ(form.ListImage->currentRow(), 9);
     EXPECT_EQ(form.ScanCounter, 10);
     // 40 x 30 mm at 75 dpi, shown as decoded from its file.
@@ -88,7 +92,8 @@ TEST_F(ScanWindow, OperatorChoosesTheFeederAndScansTenNumberedPages) {
     EXPECT_TRUE(form.isEnabled());
     EXPECT_TRUE(form.RemButton->isEnabled());
     EXPECT_TRUE(form.RemAllButton->isEnabled());
-    EXPECT_EQ(enabledDuringRun, QList<bool>(10, false)) << "the window accepts no input during the run";
+    EXPECT_EQ(enabledDuringRun, QList<bool>(10, false))
+        << "the window accepts no input during the run";
     EXPECT_EQ(progressShown, QList<bool>(10, true));
     EXPECT_FALSE(form.Scanning->Progress->isVisible());
     EXPECT_EQ(form.Scanning->Progress->PageLabel->text(), QStringLiteral("Страница: 10"));
@@ -187,6 +192,7 @@ TEST_F(ScanWindow, PageThatCannotBeWrittenEndsTheRunWithTheFileNamed) {
                   QDir::toNativeSeparators(f.folder.File("Нет такой папки/NewImage0.jpg")) +
                   "\nФайл или папка не найдены");
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_FALSE(form.RemButton->isEnabled()) << "an empty list leaves the close buttons as they were";
+    EXPECT_FALSE(form.RemButton->isEnabled())
+        << "an empty list leaves the close buttons as they were";
     EXPECT_FALSE(form.Scanning->Scanner().Busy());
 }

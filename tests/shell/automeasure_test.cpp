@@ -19,7 +19,7 @@ namespace {
 // of a square indentation with 120-pixel diagonals at (400, 300) and a round imprint 160 pixels
 // across at (1000, 300).
 class AutoMeasuring : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         f.WriteOneLoadAndScale();
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,14 +22,13 @@
 #include <QtCharts/QLineSeries>
 #include <algorithm>
 #include <limits>
-#include <QApplication>
 
+#include "chartmath.h"
 #include "datapage.h"
 #include "diskfull.h"
 #include "mainformfixture.h"
 #include "records.h"
 #include "serieschart.h"
-#include "chartmath.h"
 
 namespace {
 
@@ -150,10 +150,9 @@ TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
         ASSERT_EQ(drawn.size(), bars.size()) << s.step;
         for (qsizetype i = 0; i < drawn.size(); ++i)
             EXPECT_NEAR(drawn[i].y(), bars[i].y(), 1e-4) << s.step << " bin " << i;
-        EXPECT_EQ(
-            static_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).constFirst())
-                ->categories(),
-            s.labels)
+        EXPECT_EQ(static_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).constFirst())
+                      ->categories(),
+                  s.labels)
             << s.step;
         EXPECT_EQ(chart.PointColor(0), QColor(128, 128, 128)) << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Horizontal), "HV") << s.step;
@@ -284,13 +283,15 @@ TEST_F(DataCharts, AGraphInTheBackIsDrawnFromTheLatestValuesWhenShownOrPictured)
         std::initializer_list<float> values;
         std::function<QImage()> look;
     } cases[] = {
-        {"tab brought to the front", {300, 310, 305, 320},
+        {"tab brought to the front",
+         {300, 310, 305, 320},
          [&] {
              page.PageControl1->setCurrentWidget(page.Hist->parentWidget());
              QApplication::processEvents();
              return page.Hist->grab().toImage();
          }},
-        {"picture for the report", {400, 390, 410},
+        {"picture for the report",
+         {400, 390, 410},
          [&] { return page.Hist->Render(QSize(600, 400)); }},
     };
     for (const auto& c : cases) {
@@ -659,8 +660,9 @@ TEST(DataChartsOfAnyValues, AreDrawnAndPaintedInBoundedWork) {
         std::vector<float> after;   // appended, then refreshed
     } cases[] = {
         {"three values inside a tenth", {205, 210}, {200.01f, 200.02f, 200.03f}},
-        {"nine values inside a tenth", {}, {412.11f, 412.12f, 412.13f, 412.14f, 412.15f, 412.16f,
-                                              412.17f, 412.18f, 412.19f}},
+        {"nine values inside a tenth",
+         {},
+         {412.11f, 412.12f, 412.13f, 412.14f, 412.15f, 412.16f, 412.17f, 412.18f, 412.19f}},
         {"an outlier after twelve ordinary values",
          {204, 205, 206, 203, 207, 205, 204, 206, 205, 203, 207, 205},
          {128208.0f}},
@@ -703,7 +705,8 @@ TEST_F(DataCharts, ArchivesOnAFullDiskLoseNothingAndSayWhy) {
     QByteArray many;
     for (int i = 0; i < 150; ++i) many += QuadraticDatabase({200.0f + i % 7});
     DataPage& page = Open("Data/Quadratic.dat", many, &TMainForm::HVButton);
-    f.folder.Write("Archives/другой.pvq", QByteArray("HRD\0\1\0\0\0", 8) + QuadraticDatabase({300}));
+    f.folder.Write("Archives/другой.pvq",
+                   QByteArray("HRD\0\1\0\0\0", 8) + QuadraticDatabase({300}));
     {
         FailingDisk disk;
         f.chooser.answers.push_back(Chosen({f.folder.File("Archives/другой.pvq")}));
@@ -792,8 +795,9 @@ TEST(SeriesChartOfManyPoints, DrawsThePictureOfTheFullSeries) {
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x) {
                 const QColor a = drawn.pixelColor(x, y), b = whole.pixelColor(x, y);
-                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                        std::abs(a.blue() - b.blue())});
+                const int d =
+                    std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
                 shaded += d > 0;
                 differing += d > 16;
                 farApart += d > 96;

@@ -1,3 +1,5 @@
+#include "datapage.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -19,11 +21,10 @@
 #include "archive.h"
 #include "database.h"
 #include "diskfull.h"
-#include "datapage.h"
-#include "tempappfolder.h"
 #include "mainformfixture.h"
 #include "modal.h"
 #include "setdialog.h"
+#include "tempappfolder.h"
 
 namespace {
 
@@ -252,10 +253,12 @@ TEST(DataPageOfTheMainWindow, DeletingOrClearingKeepsTheDatabaseAsAnAutomaticArc
     QTest::mouseClick(page.ClearButton, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(f.folder.File("Data/Quadratic.dat")));
     const QDir archives(f.folder.File("Archives"));
-    const QStringList kept = archives.entryList({"Автосохранение Hq *.pvq"}, QDir::Files, QDir::Name);
+    const QStringList kept =
+        archives.entryList({"Автосохранение Hq *.pvq"}, QDir::Files, QDir::Name);
     ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
     QStringList contents;
-    for (const QString& name : kept) contents << QString::fromLatin1(f.folder.Read("Archives/" + name).toHex());
+    for (const QString& name : kept)
+        contents << QString::fromLatin1(f.folder.Read("Archives/" + name).toHex());
     const QByteArray header("HRD\0\1\0\0\0", 8);
     EXPECT_TRUE(contents.contains(QString::fromLatin1((header + three).toHex())));
     EXPECT_TRUE(contents.contains(QString::fromLatin1((header + three.mid(60)).toHex())));
@@ -278,12 +281,15 @@ TEST(AutomaticArchives, KeepTheTwentyNewestOfEachMethod) {
     ASSERT_TRUE(AutoArchive(folder.Path(), IndenterKind::Triangular, start).status);
     for (int i = 0; i < 25; ++i)
         ASSERT_TRUE(AutoArchive(folder.Path(), IndenterKind::Rhombic, start.addSecs(i)).status);
-    const AutoArchiveResult same = AutoArchive(folder.Path(), IndenterKind::Rhombic, start.addSecs(24));
+    const AutoArchiveResult same =
+        AutoArchive(folder.Path(), IndenterKind::Rhombic, start.addSecs(24));
     EXPECT_TRUE(same.path.endsWith("Автосохранение Hr 2026-12-16 09-00-24 (2).pvq"));
     const QDir archives(folder.File("Archives"));
-    const QStringList rhombic = archives.entryList({"Автосохранение Hr *"}, QDir::Files, QDir::Name);
+    const QStringList rhombic =
+        archives.entryList({"Автосохранение Hr *"}, QDir::Files, QDir::Name);
     EXPECT_EQ(rhombic.size(), kAutoArchivesKept);
-    EXPECT_FALSE(rhombic.contains("Автосохранение Hr 2026-12-16 09-00-05.pvq")) << "the oldest went";
+    EXPECT_FALSE(rhombic.contains("Автосохранение Hr 2026-12-16 09-00-05.pvq"))
+        << "the oldest went";
     EXPECT_TRUE(rhombic.contains("Автосохранение Hr 2026-12-16 09-00-24.pvq"));
     EXPECT_EQ(archives.entryList({"Автосохранение Ht *"}, QDir::Files).size(), 1);
     EXPECT_TRUE(AutoArchive(folder.Path(), IndenterKind::Brinell, start).path.isEmpty());
@@ -313,7 +319,8 @@ TEST(DataPageOfTheMainWindow, WhenNoAutomaticArchiveCanBeKeptNothingIsDeleted) {
 
 TEST(DataPageOfTheMainWindow, AClearingThatCannotRemoveTheDatabaseSaysSoAndKeepsIt) {
     MainFormFixture f;
-    const QByteArray three = ClearThreeRecordsWhileFailing(f, "Quadratic.dat", FileStep::Remove, EACCES);
+    const QByteArray three =
+        ClearThreeRecordsWhileFailing(f, "Quadratic.dat", FileStep::Remove, EACCES);
     EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_TRUE(f.prompter.boxes[0].text.startsWith("Не удалось удалить файл:"));

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QGraphicsTextItem>
-#include <QRegularExpression>
-#include <limits>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSpinBox>
+#include <QDir>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -19,12 +18,13 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <limits>
 
 #include "datapage.h"
 #include "depthpanel.h"
 #include "diskfull.h"
-#include "grouprecord.h"
 #include "formgroop.h"
+#include "grouprecord.h"
 #include "groupspage.h"
 #include "mainformfixture.h"
 #include "modal.h"
@@ -43,7 +43,7 @@ QByteArray Database(int count) {
 }
 
 class Groups : public ::testing::Test {
-protected:
+  protected:
     TMainForm& Start(int records) {
         f.folder.Write("Data/Quadratic.dat", Database(records));
         TMainForm& form = f.Start();
@@ -55,7 +55,8 @@ protected:
     void Editor(TMainForm& form, std::function<void(TFormGroop&)> steps) {
         WhenModal([&form, steps](QWidget*) {
             steps(*form.FormGroop);
-            if (form.FormGroop->isVisible()) QTest::mouseClick(form.FormGroop->Button3, Qt::LeftButton);
+            if (form.FormGroop->isVisible())
+                QTest::mouseClick(form.FormGroop->Button3, Qt::LeftButton);
             if (form.FormGroop->isVisible()) form.FormGroop->reject();
         });
         QTest::mouseClick(form.DataPage->ButtonGroop, Qt::LeftButton);
@@ -109,7 +110,8 @@ TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
     EXPECT_EQ(page->horizontalHeaderItem(2)->text(), "Группа 2");
     EXPECT_EQ(Series(form, 0)->count(), 3);
     EXPECT_EQ(Series(form, 0)->name(), "Группа 1");
-    EXPECT_EQ(Series(form, 1)->pen().width(), 3) << "a reference group is drawn three times as wide";
+    EXPECT_EQ(Series(form, 1)->pen().width(), 3)
+        << "a reference group is drawn three times as wide";
     EXPECT_EQ(Series(form, 0)->pen().width(), 1);
     EXPECT_EQ(Series(form, 1)->color(), QColor(0, 128, 0));
     EXPECT_EQ(Series(form, 2)->count(), 0);
@@ -184,7 +186,8 @@ TEST_F(Groups, CellRulesAndEmptyDistancesKeepTheEditorOpen) {
         EXPECT_TRUE(editor.isVisible());
         ASSERT_FALSE(f.prompter.boxes.isEmpty());
         EXPECT_EQ(f.prompter.boxes.back().caption, "ВНИМАНИЕ");
-        EXPECT_EQ(f.prompter.boxes.back().text, "Шаблон не заполнен и группа не может быть сохранена!");
+        EXPECT_EQ(f.prompter.boxes.back().text,
+                  "Шаблон не заполнен и группа не может быть сохранена!");
 
         // Typing 5, a full stop and 5 gives 5,5, which is not a whole distance.
         QApplication::setActiveWindow(&editor);
@@ -236,7 +239,8 @@ TEST_F(Groups, OnAFullDiskASavedGroupLeavesNoFileAndSaysWhy) {
         });
     }
     EXPECT_FALSE(QFile::exists(f.folder.File("Groop/Data/профиль.phg")));
-    EXPECT_EQ(QDir(f.folder.File("Groop/Data")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(f.folder.File("Groop/Data")).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
     ASSERT_FALSE(f.prompter.boxes.isEmpty());
     EXPECT_EQ(f.prompter.boxes.last().caption, "Ошибка");
     EXPECT_TRUE(f.prompter.boxes.last().text.contains("профиль.phg"));
@@ -246,8 +250,8 @@ TEST_F(Groups, OnAFullDiskASavedGroupLeavesNoFileAndSaysWhy) {
 TEST_F(Groups, AGroupFileHoldingValuesThatAreNotNumbersIsRefused) {
     GroupRecord bad;
     bad.Name = "испорчена";
-    bad.Points = {{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0}, {210, 50, 0, 50},
-                  {220, 100, 0, 100}};
+    bad.Points = {
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0}, {210, 50, 0, 50}, {220, 100, 0, 100}};
     f.folder.Write("Groop/Data/nan.phg", EncodeGroupFile(bad));
     f.folder.Write("Groop/Data/good.phg", EncodeGroupFile({"хорошая", false, {{210, 50, 0, 50}}}));
     TMainForm& form = f.Start();

@@ -17,7 +17,7 @@ namespace {
 
 // Images of distinct sizes, so the one shown can be told by its size.
 class ImageList : public ::testing::Test {
-protected:
+  protected:
     QString MakeImage(const QString& name, QSize size) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(qRgb(100, 110, 120));

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -16,6 +16,7 @@
 #include "binaryio.h"
 #include "database.h"
 #include "datapage.h"
+#include "diskfull.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
 #include "mainformfixture.h"
@@ -23,13 +24,12 @@
 #include "records.h"
 #include "rulersettings.h"
 #include "setscaleform.h"
-#include "diskfull.h"
 
 namespace {
 
 // A main window with a load of 0.1 kgf, a scale of 0.25 µm per pixel and a plain grey image open.
 class Measuring : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         f.WriteOneLoadAndScale();
         image = f.WriteGreyPicture();

@@ -1,7 +1,8 @@
+#include "rulersettings.h"
+
 #include <gtest/gtest.h>
 
 #include "binaryio.h"
-#include "rulersettings.h"
 #include "tempappfolder.h"
 
 namespace {
@@ -37,8 +38,8 @@ TEST(RulerSettings, AShortFileKeepsTheDefaultsOfWhatItLacks) {
         int32_t unit;
         uint32_t color;
     } cases[] = {
-        {0, 1, 100.0, 3, 0},  {1, 2, 100.0, 3, 0},   {15, 2, 100.0, 3, 0},
-        {16, 2, 25.0, 3, 0},  {21, 2, 25.0, 5, 10},  {24, 2, 25.0, 5, 10 + 20 * 256 + 30 * 65536},
+        {0, 1, 100.0, 3, 0}, {1, 2, 100.0, 3, 0},  {15, 2, 100.0, 3, 0},
+        {16, 2, 25.0, 3, 0}, {21, 2, 25.0, 5, 10}, {24, 2, 25.0, 5, 10 + 20 * 256 + 30 * 65536},
     };
     for (const auto& c : cases) {
         const RulerSettings s = DecodeRulerSettings(whole.left(c.size));

@@ -117,7 +117,8 @@ TEST(Startup, RulerModeTicksItsMenuItem) {
         const QAction* items[] = {form.MeasurePage->NoRulerItem, form.MeasurePage->SegmentItem,
                                   form.MeasurePage->CrossItem, form.MeasurePage->GridItem};
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(items[i]->isChecked(), i == c.ticked) << "mode " << int(c.mode) << " item " << i;
+            EXPECT_EQ(items[i]->isChecked(), i == c.ticked)
+                << "mode " << int(c.mode) << " item " << i;
         EXPECT_EQ(form.RulerSettings.color, 255u);
     }
 }
@@ -136,7 +137,8 @@ TEST(Startup, ARulerSettingThatCannotBeWrittenIsToldAndTheFileKept) {
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(f.prompter.boxes[0].text.contains(
-        QDir::toNativeSeparators(f.folder.File("Config/Grid.data")) + "\nНедостаточно места на диске"))
+        QDir::toNativeSeparators(f.folder.File("Config/Grid.data")) +
+        "\nНедостаточно места на диске"))
         << qPrintable(f.prompter.boxes[0].text);
     EXPECT_EQ(f.folder.Read("Config/Grid.data"), grid);
 }
@@ -212,8 +214,10 @@ TEST(Startup, OnAFullDiskTheTablesKeepTheirFilesAndTheOperatorIsTold) {
         TMainForm& form = f.Start();
         ASSERT_EQ(f.prompter.boxes.size(), 1);
         EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
-        EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("Strength.cfg: Недостаточно места на диске")));
-        EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("Scale.cfg: Недостаточно места на диске")));
+        EXPECT_TRUE(f.prompter.boxes[0].text.contains(
+            QStringLiteral("Strength.cfg: Недостаточно места на диске")));
+        EXPECT_TRUE(f.prompter.boxes[0].text.contains(
+            QStringLiteral("Scale.cfg: Недостаточно места на диске")));
         form.close();
         EXPECT_EQ(f.prompter.boxes.size(), 2);
     }

@@ -10,7 +10,7 @@
 // Records every message box and answers with the queued buttons (then with the first button
 // the box offers: Ok or Yes).
 class ScriptedPrompter : public Prompter {
-public:
+  public:
     struct Box {
         QString caption;
         QString text;
@@ -26,7 +26,7 @@ public:
 
 // Answers file dialogs from a queue; an empty queue cancels. Records every request.
 class ScriptedFileChooser : public FileChooser {
-public:
+  public:
     FileDialogResult OpenFiles(const FileDialogRequest& request, bool multiple) override;
     FileDialogResult SaveFile(const FileDialogRequest& request) override;
 
@@ -34,7 +34,7 @@ public:
     QList<FileDialogRequest> requests;
     QList<bool> multiple;
 
-private:
+  private:
     FileDialogResult Next();
 };
 

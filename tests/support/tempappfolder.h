@@ -7,14 +7,14 @@
 // A fresh AppFolder for one test; its name holds Cyrillic letters so that every path the
 // program builds goes through a non-ASCII folder.
 class TempAppFolder {
-public:
+  public:
     TempAppFolder();
     QString Path() const { return path_; }  // with a trailing '/'
     QString File(const QString& relative) const;
     void Write(const QString& relative, const QByteArray& bytes) const;
     QByteArray Read(const QString& relative) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     QString path_;
 };

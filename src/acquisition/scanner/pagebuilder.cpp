@@ -18,7 +18,8 @@ bool KnownFormat(SANE_Frame format) {
 // (line art); a set bit of a colour sample is its full intensity.
 inline uint8_t Sample(const SANE_Byte* line, int index, int depth, bool gray) {
     switch (depth) {
-        case 8: return line[index];
+        case 8:
+            return line[index];
         case 16: {
             uint16_t value;
             std::memcpy(&value, line + 2 * index, sizeof value);
@@ -44,7 +45,8 @@ bool PageBuilder::BeginFrame(const SANE_Parameters& p) {
     size_ = 0;
     if (!KnownFormat(p.format) || TooLarge(p)) return false;
     if (p.depth != 1 && p.depth != 8 && p.depth != 16) return false;
-    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.lines == 0 || p.lines < -1) return false;
+    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.lines == 0 || p.lines < -1)
+        return false;
     const qint64 bitsNeeded = qint64(p.pixels_per_line) * ChannelsOf(p.format) * p.depth;
     if (qint64(p.bytes_per_line) * 8 < bitsNeeded) return false;
     if (frames_ > 0 && image_.width() != p.pixels_per_line) return false;
@@ -116,10 +118,12 @@ void PageBuilder::EndFrame() {
             case SANE_FRAME_RGB:
                 if (depth == 8) {
                     for (int x = 0; x < width; ++x, line += 3)
-                        out[x] = 0xff000000u | (uint32_t(line[0]) << 16) | (uint32_t(line[1]) << 8) | line[2];
+                        out[x] = 0xff000000u | (uint32_t(line[0]) << 16) |
+                                 (uint32_t(line[1]) << 8) | line[2];
                 } else {
                     for (int x = 0; x < width; ++x)
-                        out[x] = qRgb(Sample(line, 3 * x, depth, false), Sample(line, 3 * x + 1, depth, false),
+                        out[x] = qRgb(Sample(line, 3 * x, depth, false),
+                                      Sample(line, 3 * x + 1, depth, false),
                                       Sample(line, 3 * x + 2, depth, false));
                 }
                 break;

@@ -7,13 +7,13 @@
 #include <memory>
 
 // Collects the frames of one page as a SANE backend sends them and turns them into a 24-bit
-// image (24-bit colour held as QImage::Format_RGB32 words, as every image of the program): gray, RGB and the red/green/blue frames of a three-pass scanner,
-// at depth 1 (gray line art: a set bit is black; colour: a set bit is full intensity), 8 or 16
-// (samples in the host's byte order).
-// A page whose height the backend does not know in advance (lines = -1, hand scanners) takes the
+// image (24-bit colour held as QImage::Format_RGB32 words, as every image of the program): gray,
+// RGB and the red/green/blue frames of a three-pass scanner, at depth 1 (gray line art: a set bit
+// is black; colour: a set bit is full intensity), 8 or 16 (samples in the host's byte order). A
+// page whose height the backend does not know in advance (lines = -1, hand scanners) takes the
 // height of the data received.
 class PageBuilder {
-public:
+  public:
     // Starts the next frame. False (and nothing kept) for parameters that cannot make an image:
     // an unknown format or depth, a line too short for its pixels, or a frame of a three-pass
     // page whose width differs from the first frame's.
@@ -45,7 +45,7 @@ public:
     SANE_Frame SourceFormat() const { return sourceFormat_; }
     int SourceDepth() const { return sourceDepth_; }
 
-private:
+  private:
     SANE_Parameters frame_{};
     // The frame's bytes; not cleared between pages, so a run of equal pages allocates once.
     std::unique_ptr<SANE_Byte[]> data_;

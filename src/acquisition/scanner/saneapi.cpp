@@ -11,7 +11,9 @@ SANE_Status LibSaneApi::GetDevices(const SANE_Device*** devices) {
     return sane_get_devices(devices, SANE_FALSE);
 }
 
-SANE_Status LibSaneApi::Open(const char* name, SANE_Handle* handle) { return sane_open(name, handle); }
+SANE_Status LibSaneApi::Open(const char* name, SANE_Handle* handle) {
+    return sane_open(name, handle);
+}
 
 void LibSaneApi::Close(SANE_Handle handle) { sane_close(handle); }
 

@@ -6,7 +6,7 @@
 // logic can run against libsane (and its test backend) or against a scripted device.
 // Every call runs on the caller's thread; Cancel may be called between two Read calls.
 class SaneApi {
-public:
+  public:
     virtual ~SaneApi() = default;
 
     virtual SANE_Status Init() = 0;
@@ -28,7 +28,7 @@ public:
 
 // libsane itself: the backends named in dll.conf of SANE_CONFIG_DIR (or /etc/sane.d).
 class LibSaneApi : public SaneApi {
-public:
+  public:
     SANE_Status Init() override;
     void Exit() override;
     SANE_Status GetDevices(const SANE_Device*** devices) override;

@@ -13,7 +13,7 @@ class TScanSourceDialog;
 // The scanner of the main window: the SANE session (opened at first use, closed with this object),
 // the source selection dialog and the acquisition run with its progress window.
 class ScanAcquisition {
-public:
+  public:
     // Windows are parented to `window`; `api` defaults to libsane.
     explicit ScanAcquisition(QWidget* window, std::unique_ptr<SaneApi> api = nullptr);
     ~ScanAcquisition();
@@ -27,7 +27,7 @@ public:
     TScanSourceDialog* SourceDialog;
     TScanProgress* Progress;
 
-private:
+  private:
     std::unique_ptr<SaneApi> api_;
     std::unique_ptr<::Scanner> scanner_;
 };

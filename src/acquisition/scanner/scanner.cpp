@@ -16,7 +16,8 @@ namespace {
 constexpr SANE_Int kReadChunk = 256 * 1024;
 constexpr int kMaxOptions = 4096;
 // A page larger than the builder takes (a backend's parameters gone wrong, or endless data).
-const QString kScanTooLargeText = QStringLiteral("Сканер передал изображение слишком большого размера");
+const QString kScanTooLargeText =
+    QStringLiteral("Сканер передал изображение слишком большого размера");
 
 // The dpi values offered when a device takes any resolution in a range.
 constexpr int kCommonResolutions[] = {50, 75, 100, 150, 200, 300, 400, 600, 1200, 2400, 4800};
@@ -38,7 +39,8 @@ FoundOption FindOption(SaneApi& api, SANE_Handle handle, const char* name) {
 
 QStringList StringChoices(const SANE_Option_Descriptor* d) {
     QStringList list;
-    if (d->constraint_type != SANE_CONSTRAINT_STRING_LIST || !d->constraint.string_list) return list;
+    if (d->constraint_type != SANE_CONSTRAINT_STRING_LIST || !d->constraint.string_list)
+        return list;
     for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s)
         list << QString::fromUtf8(*s);
     return list;
@@ -59,7 +61,8 @@ bool SetString(SaneApi& api, SANE_Handle handle, const char* name, const QString
         !SANE_OPTION_IS_SETTABLE(option.descriptor->cap))
         return false;
     const QByteArray utf8 = value.toUtf8();
-    std::vector<char> buffer(size_t(std::max<SANE_Int>(option.descriptor->size, utf8.size() + 1)), '\0');
+    std::vector<char> buffer(size_t(std::max<SANE_Int>(option.descriptor->size, utf8.size() + 1)),
+                             '\0');
     std::memcpy(buffer.data(), utf8.constData(), size_t(utf8.size()));
     return api.ControlOption(handle, option.index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) ==
            SANE_STATUS_GOOD;
@@ -122,18 +125,30 @@ bool SetResolution(SaneApi& api, SANE_Handle handle, int dpi) {
 
 QString ScanStatusText(SANE_Status status) {
     switch (status) {
-        case SANE_STATUS_GOOD: return QStringLiteral("Нет ошибки");
-        case SANE_STATUS_UNSUPPORTED: return QStringLiteral("Операция не поддерживается сканером");
-        case SANE_STATUS_CANCELLED: return QStringLiteral("Сканирование отменено");
-        case SANE_STATUS_DEVICE_BUSY: return QStringLiteral("Сканер занят");
-        case SANE_STATUS_INVAL: return QStringLiteral("Недопустимые параметры сканирования");
-        case SANE_STATUS_EOF: return QStringLiteral("Нет больше данных");
-        case SANE_STATUS_JAMMED: return QStringLiteral("Замятие бумаги в устройстве подачи");
-        case SANE_STATUS_NO_DOCS: return QStringLiteral("В устройстве подачи нет документов");
-        case SANE_STATUS_COVER_OPEN: return QStringLiteral("Открыта крышка сканера");
-        case SANE_STATUS_IO_ERROR: return QStringLiteral("Ошибка обмена данными со сканером");
-        case SANE_STATUS_NO_MEM: return QStringLiteral("Недостаточно памяти");
-        case SANE_STATUS_ACCESS_DENIED: return QStringLiteral("Нет доступа к сканеру");
+        case SANE_STATUS_GOOD:
+            return QStringLiteral("Нет ошибки");
+        case SANE_STATUS_UNSUPPORTED:
+            return QStringLiteral("Операция не поддерживается сканером");
+        case SANE_STATUS_CANCELLED:
+            return QStringLiteral("Сканирование отменено");
+        case SANE_STATUS_DEVICE_BUSY:
+            return QStringLiteral("Сканер занят");
+        case SANE_STATUS_INVAL:
+            return QStringLiteral("Недопустимые параметры сканирования");
+        case SANE_STATUS_EOF:
+            return QStringLiteral("Нет больше данных");
+        case SANE_STATUS_JAMMED:
+            return QStringLiteral("Замятие бумаги в устройстве подачи");
+        case SANE_STATUS_NO_DOCS:
+            return QStringLiteral("В устройстве подачи нет документов");
+        case SANE_STATUS_COVER_OPEN:
+            return QStringLiteral("Открыта крышка сканера");
+        case SANE_STATUS_IO_ERROR:
+            return QStringLiteral("Ошибка обмена данными со сканером");
+        case SANE_STATUS_NO_MEM:
+            return QStringLiteral("Недостаточно памяти");
+        case SANE_STATUS_ACCESS_DENIED:
+            return QStringLiteral("Нет доступа к сканеру");
     }
     return QStringLiteral("Ошибка сканера (код %1)").arg(int(status));
 }
@@ -248,8 +263,9 @@ bool Scanner::OpenDevice() {
     const SANE_Status s = api_.Open(name.toUtf8().constData(), &handle);
     if (s != SANE_STATUS_GOOD) {
         qCDebug(lcScanner) << "cannot open" << name << ":" << sane_strstatus(s);
-        status_ = {ScanStatus::Failed,
-                   QStringLiteral("Не удалось открыть сканер %1 (%2)").arg(name, ScanStatusText(s))};
+        status_ = {
+            ScanStatus::Failed,
+            QStringLiteral("Не удалось открыть сканер %1 (%2)").arg(name, ScanStatusText(s))};
         return false;
     }
     handle_ = handle;
@@ -349,7 +365,8 @@ bool Scanner::ReadPage() {
         }
         for (;;) {
             SANE_Int length = 0;
-            const SANE_Status read = api_.Read(handle_, builder.Room(kReadChunk), kReadChunk, &length);
+            const SANE_Status read =
+                api_.Read(handle_, builder.Room(kReadChunk), kReadChunk, &length);
             if (read == SANE_STATUS_EOF) break;
             if (read != SANE_STATUS_GOOD) {
                 Fail(read);

@@ -30,8 +30,8 @@ struct ScanDevice {
 
 // The settings of a device the operator can choose between.
 struct ScanDeviceOptions {
-    QStringList sources;     // empty when the device has no source option
-    QString source;          // the device's current source
+    QStringList sources;  // empty when the device has no source option
+    QString source;       // the device's current source
     QStringList modes;
     QString mode;
     std::vector<int> resolutionsDpi;  // empty when the device has no resolution option
@@ -77,7 +77,7 @@ bool IsFeederSource(const QString& source);
 // The SANE session is opened by the first call that needs it and closed when the scanner goes.
 // All calls are made on one thread; Cancel may be called from a progress callback.
 class Scanner {
-public:
+  public:
     explicit Scanner(SaneApi& api);
     ~Scanner();
     Scanner(const Scanner&) = delete;
@@ -86,7 +86,8 @@ public:
     // The devices SANE finds (an empty list and a Failed status when the session cannot open).
     std::vector<ScanDevice> Devices(ScanStatus* status = nullptr);
     // The source, mode and resolution settings of a device, opened for the question and closed.
-    bool QueryOptions(const QString& device, ScanDeviceOptions& options, ScanStatus* status = nullptr);
+    bool QueryOptions(const QString& device, ScanDeviceOptions& options,
+                      ScanStatus* status = nullptr);
 
     void SetChoice(const ScanChoice& choice) { choice_ = choice; }
     const ScanChoice& Choice() const { return choice_; }
@@ -116,7 +117,7 @@ public:
     void Cancel();
     bool Busy() const { return handle_ != nullptr; }
 
-private:
+  private:
     bool OpenSession(ScanStatus& status);
     bool OpenDevice();
     void ApplyChoice();

@@ -10,7 +10,7 @@ class QPushButton;
 // "Отмена", which stops the scan.
 class TScanProgress : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TScanProgress(QWidget* parent = nullptr);
 
     void Begin();
@@ -22,13 +22,13 @@ public:
     QLabel* BytesLabel;
     QPushButton* CancelButton;
 
-signals:
+  signals:
     void CancelRequested();
 
-protected:
+  protected:
     void reject() override;  // Escape and the close box cancel too
 
-private:
+  private:
     void Show(int page, qint64 bytes);
     QElapsedTimer sinceShown_;
     int page_ = 0;

@@ -17,10 +17,9 @@ ScanRunResult RunAcquisition(Scanner& scanner, const ScanRunHooks& hooks) {
         Scanner::Draw(*page, bitmap);
         Scanner::Free(page);
         const QString name = hooks.nextFileName();
-        const FileStatus saved = hooks.save ? (hooks.save(bitmap, name)
-                                                      ? FileStatus()
-                                                      : FileStatus::Failure(QString()))
-                                            : SaveImageFile(bitmap, name);
+        const FileStatus saved =
+            hooks.save ? (hooks.save(bitmap, name) ? FileStatus() : FileStatus::Failure(QString()))
+                       : SaveImageFile(bitmap, name);
         if (!saved) {
             result.error =
                 QStringLiteral("Не удалось записать файл:\n") + QDir::toNativeSeparators(name);

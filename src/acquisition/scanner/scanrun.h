@@ -19,7 +19,7 @@ struct ScanRunHooks {
 struct ScanRunResult {
     int pages = 0;           // pages written and listed
     bool cancelled = false;  // the operator stopped the run
-    QString error;           // Russian text for an "Ошибка" box; empty when the run ended normally
+    QString error;  // Russian text for an "Ошибка" box; empty when the run ended normally
 };
 
 // One acquisition run: pages are taken one by one, each converted to a 24-bit bitmap, written,

@@ -18,7 +18,8 @@ QString DeviceTitle(const ScanDevice& device) {
 }
 
 // Fills a box and selects `wanted` when it is there, else `current`.
-void FillBox(QComboBox* box, const QStringList& items, const QString& wanted, const QString& current) {
+void FillBox(QComboBox* box, const QStringList& items, const QString& wanted,
+             const QString& current) {
     box->clear();
     box->addItems(items);
     int index = static_cast<int>(items.indexOf(wanted));
@@ -101,9 +102,10 @@ void TScanSourceDialog::DeviceListChange() {
     FillBox(ModeBox, options.modes, remembered ? choice.mode : QString(), options.mode);
     QStringList resolutions;
     for (int dpi : options.resolutionsDpi) resolutions << QString::number(dpi);
-    FillBox(ResolutionBox, resolutions,
-            remembered && choice.resolutionDpi > 0 ? QString::number(choice.resolutionDpi) : QString(),
-            QString::number(options.resolutionDpi));
+    FillBox(
+        ResolutionBox, resolutions,
+        remembered && choice.resolutionDpi > 0 ? QString::number(choice.resolutionDpi) : QString(),
+        QString::number(options.resolutionDpi));
     ApplyButton->setEnabled(ok);
 }
 

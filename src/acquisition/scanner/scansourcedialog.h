@@ -15,7 +15,7 @@ class QPushButton;
 // it for the rest of the program's run; "Отмена" changes nothing.
 class TScanSourceDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TScanSourceDialog(Scanner& scanner, QWidget* parent = nullptr);
 
     // Lists the devices afresh and runs the dialog; true when a choice was applied.
@@ -29,7 +29,7 @@ public:
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
 
-private:
+  private:
     void DeviceListChange();
     void ApplyButtonClick();
 
