@@ -253,6 +253,9 @@ TEST(PelorixModule, NavigationButtonsTakeRealMouseClicks) {
 TEST(PelorixModule, TheArrowKeysJogTheStageThroughTheWindow) {
     ModuleFixture f;
     ASSERT_EQ(f.Load(0), 1);
+    // Real time for the jog: at the fixture's speed-up X reaches the end of its travel within
+    // 40 ms, which a busy machine can spend between the key and the look.
+    f.sim.SetSpeedUp(1);
     ASSERT_EQ(f.Start(), 1);
     ModuleFixture::Settle();
     QWidget* wizard = ModuleFixture::Wizard();
