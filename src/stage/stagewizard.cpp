@@ -221,6 +221,34 @@ void StageWizard::CountEdited(bool xAxis, int32_t count) {
     (xAxis ? Settings.X : Settings.Y).Steps = std::clamp(count, kMinSteps, kMaxSteps);
 }
 
+std::optional<ProgrammeRefusal> StageWizard::ApplyProgramme(const ProgrammeTexts& texts) {
+    const ProgrammeField kinds[] = {ProgrammeField::Offset, ProgrammeField::Step,
+                                    ProgrammeField::Count};
+    double values[2][3] = {};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(axis == 0 ? stage_.AxisUsedX : stage_.AxisUsedY)) continue;
+        const QString* shown[] = {&texts.Offset[axis], &texts.Step[axis], &texts.Count[axis]};
+        for (int f = 0; f < 3; ++f) {
+            const FieldValue read = ReadProgrammeField(*shown[f], kinds[f], axis == 0);
+            if (!read.ok) {
+                if (WizardState != kStateParameters) {
+                    WizardState = kStateParameters;
+                    ShowState();
+                }
+                return ProgrammeRefusal{kinds[f], axis == 0, read.error};
+            }
+            values[axis][f] = read.value;
+        }
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(axis == 0 ? stage_.AxisUsedX : stage_.AxisUsedY)) continue;
+        OffsetEdited(axis == 0, values[axis][0]);
+        StepEdited(axis == 0, values[axis][1]);
+        CountEdited(axis == 0, static_cast<int32_t>(values[axis][2]));
+    }
+    return std::nullopt;
+}
+
 void StageWizard::SetSpeeds(float z, float y, float x) {
     using S = StageController;
     stage_.AxisSpeed[S::Slot(S::Controller(stage_.DeviceX))] = x;

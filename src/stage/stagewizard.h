@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "filestore.h"
 #include "stagescript.h"
@@ -40,6 +41,17 @@ struct WizardScreen {
     bool Loaded = false;
     QString Status;    // the bottom bar's line: the load, or why a move was refused
     QString Progress;  // the run's progress on the matrix page, "3 из 6"
+};
+
+// The texts of the parameters page's fields as the window shows them; [0] is X, [1] is Y.
+struct ProgrammeTexts {
+    QString Offset[2], Step[2], Count[2];
+};
+// A field that could not be taken, and why.
+struct ProgrammeRefusal {
+    ProgrammeField Field;
+    bool XAxis;
+    QString Error;
 };
 
 enum class JogButton { Left, Right, Up, Down, FocusUp, FocusDown };
@@ -96,6 +108,10 @@ class StageWizard {
     void OffsetEdited(bool xAxis, double um);
     void StepEdited(bool xAxis, double um);
     void CountEdited(bool xAxis, int32_t count);
+    // "Дальше >" from the parameters and "Старт >": every field of the used axes as shown, all or
+    // nothing. On a field that cannot be taken nothing is applied, the parameters page is shown
+    // again (it holds the field) and the refusal is returned for the window to tell.
+    std::optional<ProgrammeRefusal> ApplyProgramme(const ProgrammeTexts& texts);
 
     // Speeds handed to the controllers; the X/Y slider follows the X speed.
     void SetSpeeds(float z, float y, float x);

@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
-#include <vector>
 
 #include "appfolder.h"
 #include "stagecontroller.h"
@@ -523,58 +522,41 @@ void TMainForm::NextButtonClick() {
 }
 
 bool TMainForm::ApplyProgramme() {
-    struct Field {
-        QWidget* widget;
-        QString text;
-        ProgrammeField kind;
-        bool xAxis;
-    };
-    const bool usedX = stage_.AxisUsedX, usedY = stage_.AxisUsedY;
-    std::vector<Field> fields;
-    if (usedX) {
-        fields.push_back({XOffset, XOffset->text(), ProgrammeField::Offset, true});
-        fields.push_back({XCurEdit, XCurEdit->text(), ProgrammeField::Step, true});
-        fields.push_back({XSpinEdit, XSpinEdit->text(), ProgrammeField::Count, true});
+    ProgrammeTexts texts;
+    texts.Offset[0] = XOffset->text();
+    texts.Offset[1] = YOffset->text();
+    texts.Step[0] = XCurEdit->text();
+    texts.Step[1] = YCurEdit->text();
+    texts.Count[0] = XSpinEdit->text();
+    texts.Count[1] = YSpinEdit->text();
+    const std::optional<ProgrammeRefusal> refused = wizard_->ApplyProgramme(texts);
+    if (!refused) {
+        ShowProgramme();
+        return true;
     }
-    if (usedY) {
-        fields.push_back({YOffset, YOffset->text(), ProgrammeField::Offset, false});
-        fields.push_back({YCurEdit, YCurEdit->text(), ProgrammeField::Step, false});
-        fields.push_back({YSpinEdit, YSpinEdit->text(), ProgrammeField::Count, false});
-    }
-    std::vector<double> values;
-    for (const Field& field : fields) {
-        const FieldValue read = ReadProgrammeField(field.text, field.kind, field.xAxis);
-        if (!read.ok) {
-            if (wizard_->WizardState != kStateParameters) {
-                // The field is on the parameters page: show it.
-                wizard_->WizardState = kStateParameters;
-                wizard_->ShowState();
-            }
-            ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Ошибка"),
-                              read.error, Prompter::Ok);
-            field.widget->setFocus();
-            if (auto* line = qobject_cast<QLineEdit*>(field.widget)) line->selectAll();
-            if (auto* spin = qobject_cast<QSpinBox*>(field.widget)) spin->selectAll();
-            return false;
+    ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Ошибка"),
+                      refused->Error, Prompter::Ok);
+    switch (refused->Field) {
+        case ProgrammeField::Offset: {
+            QLineEdit* edit = refused->XAxis ? XOffset : YOffset;
+            edit->setFocus();
+            edit->selectAll();
+            break;
         }
-        values.push_back(read.value);
-    }
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const Field& field = fields[i];
-        switch (field.kind) {
-            case ProgrammeField::Offset:
-                wizard_->OffsetEdited(field.xAxis, values[i]);
-                break;
-            case ProgrammeField::Step:
-                wizard_->StepEdited(field.xAxis, values[i]);
-                break;
-            case ProgrammeField::Count:
-                wizard_->CountEdited(field.xAxis, static_cast<int32_t>(values[i]));
-                break;
+        case ProgrammeField::Step: {
+            QLineEdit* edit = refused->XAxis ? XCurEdit : YCurEdit;
+            edit->setFocus();
+            edit->selectAll();
+            break;
+        }
+        case ProgrammeField::Count: {
+            QSpinBox* spin = refused->XAxis ? XSpinEdit : YSpinEdit;
+            spin->setFocus();
+            spin->selectAll();
+            break;
         }
     }
-    ShowProgramme();
-    return true;
+    return false;
 }
 
 void TMainForm::ShowProgramme() {

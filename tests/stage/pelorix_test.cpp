@@ -99,6 +99,17 @@ struct ModuleFixture : SimulatedStage {
     StopWizardFn Stop = nullptr;
 };
 
+// The module bound to a shown window of the caller, with the caller's modal capture window at hand.
+struct OwnedModuleFixture : ModuleFixture {
+    OwnedModuleFixture() {
+        owner.show();
+        loaded = Load(static_cast<uint32_t>(owner.winId()));
+    }
+    QWidget owner;
+    QDialog capture{&owner};
+    uint8_t loaded = 0;
+};
+
 }  // namespace
 
 TEST(PelorixModule, WithoutTheDriverNothingIsReady) {
@@ -285,11 +296,9 @@ TEST(PelorixModule, TheArrowKeysJogTheStageThroughTheWindow) {
 }
 
 TEST(PelorixModule, TheWizardOpenedFromAModalWindowBelongsToIt) {
-    ModuleFixture f;
-    QWidget owner;
-    owner.show();
-    ASSERT_EQ(f.Load(static_cast<uint32_t>(owner.winId())), 1);
-    QDialog capture(&owner);
+    OwnedModuleFixture f;
+    ASSERT_EQ(f.loaded, 1);
+    QDialog& capture = f.capture;
     QWidget* parent = nullptr;
     bool visible = false;
     WhenModal([&](QWidget* modal) {
@@ -465,11 +474,9 @@ TEST(PelorixModule, TheStartUpCalibrationIsShownAndCanBeCancelled) {
 }
 
 TEST(PelorixModule, AWarningComesUpAboveTheModalWindowInFront) {
-    ModuleFixture f;
-    QWidget owner;
-    owner.show();
-    ASSERT_EQ(f.Load(static_cast<uint32_t>(owner.winId())), 1);
-    QDialog capture(&owner);
+    OwnedModuleFixture f;
+    ASSERT_EQ(f.loaded, 1);
+    QDialog& capture = f.capture;
     QWidget* parent = nullptr;
     bool onTop = false;
     WhenModal([&](QWidget*) {

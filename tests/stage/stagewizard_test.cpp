@@ -441,3 +441,37 @@ TEST(WizardWaits, AMoveFromAnUnreadablePositionIsNotStarted) {
     EXPECT_TRUE(f.stage->LastRefusal.startsWith(
         QStringLiteral("Контроллер оси X (№ 0) не отвечает: State read failed")));
 }
+
+TEST(WizardEdits, TheProgrammeIsTakenAsShownAllOrNothing) {
+    WizardFixture f;
+    f.Next();  // parameters
+    f.wizard->SetAxisChecked(false, true);
+    ProgrammeTexts texts;
+    texts.Offset[0] = "200";
+    texts.Step[0] = "102";
+    texts.Count[0] = "3";
+    texts.Offset[1] = "6000";  // beyond the Y offset's range
+    texts.Step[1] = "-52";
+    texts.Count[1] = "2";
+    const WizardSettings before = f.wizard->Settings;
+    const std::optional<ProgrammeRefusal> refused = f.wizard->ApplyProgramme(texts);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->Field, ProgrammeField::Offset);
+    EXPECT_FALSE(refused->XAxis);
+    EXPECT_EQ(f.wizard->Settings.X.Length, before.X.Length);  // nothing taken
+    EXPECT_EQ(f.wizard->Settings.X.Steps, before.X.Steps);
+
+    // From "Старт >" a refused field brings the parameters page back.
+    texts.Offset[1] = "-52";
+    EXPECT_FALSE(f.wizard->ApplyProgramme(texts).has_value());
+    EXPECT_EQ(f.wizard->Settings.X.Length, 100);  // rounded as a typed value is
+    EXPECT_EQ(f.wizard->Settings.Y.Offset, -50);
+    EXPECT_EQ(f.wizard->Settings.Y.Steps, 2);
+    f.ToIndenterPrompt();
+    ASSERT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
+    texts.Count[0].clear();
+    ASSERT_TRUE(f.wizard->ApplyProgramme(texts).has_value());
+    f.Pump();
+    EXPECT_EQ(f.wizard->WizardState, kStateParameters);
+    EXPECT_EQ(f.wizard->Screen.Page, 3);
+}
