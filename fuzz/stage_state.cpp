@@ -69,7 +69,6 @@ uint32_t AcceptStart(uint32_t, int32_t, float*, UsmcStartParameters*) { return 0
 class FuzzHost : public StageHost {
   public:
     void SleepMs(int ms) override { now_ += ms; }
-    void ProcessEvents() override {}
     int64_t ElapsedMs() override { return now_ += 1000; }
     Prompter::Button ShowMessage(uint32_t, const QString&, const QString&, Prompter::Icon,
                                  Prompter::Buttons) override {

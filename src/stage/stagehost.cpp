@@ -1,7 +1,6 @@
 #include "stagehost.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
 #include <chrono>
@@ -20,10 +19,6 @@ QtStageHost::QtStageHost() : startNs_(NowNs()) {}
 
 void QtStageHost::SleepMs(int ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-void QtStageHost::ProcessEvents() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 int64_t QtStageHost::ElapsedMs() { return (NowNs() - startNs_) / 1000000; }

@@ -18,12 +18,6 @@ void TestStageHost::SleepMs(int ms) {
     if (onSleep) onSleep();
 }
 
-void TestStageHost::ProcessEvents() {
-    ++processEventsCalls;
-    QtStageHost::ProcessEvents();
-    if (onProcessEvents) onProcessEvents();
-}
-
 Prompter::Button TestStageHost::ShowMessage(uint32_t ownerWindow, const QString& caption,
                                             const QString& text, Prompter::Icon icon,
                                             Prompter::Buttons buttons) {

@@ -18,17 +18,14 @@
 class TestStageHost : public QtStageHost {
   public:
     void SleepMs(int ms) override;
-    void ProcessEvents() override;
     Prompter::Button ShowMessage(uint32_t ownerWindow, const QString& caption, const QString& text,
                                  Prompter::Icon icon, Prompter::Buttons buttons) override;
 
     ScriptedPrompter prompter;
-    std::vector<uint32_t> owners;  // the owner of each box
-    std::vector<int> sleeps;       // every pause asked for, in ms
-    int processEventsCalls = 0;
-    double sleepScale = 1.0;        // the share of each pause actually waited
-    std::function<void()> onSleep;  // runs after each pause
-    std::function<void()> onProcessEvents;
+    std::vector<uint32_t> owners;     // the owner of each box
+    std::vector<int> sleeps;          // every pause asked for, in ms
+    double sleepScale = 1.0;          // the share of each pause actually waited
+    std::function<void()> onSleep;    // runs after each pause
     std::function<void()> onMessage;  // runs after each box has been answered
 };
 

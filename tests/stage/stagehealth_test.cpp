@@ -160,14 +160,12 @@ TEST(TesterHandshake, OneIndentationTakesThePulseTheWaitAndTheTestersCycle) {
     EXPECT_GE(s.sim.NowMs(), s.sim.TesterBusyUntilMs());  // returned after the load cycle
     EXPECT_GE(elapsedMs, 100 + 100);
     EXPECT_GE(elapsedMs, 100 + 20 + 300);
-    // The pulse and the wait before the busy line is read, then short pauses between its reads;
-    // no window message is handled.
+    // The pulse and the wait before the busy line is read, then short pauses between its reads.
     ASSERT_GE(s.host.sleeps.size(), 3u);
     EXPECT_EQ(s.host.sleeps[0], 100);
     EXPECT_EQ(s.host.sleeps[1], 100);
     for (size_t i = 2; i < s.host.sleeps.size(); ++i)
         EXPECT_EQ(s.host.sleeps[i], StageController::kPollMs);
-    EXPECT_EQ(s.host.processEventsCalls, 0);
     // The output idles at its configured polarity again.
     EXPECT_EQ(s.stage->ModeBuffer[0].SyncOutInverted, kUsmcTrue);
 }
