@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             WriteWholeFile(dir.path() + "/baseline.docx", bytes.value());
         }));
     }
-    // Where the time goes: the charts drawn, and the large picture's PNG.
+    // Where the time goes: the charts drawn, and the large picture encoded.
     std::vector<double> charts, imagePng;
     for (int run = 0; run < runs; ++run) {
         charts.push_back(bench::TimeMs([&] {
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     std::printf(
         "  full report to disk          %8.1f ms  (compose and render %.1f ms, package %.1f ms)\n",
         fullMs, bench::Median(compose), bench::Median(package));
-    std::printf("    of which the three charts drawn %.1f ms, the image's PNG %.1f ms\n",
+    std::printf("    of which the three charts drawn %.1f ms, the image encoded %.1f ms\n",
                 bench::Median(charts), bench::Median(imagePng));
     std::printf("  zip of the rendered parts    %8.1f ms\n", baseMs);
     std::printf("  document size                %8.1f KiB\n", size / 1024.0);

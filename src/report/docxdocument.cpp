@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "docxpackage.h"
+#include "fastpng.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ class BodyWriter {
     }
 
     void Picture(int index, const DocxDocument::Picture& picture, const DocxDocument::Font& font) {
-        if (picture.png.isEmpty()) return;
+        if (picture.bytes.isEmpty()) return;
         const QString id = QString::number(index + 1);
         const QString cx = QString::number(std::llround(picture.size.width * kEmuPerPoint));
         const QString cy = QString::number(std::llround(picture.size.height * kEmuPerPoint));
@@ -138,7 +139,8 @@ class BodyWriter {
         xml_.writeStartElement(kPic, QStringLiteral("nvPicPr"));
         xml_.writeEmptyElement(kPic, QStringLiteral("cNvPr"));
         xml_.writeAttribute(QStringLiteral("id"), id);
-        xml_.writeAttribute(QStringLiteral("name"), QStringLiteral("image%1.png").arg(id));
+        xml_.writeAttribute(QStringLiteral("name"),
+                            QStringLiteral("image%1.%2").arg(id, picture.extension));
         xml_.writeEmptyElement(kPic, QStringLiteral("cNvPicPr"));
         xml_.writeEndElement();  // nvPicPr
         xml_.writeStartElement(kPic, QStringLiteral("blipFill"));
@@ -170,8 +172,10 @@ class BodyWriter {
         xml_.writeEndElement();  // r
     }
 
-    void ParagraphProperties(DocxDocument::Alignment alignment, const DocxDocument::Font& mark) {
+    void ParagraphProperties(DocxDocument::Alignment alignment, const DocxDocument::Font& mark,
+                             bool keepWithNext) {
         xml_.writeStartElement(kW, QStringLiteral("pPr"));
+        if (keepWithNext) xml_.writeEmptyElement(kW, QStringLiteral("keepNext"));
         Val(QStringLiteral("jc"), QLatin1String(AlignmentValue(alignment)));
         FontProperties(mark);
         xml_.writeEndElement();
@@ -180,7 +184,7 @@ class BodyWriter {
     void Paragraph(const DocxDocument::Paragraph& paragraph,
                    const std::vector<DocxDocument::Picture>& pictures) {
         xml_.writeStartElement(kW, QStringLiteral("p"));
-        ParagraphProperties(paragraph.alignment, paragraph.markFont);
+        ParagraphProperties(paragraph.alignment, paragraph.markFont, paragraph.keepWithNext);
         for (const DocxDocument::Run& run : paragraph.runs) {
             switch (run.kind) {
                 case DocxDocument::Run::Kind::Text:
@@ -234,6 +238,10 @@ class BodyWriter {
         xml_.writeEndElement();
         for (size_t r = 0; r < table.rows.size(); ++r) {
             xml_.writeStartElement(kW, QStringLiteral("tr"));
+            xml_.writeStartElement(kW, QStringLiteral("trPr"));
+            xml_.writeEmptyElement(kW, QStringLiteral("cantSplit"));
+            if (r == 0) xml_.writeEmptyElement(kW, QStringLiteral("tblHeader"));
+            xml_.writeEndElement();
             const QStringList& row = table.rows[r];
             for (qsizetype c = 0; c < row.size(); ++c) {
                 const bool fixed = r == 0 || c == 0;
@@ -264,7 +272,7 @@ class BodyWriter {
                 font.sizePt = 12;
                 font.bold = fixed;
                 xml_.writeStartElement(kW, QStringLiteral("p"));
-                ParagraphProperties(alignment, font);
+                ParagraphProperties(alignment, font, false);
                 if (!row[c].isEmpty()) TextRun(row[c], font);
                 xml_.writeEndElement();  // p
                 xml_.writeEndElement();  // tc
@@ -306,6 +314,7 @@ QByteArray ContentTypesXml() {
         byExtension("rels", "application/vnd.openxmlformats-package.relationships+xml");
         byExtension("xml", "application/xml");
         byExtension("png", "image/png");
+        byExtension("jpeg", "image/jpeg");
         byPart("/word/document.xml",
                "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
         byPart("/word/styles.xml",
@@ -447,7 +456,13 @@ void DocxDocument::EndParagraph() {
     Paragraph next;
     next.alignment = current.alignment;  // a new paragraph keeps the format of the one it ends
     next.markFont = font_;
+    next.keepWithNext = keepWithNext_;
     blocks_.emplace_back(std::move(next));
+}
+
+void DocxDocument::KeepWithNext(bool on) {
+    keepWithNext_ = on;
+    Current().keepWithNext = on;
 }
 
 void DocxDocument::Insert(const QString& text) {
@@ -532,15 +547,26 @@ bool DocxDocument::InsertGridTable(int position, const std::vector<QStringList>&
     return position >= 1 && position <= TableCount();
 }
 
-int DocxDocument::AddPicture(const QImage& image, const QByteArray& png) {
+int DocxDocument::AddPicture(const QImage& image, QByteArray bytes, const QString& extension) {
     Picture picture;
-    picture.png = png;
+    picture.bytes = std::move(bytes);
+    picture.extension = extension;
     picture.pixels = image.size();
     picture.size = {image.width() * kPointsPerPixel, image.height() * kPointsPerPixel};
     pictures_.push_back(picture);
     const int index = static_cast<int>(pictures_.size()) - 1;
     Current().runs.push_back(Run{Run::Kind::Picture, {}, font_, index});
     return index;
+}
+
+void DocxDocument::SettlePictures() const {
+    for (PendingPicture& pending : pending_) pictures_[pending.index].bytes = pending.bytes.get();
+    pending_.clear();
+}
+
+const std::vector<DocxDocument::Picture>& DocxDocument::Pictures() const {
+    SettlePictures();
+    return pictures_;
 }
 
 DocxDocument::Picture* DocxDocument::PictureAt(int position) {
@@ -550,9 +576,13 @@ DocxDocument::Picture* DocxDocument::PictureAt(int position) {
 
 namespace {
 
-QByteArray EncodePng(const QImage& picture) {
+// Photographs of a specimen, on white paper (anything transparent flattened onto white). At this
+// quality the picture cannot be told from the original at the report's magnifications; it is
+// encoded (by libjpeg-turbo, under Qt's JPEG writer) several times as fast as the fastest PNG, at
+// a third of the size.
+constexpr int kPhotoQuality = 92;
+QByteArray EncodePhoto(const QImage& picture) {
     if (picture.isNull()) return {};
-    // Pictures stand on white paper: anything transparent is flattened onto white.
     QImage image = picture;
     if (image.hasAlphaChannel()) {
         image = QImage(picture.size(), QImage::Format_RGB32);
@@ -563,20 +593,26 @@ QByteArray EncodePng(const QImage& picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    // zlib's fastest level (Qt counts 0..100, 11 being level 1): a large photograph of a specimen
-    // compresses little better at the higher levels and takes several times as long.
-    writer.setCompression(11);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kPhotoQuality);
     if (!writer.write(image)) return {};
     return bytes;
 }
+
+// Charts: flat colours, lines and text.
+QByteArray EncodePng(const QImage& picture) { return EncodeFastPng(picture); }
 
 }  // namespace
 
 QString DocxDocument::InsertImagePicture(int position, const QImage& graphic,
                                          const QString& fileName, bool wanted,
-                                         double micrometresPerPixel) {
-    AddPicture(graphic, EncodePng(graphic));
+                                         double micrometresPerPixel, const QByteArray& jpegFile) {
+    const int index =
+        AddPicture(graphic, graphic.isNull() ? QByteArray() : jpegFile, QStringLiteral("jpeg"));
+    if (!graphic.isNull() && jpegFile.isEmpty())
+        pending_.push_back({static_cast<size_t>(index), std::async(std::launch::async, [graphic] {
+                                return EncodePhoto(graphic);
+                            })});
     const double usable = UsableWidthPt();
     Current().alignment = Alignment::Centre;
     Insert(QStringLiteral("\n"));
@@ -597,7 +633,7 @@ QString DocxDocument::InsertImagePicture(int position, const QImage& graphic,
 }
 
 bool DocxDocument::InsertChartPicture(const QImage& chart, int position, int scalePercent) {
-    AddPicture(chart, EncodePng(chart));
+    AddPicture(chart, EncodePng(chart), QStringLiteral("png"));
     Picture* picture = PictureAt(position);
     if (picture) {
         const double scale = std::max(scalePercent, 1) / 100.0;
@@ -610,6 +646,7 @@ bool DocxDocument::InsertChartPicture(const QImage& chart, int position, int sca
 }
 
 QByteArray DocxDocument::DocumentXml() const {
+    SettlePictures();
     QByteArray bytes;
     bytes.reserve(64 * 1024);
     QXmlStreamWriter xml(&bytes);
@@ -648,6 +685,7 @@ QByteArray DocxDocument::DocumentXml() const {
 }
 
 std::vector<PackagePart> DocxDocument::Parts() const {
+    SettlePictures();
     const QString relsType =
         QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
     std::vector<PackagePart> parts;
@@ -669,12 +707,13 @@ std::vector<PackagePart> DocxDocument::Parts() const {
         {QStringLiteral("rIdStyles"), relsType + "styles", QStringLiteral("styles.xml")},
         {QStringLiteral("rIdSettings"), relsType + "settings", QStringLiteral("settings.xml")}};
     for (size_t i = 0; i < pictures_.size(); ++i) {
-        if (pictures_[i].png.isEmpty()) continue;
-        const QString id = QString::number(i + 1);
-        wordRelationships.push_back({QStringLiteral("rIdImage") + id, relsType + "image",
-                                     QStringLiteral("media/image%1.png").arg(id)});
-        parts.push_back(
-            {QStringLiteral("word/media/image%1.png").arg(id), pictures_[i].png, false});
+        const Picture& picture = pictures_[i];
+        if (picture.bytes.isEmpty()) continue;
+        const QString name =
+            QStringLiteral("media/image%1.%2").arg(QString::number(i + 1), picture.extension);
+        wordRelationships.push_back(
+            {QStringLiteral("rIdImage") + QString::number(i + 1), relsType + "image", name});
+        parts.push_back({QStringLiteral("word/") + name, picture.bytes, false});
     }
     parts.push_back({QStringLiteral("word/_rels/document.xml.rels"),
                      RelationshipsXml(wordRelationships), true});

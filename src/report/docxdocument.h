@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <future>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -44,6 +45,7 @@ class DocxDocument {
         Alignment alignment = Alignment::Left;
         std::vector<Run> runs;
         Font markFont;  // the font of its paragraph mark (the height of an empty paragraph)
+        bool keepWithNext = false;  // stays on the page of the paragraph or table that follows
     };
     struct Table {
         std::vector<QStringList> rows;  // every row has the same number of cells
@@ -52,7 +54,9 @@ class DocxDocument {
     using Block = std::variant<Paragraph, Table>;
 
     struct Picture {
-        QByteArray png;  // empty when there was nothing to show: the picture keeps its place
+        // The encoded picture; empty when there was nothing to show: the picture keeps its place.
+        QByteArray bytes;
+        QString extension;  // "png" or "jpeg", as the picture is stored in the package
         QSize pixels;
         PictureSizePt size;  // as shown in the document
     };
@@ -71,26 +75,35 @@ class DocxDocument {
     // Sets the font of the insertion point and the alignment of its paragraph (any code other
     // than -1, 0, 1 leaves the alignment as it is).
     void FormatSelection(int sizePt, bool bold, bool shadow, bool italic, int align);
+    // While on, the paragraph of the insertion point and every paragraph begun after it stay on
+    // the page of what follows them (a heading with what it heads); off again from the paragraph
+    // of the insertion point.
+    void KeepWithNext(bool on);
     // Ends the current paragraph `count` times; nothing for count <= 0.
     void AddEmptyParagraphs(int count);
     // The grid (rows of cells, the fixed first row and column included) as table `position`:
     // first row and first column shaded grey and bold, the first row centred, the first column
     // left-aligned, other cells right-aligned, 12-point text; double outer left and right borders,
     // thin-thick top and thick-thin bottom borders, single inside lines, a double line under the
-    // first row and right of the first column; as wide as the text area. A tab in a cell starts a
-    // further cell and a line break a further row, as the grid's text is cut into cells by tabs and
-    // paragraph marks. An empty paragraph follows the table and the insertion point goes behind
-    // it. False when `position` names no table (the table is still written).
+    // first row and right of the first column; as wide as the text area. The first row is
+    // repeated at the top of every page the table runs onto, and no row is split. A tab in a cell
+    // starts a further cell and a line break a further row, as the grid's text is cut into cells by
+    // tabs and paragraph marks. An empty paragraph follows the table and the insertion point goes
+    // behind it. False when `position` names no table (the table is still written).
     bool InsertGridTable(int position, const std::vector<QStringList>& grid);
     // The picture at the insertion point in a centred paragraph of its own, and its caption: the
     // file-name part of `fileName`, followed, when `wanted` and micrometres per pixel is not 0, by
     // " Увеличение x" and the standard magnification at which it fits the text width; otherwise
     // the picture fills the text width. The caption ends with "\n"; the caller writes it. A null
     // graphic keeps the picture's place in the count but shows nothing, and gets no magnification.
+    // `jpegFile`, when not empty, is the JPEG file the graphic was decoded from: it goes into the
+    // document as it stands; any other graphic is stored as a JPEG of high quality (a photograph
+    // of the specimen), encoded here.
     QString InsertImagePicture(int position, const QImage& graphic, const QString& fileName,
-                               bool wanted, double micrometresPerPixel);
-    // A chart picture (already drawn on white) at `scalePercent` of its natural size, in a centred
-    // paragraph of its own.
+                               bool wanted, double micrometresPerPixel,
+                               const QByteArray& jpegFile = {});
+    // A chart picture (already drawn on white, stored as PNG: sharp lines and text) at
+    // `scalePercent` of its natural size, in a centred paragraph of its own.
     bool InsertChartPicture(const QImage& chart, int position, int scalePercent);
 
     // The DOCX package; nullopt with the reason when it cannot be built.
@@ -101,7 +114,7 @@ class DocxDocument {
     // What was written, for tests: the blocks in document order and the pictures in order of
     // insertion (position - 1).
     const std::vector<Block>& Blocks() const { return blocks_; }
-    const std::vector<Picture>& Pictures() const { return pictures_; }
+    const std::vector<Picture>& Pictures() const;
     int TableCount() const;
     Font CurrentFont() const { return font_; }
     // The text width: page width less the left and right margins, in points.
@@ -114,14 +127,23 @@ class DocxDocument {
     Paragraph& Current();
     void Insert(const QString& text);
     void EndParagraph();
-    int AddPicture(const QImage& image, const QByteArray& png);
+    int AddPicture(const QImage& image, QByteArray bytes, const QString& extension);
     Picture* PictureAt(int position);
     QByteArray DocumentXml() const;
 
     QString caption_;
     std::vector<Block> blocks_;  // the last block is always the paragraph of the insertion point
-    std::vector<Picture> pictures_;
+    // Photographs are encoded on a worker thread while the rest of the document is written; their
+    // bytes join the picture when the pictures or the package are asked for.
+    struct PendingPicture {
+        size_t index;
+        std::future<QByteArray> bytes;
+    };
+    void SettlePictures() const;
+    mutable std::vector<Picture> pictures_;
+    mutable std::vector<PendingPicture> pending_;
     Font font_;
+    bool keepWithNext_ = false;
     // Margins in points.
     double topPt_ = 0, bottomPt_ = 0, leftPt_ = 0, rightPt_ = 0;
 };

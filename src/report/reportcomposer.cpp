@@ -90,29 +90,35 @@ std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& opt
         if (!sources.selectedImage)
             return QStringLiteral("В списке изображений не выбрано ни одно изображение");
         ++pictures;
+        // The picture stays on the page of its caption.
+        doc.KeepWithNext(true);
         const QString caption =
             doc.InsertImagePicture(pictures, sources.shownImage, *sources.selectedImage, true,
-                                   sources.micrometresPerPixel);
+                                   sources.micrometresPerPixel, sources.shownImageJpeg);
+        doc.KeepWithNext(false);
         doc.WriteParagraph(caption, 12, false, false, true, kCentre);
         doc.AddEmptyParagraphs(1);
     }
     step(35);
-    if (options.results) {
-        doc.WriteParagraph(QStringLiteral("Результаты промеров:\n"), 12, true, false, false, kLeft);
+    // A heading stays on the page of what it heads.
+    auto tableHeading = [&](const QString& heading, const std::vector<QStringList>& grid) {
+        doc.KeepWithNext(true);
+        doc.WriteParagraph(heading, 12, true, false, false, kLeft);
+        doc.KeepWithNext(false);
         ++tables;
-        doc.InsertGridTable(tables, sources.resultsGrid);
-    }
+        doc.InsertGridTable(tables, grid);
+    };
+    if (options.results)
+        tableHeading(QStringLiteral("Результаты промеров:\n"), sources.resultsGrid);
     step(50);
-    if (options.statistics) {
-        // The first letter is a Latin capital C, as the report has always had it.
-        doc.WriteParagraph(QStringLiteral("Cтатистика:\n"), 12, true, false, false, kLeft);
-        ++tables;
-        doc.InsertGridTable(tables, sources.statisticsGrid);
-    }
+    // The first letter is a Latin capital C, as the report has always had it.
+    if (options.statistics) tableHeading(QStringLiteral("Cтатистика:\n"), sources.statisticsGrid);
     auto chart = [&](const QString& heading, const std::function<QImage()>& render) {
         ++pictures;
+        doc.KeepWithNext(true);
         doc.WriteParagraph(heading, 12, true, false, false, kCentre);
         doc.AddEmptyParagraphs(1);
+        doc.KeepWithNext(false);
         doc.InsertChartPicture(render ? render() : QImage(), pictures, 50);
         doc.AddEmptyParagraphs(1);
     };
@@ -128,15 +134,9 @@ std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& opt
         doc.AddEmptyParagraphs(1);
     }
     if (options.groupData && sources.groupTableVisible) {
-        doc.WriteParagraph(QStringLiteral("Данные по группам:\n"), 12, true, false, false, kLeft);
-        ++tables;
-        doc.InsertGridTable(tables, sources.groupGrid);
-        if (sources.depthGrid.size() > 1) {
-            doc.WriteParagraph(sources.depthHeading + QStringLiteral(":\n"), 12, true, false, false,
-                               kLeft);
-            ++tables;
-            doc.InsertGridTable(tables, sources.depthGrid);
-        }
+        tableHeading(QStringLiteral("Данные по группам:\n"), sources.groupGrid);
+        if (sources.depthGrid.size() > 1)
+            tableHeading(sources.depthHeading + QStringLiteral(":\n"), sources.depthGrid);
     }
     step(90);
     if (options.groupChart && sources.groupChartVisible)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ struct ReportSources {
     int imageEntries = 0;
     std::optional<QString> selectedImage;
     QImage shownImage;
+    // The JPEG file the shown picture was decoded from, as it stands on disk, when the picture
+    // is that file unchanged; empty otherwise (the picture is encoded for the report).
+    QByteArray shownImageJpeg;
     // The tables as grids, fixed row and column included.
     std::vector<QStringList> resultsGrid;
     std::vector<QStringList> statisticsGrid;

@@ -20,6 +20,7 @@ ReportSources GatherReportSources(int toolMode, const ScaleTable& scales, const 
     sources.imageEntries = images.entries;
     sources.selectedImage = images.selected;
     sources.shownImage = images.shown;
+    sources.shownImageJpeg = images.shownJpeg;
 
     const DataReportPart measured = data.ReportPart();
     sources.meanHardness = measured.meanHardness;

@@ -17,6 +17,9 @@ struct ReportImages {
     int entries = 0;
     std::optional<QString> selected;
     QImage shown;
+    // The JPEG file `shown` was decoded from, as it stands, while the picture is that file
+    // unchanged; empty otherwise.
+    QByteArray shownJpeg;
 };
 
 // What the report of a tool mode shows: the selected scale and load (0 when none is selected), the

@@ -4,7 +4,9 @@
 #include <QActionGroup>
 #include <QColorDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -169,6 +171,7 @@ ReportImages MeasurePage::ImagesForReport() const {
     images.entries = ListImage->count();
     if (ListImage->currentItem()) images.selected = ListImage->currentItem()->text();
     if (Image->HasPicture()) images.shown = Image->Picture();
+    images.shownJpeg = ShownJpegFile();
     return images;
 }
 
@@ -211,8 +214,30 @@ void MeasurePage::ShowImageFile(const QString& path) {
         return;
     }
     Image->SetPicture(shared_.workBitmap);
+    const QFileInfo file(path);
+    shownFile_ = {path, file.size(), file.lastModified(), Image->Picture().cacheKey()};
     CentreImage();
     if (shared_.rulerSettings.mode != 0) DrawRulerOverlay();
+}
+
+QByteArray MeasurePage::ShownJpegFile() const {
+    const ShownFile& shown = shownFile_;
+    if (!Image->HasPicture() || Image->Picture().cacheKey() != shown.pictureKey) return {};
+    const QString suffix = QFileInfo(shown.path).suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")) return {};
+    const QFileInfo file(shown.path);
+    if (file.size() != shown.size || file.lastModified() != shown.modified) return {};
+    // A picture turned by its EXIF orientation is not shown as its file stores it.
+    QImageReader reader(shown.path);
+    if (reader.format() != "jpeg" ||
+        reader.transformation() != QImageIOHandler::TransformationNone ||
+        reader.size() != Image->Picture().size())
+        return {};
+    QFile in(shown.path);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = in.readAll();
+    if (bytes.size() != shown.size || !bytes.startsWith("\xFF\xD8")) return {};
+    return bytes;
 }
 
 void MeasurePage::DropImageEntry(const QString& path) {

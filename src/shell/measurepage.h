@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
@@ -127,6 +128,8 @@ class MeasurePage : public QWidget {
     void PlaceImageInHolder();
     // Draws the scale ruler over the freshly shown image.
     void DrawRulerOverlay();
+    // The bytes of the JPEG file the picture shows unchanged; empty when it shows anything else.
+    QByteArray ShownJpegFile() const;
     // Takes an image that cannot be read out of the list.
     void DropImageEntry(const QString& path);
     void TickRulerMode();
@@ -153,5 +156,14 @@ class MeasurePage : public QWidget {
     Services services_;
     int toolMode_ = MouseTools::kPointer;
     int rowShownByChange_ = -1;  // the image list row last shown as it became current
-    QPoint lastPress_;           // picture point of the last press (where a double click lands)
+    // The file the picture was last read from, as it was then, and the picture's cache key right
+    // after: while both still hold, the picture is that file unchanged (no ruler, no marks).
+    struct ShownFile {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        qint64 pictureKey = 0;
+    };
+    ShownFile shownFile_;
+    QPoint lastPress_;  // picture point of the last press (where a double click lands)
 };

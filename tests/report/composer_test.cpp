@@ -314,3 +314,30 @@ TEST(ReportFile, AnUnwritableFolderGivesTheNameAndTheReasonAndLeavesNothing) {
         QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
+
+// A heading never stands alone at the foot of a page: it keeps with the table or chart it heads,
+// and the image with its caption; nothing else is tied to what follows it.
+TEST(ReportComposition, HeadingsKeepWithWhatTheyHead) {
+    ReportSources s = SquarePyramid();
+    s.groupGrid = {{"Расстояние", "Группа 1"}, {"0,1", "640,0"}};
+    s.depthGrid = {{"Группа", "Глубина"}, {"Группа 1", "0,4"}};
+    s.depthHeading = QStringLiteral("Эффективная глубина");
+    s.groupTableVisible = true;
+    s.groupChartVisible = true;
+    ReportOptions options;
+    options.graph = true;
+    options.groupData = true;
+    options.groupChart = true;
+    DocxDocument doc(kReportCaption);
+    ASSERT_FALSE(ComposeReport(doc, options, s));
+    const QStringList lines = Outline(doc);
+    QStringList kept;
+    for (size_t i = 0; i < doc.Blocks().size(); ++i) {
+        const auto* paragraph = std::get_if<DocxDocument::Paragraph>(&doc.Blocks()[i]);
+        if (paragraph && paragraph->keepWithNext) kept << lines[qsizetype(i)];
+    }
+    EXPECT_EQ(kept, (QStringList{"[picture 1]",
+                                 "Результаты промеров:", "Cтатистика:", "Гистограмма распределения",
+                                 "График изменения твердости", "Данные по группам:",
+                                 "Эффективная глубина:", "Распределения по группам"}));
+}

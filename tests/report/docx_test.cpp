@@ -250,7 +250,7 @@ TEST(DocxPictures, ChartsAtTheirScaleAndAMissingPictureKeepsItsPlace) {
     EXPECT_TRUE(doc.InsertChartPicture(chart, 2, 50));
     EXPECT_TRUE(doc.InsertChartPicture(QImage(), 3, 50));
     ASSERT_EQ(doc.Pictures().size(), 3u);
-    EXPECT_TRUE(doc.Pictures()[0].png.isEmpty());
+    EXPECT_TRUE(doc.Pictures()[0].bytes.isEmpty());
     EXPECT_NEAR(doc.Pictures()[1].size.width, 225.0, 1e-9);
     EXPECT_NEAR(doc.Pictures()[1].size.height, 150.0, 1e-9);
     const auto parts = Packaged(doc);
@@ -285,4 +285,48 @@ TEST(DocxPackage, PageSetUpAndEveryPartListed) {
         parts.at("docProps/core.xml").contains(QStringLiteral("Автоотчёт Kelvane").toUtf8()));
     doc.SetPageMargins(2, 2, 2, 2);
     EXPECT_NEAR(doc.UsableWidthPt(), 595.3 - 4 * 28.35, 1e-3);
+}
+
+// A photograph is stored as a JPEG (the file it was read from, when there is one, byte for byte);
+// charts stay PNG.
+TEST(DocxPictures, PhotographsAreJpegsAndAJpegFileGoesInAsItStands) {
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(120, 120, 124));
+    QImage chart(600, 400, QImage::Format_ARGB32);
+    chart.fill(Qt::transparent);
+    const QByteArray file = QByteArray("\xFF\xD8 the file's own bytes \xFF\xD9", 26);
+    DocxDocument doc(QStringLiteral("t"));
+    doc.InsertImagePicture(1, photo, "a.bmp", false, 0);
+    doc.InsertImagePicture(2, photo, "b.jpg", false, 0, file);
+    doc.InsertChartPicture(chart, 3, 50);
+    const auto parts = Packaged(doc);
+    ASSERT_TRUE(parts.count("word/media/image1.jpeg"));
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(parts.at("word/media/image1.jpeg"), "JPEG"));
+    EXPECT_EQ(back.size(), photo.size());
+    EXPECT_NEAR(qGray(back.pixel(160, 120)), qGray(photo.pixel(160, 120)), 2);
+    ASSERT_TRUE(parts.count("word/media/image2.jpeg"));
+    EXPECT_EQ(parts.at("word/media/image2.jpeg"), file);
+    ASSERT_TRUE(parts.count("word/media/image3.png"));
+    ASSERT_TRUE(back.loadFromData(parts.at("word/media/image3.png"), "PNG"));
+    EXPECT_EQ(back.pixel(10, 10), qRgb(255, 255, 255));  // transparency flattened onto white
+    EXPECT_TRUE(
+        parts.at("[Content_Types].xml").contains("Extension=\"jpeg\" ContentType=\"image/jpeg\""));
+    const QByteArray rels = parts.at("word/_rels/document.xml.rels");
+    EXPECT_TRUE(rels.contains("media/image1.jpeg"));
+    EXPECT_TRUE(rels.contains("media/image3.png"));
+}
+
+// A table that runs over a page repeats its header row there, and no row is cut in two.
+TEST(DocxTables, TheHeaderRowRepeatsOnEveryPage) {
+    DocxDocument doc(QStringLiteral("t"));
+    std::vector<QStringList> grid = {{"№№", "HV"}};
+    for (int i = 1; i <= 60; ++i) grid.push_back({QString::number(i), "640,5"});
+    doc.InsertGridTable(1, grid);
+    const QByteArray xml = Packaged(doc).at("word/document.xml");
+    EXPECT_EQ(xml.count("<w:tr>"), 61);
+    EXPECT_EQ(xml.count("<w:cantSplit/>"), 61);
+    EXPECT_EQ(xml.count("<w:tblHeader/>"), 1);
+    EXPECT_LT(xml.indexOf("<w:tblHeader/>"), xml.indexOf("№№"));
+    EXPECT_GT(xml.indexOf("<w:tblHeader/>"), xml.indexOf("<w:tr>"));
 }
