@@ -78,6 +78,11 @@ void ImageCanvas::MovePointer(std::optional<QPoint> widgetPosition) {
     if (!loupeDrawn_.isEmpty()) update(loupeDrawn_);
 }
 
+std::optional<QPoint> ImageCanvas::LoupePixel() const {
+    if (loupeDrawn_.isEmpty() || !pointer_) return std::nullopt;
+    return mapping_.ToPicture(*pointer_);
+}
+
 void ImageCanvas::BeginPainter(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(penColor_);

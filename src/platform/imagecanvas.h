@@ -65,6 +65,10 @@ class ImageCanvas : public QWidget {
     bool LoupeEnabled() const { return loupeEnabled_; }
     // Where the loupe is drawn now (widget pixels); empty when it is not shown.
     QRect LoupeRect() const { return loupeDrawn_; }
+    // The picture pixel under the loupe's cross-hair; nothing when the loupe is not shown.
+    std::optional<QPoint> LoupePixel() const;
+    // The pointer now stands at this widget position (the control moved under a still pointer).
+    void PointerMoved(QPoint widgetPosition) { MovePointer(widgetPosition); }
 
   signals:
     void MouseDown(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);

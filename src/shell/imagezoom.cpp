@@ -127,6 +127,8 @@ bool ImageZoom::eventFilter(QObject* watched, QEvent* event) {
             const QPoint at = wheel->position().toPoint();
             for (; wheelRest_ >= 120; wheelRest_ -= 120) ZoomIn(at);
             for (; wheelRest_ <= -120; wheelRest_ += 120) ZoomOut(at);
+            // The picture moved under the still pointer: the loupe shows what is under it now.
+            image_.PointerMoved(image_.mapFrom(viewport_, at));
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <cmath>
 #include <set>
 
 #include "helpform.h"
@@ -210,4 +211,27 @@ TEST_F(Zooming, ShortcutsOpenCloseSelectToolsAndShowHelp) {
     const QString help = form->HelpForm->Browser->toPlainText();
     for (const char* text : {"Ctrl+O", "По размеру окна", "лупа", "vickers-d120px.jpg", "206,0 HV"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
+}
+
+// A Ctrl + wheel turn moves the picture under the still pointer: the loupe shows the pixels now
+// under it at once, not those under the pointer before the turn.
+TEST_F(Zooming, AfterCtrlWheelTheLoupeShowsThePixelsUnderThePointer) {
+    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QWidget* viewport = form->ScrollBox->viewport();
+    const QPoint at(300, 200);
+    QTest::mouseMove(form->Image, form->Image->mapFrom(viewport, at));
+    auto expected = [&] {
+        const QPointF p = PictureAt(at);
+        return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+    };
+    ASSERT_TRUE(form->Image->LoupePixel());
+    EXPECT_EQ(*form->Image->LoupePixel(), expected());
+    for (int delta : {120, 120, 120, -120}) {
+        Wheel(at, delta, Qt::ControlModifier);
+        ASSERT_TRUE(form->Image->LoupePixel()) << delta;
+        const QPoint shown = *form->Image->LoupePixel();
+        EXPECT_LE((shown - expected()).manhattanLength(), 1)
+            << "zoom " << form->Image->Zoom() << ": loupe at " << shown.x() << "," << shown.y()
+            << ", pointer over " << expected().x() << "," << expected().y();
+    }
 }
