@@ -151,12 +151,24 @@ ScaleTable ReadScaleTable(const QString& path, TableFileRead* read) {
     return ReadTable<ScaleTable>(path, ScaleTable::kFileSize, read, DecodeScaleTable);
 }
 
+namespace {
+
+// The tables are written at every start and close: a file that already holds these bytes is left
+// alone (no temporary file, no sync), which keeps the start quick.
+FileStatus WriteTableFile(const QString& path, const QByteArray& bytes) {
+    const std::optional<QByteArray> now = ReadFileHead(path, bytes.size() + 1);
+    if (now && *now == bytes) return {};
+    return WriteWholeFile(path, bytes);
+}
+
+}  // namespace
+
 FileStatus WriteLoadTable(const QString& path, const LoadTable& table) {
-    return WriteWholeFile(path, EncodeLoadTable(table));
+    return WriteTableFile(path, EncodeLoadTable(table));
 }
 
 FileStatus WriteScaleTable(const QString& path, const ScaleTable& table) {
-    return WriteWholeFile(path, EncodeScaleTable(table));
+    return WriteTableFile(path, EncodeScaleTable(table));
 }
 
 void SortTables(LoadTable& loads, ScaleTable& scales) {

@@ -60,6 +60,7 @@ struct TableFileRead {
 };
 LoadTable ReadLoadTable(const QString& path, TableFileRead* read = nullptr);
 ScaleTable ReadScaleTable(const QString& path, TableFileRead* read = nullptr);
+// Replaces the file only when it does not already hold exactly the encoded table.
 FileStatus WriteLoadTable(const QString& path, const LoadTable& table);
 FileStatus WriteScaleTable(const QString& path, const ScaleTable& table);
 

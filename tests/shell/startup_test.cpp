@@ -207,7 +207,9 @@ TEST(StageModule, IsBoundFromAppFolderAndReleasedAtClose) {
 
 TEST(Startup, OnAFullDiskTheTablesKeepTheirFilesAndTheOperatorIsTold) {
     MainFormFixture f;
-    const QByteArray loads = LoadFile(1, {0.5f, 1.0f});
+    // Loads out of order: the program sorts them and has the file to write again (a file that
+    // already holds what would be written is left alone).
+    const QByteArray loads = LoadFile(1, {1.0f, 0.5f});
     f.folder.Write("Config/Strength.cfg", loads);
     {
         FailingDisk disk("Config/S");  // the two table files
