@@ -78,13 +78,39 @@ SimulatedCamera::SimulatedCamera(double framesPerSecond) : framesPerSecond_(fram
     };
 }
 
+SimulatedCamera::~SimulatedCamera() = default;
+
 QString SimulatedCamera::DeviceName() { return QStringLiteral("Имитатор камеры"); }
+
+void SimulatedCamera::UseSpecimen(const SimSpecimen& specimen) { givenSpecimen_ = specimen; }
 
 double SimulatedCamera::IndentationDiagonalPx(QSize frameSize) {
     return std::floor(frameSize.width() * 0.125);
 }
 
-bool SimulatedCamera::Open(QString*) {
+bool SimulatedCamera::Open(QString* error) {
+    std::optional<SimSpecimen> specimen = givenSpecimen_;
+    if (!specimen) {
+        const QString path = qEnvironmentVariable(kSpecimenVariable);
+        if (!path.isEmpty()) {
+            const SimSpecimenRead read = ReadSimSpecimen(path);
+            if (!read.specimen) {
+                if (error) *error = QStringLiteral("файл образца «%1», %2").arg(path, read.Text());
+                qCWarning(lcCamera).noquote() << "specimen file" << path << ":" << read.Text();
+                return false;
+            }
+            specimen = read.specimen;
+        }
+    }
+    if (specimen) {
+        bench_ = std::make_unique<SimBenchScene>(*specimen);
+        stage_ = std::make_unique<SimStageLink>();
+    } else {
+        bench_.reset();
+        stage_.reset();
+    }
+    drawnView_.reset();
+    specimen_ = QImage();
     qCDebug(lcCamera).noquote() << "opened" << DeviceName() << "at" << framesPerSecond_
                                 << "frames per second";
     return true;
@@ -194,7 +220,10 @@ bool SimulatedCamera::StartStreaming(QSize size, QString* error) {
             *error = QStringLiteral("Размер кадра %1 не поддерживается").arg(FrameSizeText(size));
         return false;
     }
-    if (size != size_) specimen_ = QImage();  // drawn on the capture thread at the first frame
+    if (size != size_) {
+        specimen_ = QImage();  // drawn on the capture thread at the first frame
+        drawnView_.reset();
+    }
     size_ = size;
     start_ = nextFrame_ = std::chrono::steady_clock::now();
     qCDebug(lcCamera).noquote() << DeviceName() << "streaming" << FrameSizeText(size) << "RGB32";
@@ -224,7 +253,18 @@ VideoDevice::FrameResult SimulatedCamera::NextFrame(QImage& frame, int timeoutMs
         std::this_thread::sleep_for(milliseconds(timeoutMs));
         return FrameResult::Timeout;
     }
-    if (specimen_.isNull()) specimen_ = MakeSpecimen(size_);
+    if (bench_) {
+        // The bench: what lies under the stage now, drawn again only when that changed.
+        SimStageView view;
+        stage_->Read(view);
+        if (specimen_.isNull() || !drawnView_ || !(*drawnView_ == view)) {
+            if (specimen_.size() != size_) specimen_ = QImage(size_, QImage::Format_RGB32);
+            bench_->Draw(view, specimen_);
+            drawnView_ = std::move(view);
+        }
+    } else if (specimen_.isNull()) {
+        specimen_ = MakeSpecimen(size_);
+    }
     std::this_thread::sleep_until(nextFrame_);
     const auto period =
         duration_cast<steady_clock::duration>(duration<double>(1.0 / framesPerSecond_));
@@ -236,8 +276,8 @@ VideoDevice::FrameResult SimulatedCamera::NextFrame(QImage& frame, int timeoutMs
         nextFrame_ = steady_clock::now();
     }
 
-    QPoint offset(kDriftPx, kDriftPx);
-    if (!steady) {
+    QPoint offset = bench_ ? QPoint(0, 0) : QPoint(kDriftPx, kDriftPx);
+    if (!steady && !bench_) {
         const double t = duration<double>(steady_clock::now() - start_).count();
         offset += QPoint(int(std::lround(kDriftPx * std::sin(2 * M_PI * t / 40.0))),
                          int(std::lround(kDriftPx * std::sin(2 * M_PI * t / 55.0 + 1.0))));

@@ -4,17 +4,31 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "simbench.h"
 #include "videodevice.h"
 
 // A microscope camera without hardware: a polished specimen with square-pyramid indentations of
 // known size, a little sensor noise and a slow drift of the stage. Brightness, contrast, gamma,
 // saturation, white balance, gain and exposure act on the picture; the sensor can be mirrored.
+//
+// With a specimen file named by HARDNESS_SIM_SPECIMEN (or a specimen given to UseSpecimen) the
+// camera is the eye of the simulated bench instead: it shows that specimen under the simulated
+// stage when the simulated stage driver is loaded in this process, with every indentation its
+// tester has made (see SimBenchScene); without that driver the view rests in one place. Frames
+// then neither drift nor change until the stage moves, apart from the sensor's noise.
 class SimulatedCamera : public VideoDevice {
   public:
     explicit SimulatedCamera(double framesPerSecond = 30.0);
+    ~SimulatedCamera() override;
+
+    static constexpr const char* kSpecimenVariable = "HARDNESS_SIM_SPECIMEN";
+    // Shows this specimen on the bench whatever the environment says; call before Open.
+    void UseSpecimen(const SimSpecimen& specimen);
 
     static QString DeviceName();  // "Имитатор камеры"
     // The diagonal of the central indentation in pixels of a frame of this size; it sits at the
@@ -24,6 +38,7 @@ class SimulatedCamera : public VideoDevice {
     static constexpr int kDriftPx = 6;
 
     QString Name() const override { return DeviceName(); }
+    // Reads the bench's specimen file; a failure names the file and the line of its error.
     bool Open(QString* error) override;
     void Close() override {}
     QList<QSize> FrameSizes() const override;
@@ -81,4 +96,10 @@ class SimulatedCamera : public VideoDevice {
     QImage specimen_;
     std::chrono::steady_clock::time_point start_, nextFrame_;
     uint32_t frameSeed_ = 1;
+
+    // The bench: the specimen given or read at Open, its scene and the stage it looks through.
+    std::optional<SimSpecimen> givenSpecimen_;
+    std::unique_ptr<SimBenchScene> bench_;
+    std::unique_ptr<SimStageLink> stage_;
+    std::optional<SimStageView> drawnView_;  // what specimen_ shows in bench mode
 };

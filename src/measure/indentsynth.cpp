@@ -14,7 +14,106 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSurface = 190;
 constexpr double kRim = 80;
 
+// Half the width of a unit pixel across any line: beyond it from a line the pixel lies wholly on
+// one side.
+constexpr double kPixelReach = 0.7072;
+
+struct Point {
+    double x, y;
+};
+
 }  // namespace
+
+PyramidOutline::PyramidOutline(QPointF centre, double diagonal, double rotation)
+    : centre_(centre),
+      half_(std::max(0.0, diagonal / 2)),
+      cos_(std::cos(rotation * kPi / 180)),
+      sin_(std::sin(rotation * kPi / 180)) {
+    // Edge i runs from tip i to tip i + 1; its outward normal points half-way between them.
+    for (int i = 0; i < 4; ++i) {
+        const double a = (rotation + 90.0 * i + 45.0) * kPi / 180;
+        normalX_[i] = std::cos(a);
+        normalY_[i] = std::sin(a);
+        offset_[i] = normalX_[i] * centre.x() + normalY_[i] * centre.y() + half_ / std::sqrt(2.0);
+    }
+}
+
+std::vector<QPointF> PyramidOutline::Tips() const {
+    std::vector<QPointF> tips;
+    for (int i = 0; i < 4; ++i) {
+        // Rotating (half, 0) by a further quarter turn each time.
+        const double c = i == 0 ? 1 : i == 2 ? -1 : 0, s = i == 1 ? 1 : i == 3 ? -1 : 0;
+        const double ux = cos_ * c - sin_ * s, uy = sin_ * c + cos_ * s;
+        tips.emplace_back(centre_.x() + half_ * ux, centre_.y() + half_ * uy);
+    }
+    return tips;
+}
+
+double PyramidOutline::EdgeDistance(double x, double y) const {
+    double distance = -1e300;
+    for (int i = 0; i < 4; ++i)
+        distance = std::max(distance, normalX_[i] * x + normalY_[i] * y - offset_[i]);
+    return distance;
+}
+
+double PyramidOutline::Coverage(double x, double y) const {
+    double distances[4];
+    bool inside = true;
+    for (int i = 0; i < 4; ++i) {
+        distances[i] = normalX_[i] * x + normalY_[i] * y - offset_[i];
+        if (distances[i] >= kPixelReach) return 0;
+        if (distances[i] > -kPixelReach) inside = false;
+    }
+    if (inside) return 1;
+    // The pixel square clipped by each edge line that crosses it; the area of what is left.
+    Point polygon[12] = {
+        {x - 0.5, y - 0.5}, {x + 0.5, y - 0.5}, {x + 0.5, y + 0.5}, {x - 0.5, y + 0.5}};
+    int count = 4;
+    for (int i = 0; i < 4 && count > 0; ++i) {
+        if (distances[i] <= -kPixelReach) continue;
+        Point clipped[12];
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            const Point a = polygon[k], b = polygon[(k + 1) % count];
+            const double da = normalX_[i] * a.x + normalY_[i] * a.y - offset_[i];
+            const double db = normalX_[i] * b.x + normalY_[i] * b.y - offset_[i];
+            if (da <= 0) clipped[kept++] = a;
+            if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+                const double t = da / (da - db);
+                clipped[kept++] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            }
+        }
+        count = kept;
+        std::copy_n(clipped, count, polygon);
+    }
+    double area = 0;
+    for (int k = 0; k < count; ++k) {
+        const Point a = polygon[k], b = polygon[(k + 1) % count];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return std::clamp(std::abs(area) / 2, 0.0, 1.0);
+}
+
+int PyramidOutline::Face(double x, double y) const {
+    const double dx = x - centre_.x(), dy = y - centre_.y();
+    const double u = dx * cos_ + dy * sin_, v = -dx * sin_ + dy * cos_;
+    return (u >= 0 ? 0 : 2) + ((u >= 0) == (v >= 0) ? 0 : 1);
+}
+
+double PyramidOutline::Depth(double x, double y) const {
+    if (!(half_ > 0)) return 0;
+    const double dx = x - centre_.x(), dy = y - centre_.y();
+    const double u = dx * cos_ + dy * sin_, v = -dx * sin_ + dy * cos_;
+    return std::max(0.0, 1 - (std::abs(u) + std::abs(v)) / half_);
+}
+
+QRect PyramidOutline::PixelBounds() const {
+    const int x0 = int(std::floor(centre_.x() - half_ - 1)),
+              x1 = int(std::ceil(centre_.x() + half_ + 1));
+    const int y0 = int(std::floor(centre_.y() - half_ - 1)),
+              y1 = int(std::ceil(centre_.y() + half_ + 1));
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
 
 std::vector<QPointF> SceneTips(const IndentScene& scene) {
     std::vector<QPointF> tips;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <cmath>
+
+#include "tempappfolder.h"
 
 namespace {
 
@@ -166,4 +169,53 @@ TEST(DeviceList, TheSimulatedCameraIsOfferedAfterTheRealOnes) {
     EXPECT_EQ(devices.back()->Name(), QStringLiteral("Имитатор камеры"));
     for (size_t i = 0; i + 1 < devices.size(); ++i)
         EXPECT_TRUE(devices[i]->Name().contains(QStringLiteral("/dev/video")));
+}
+
+namespace {
+
+// HARDNESS_SIM_SPECIMEN set for the life of the object.
+struct SpecimenVariable {
+    explicit SpecimenVariable(const QString& path) {
+        qputenv(SimulatedCamera::kSpecimenVariable, QFile::encodeName(path));
+    }
+    ~SpecimenVariable() { qunsetenv(SimulatedCamera::kSpecimenVariable); }
+};
+
+}  // namespace
+
+// A specimen file that cannot be read keeps the camera closed, naming the file and the line.
+TEST(SimulatedBench, ABadSpecimenFileIsNamedWithItsLine) {
+    TempAppFolder folder;
+    folder.Write("образец.txt", "load_kgf = 0.5\num_per_pixel = 0.25\nedge_x_um = 8 mm\n");
+    const QString path = folder.File("образец.txt");
+    SpecimenVariable variable(path);
+    SimulatedCamera camera;
+    QString error;
+    EXPECT_FALSE(camera.Open(&error));
+    EXPECT_EQ(
+        error,
+        QStringLiteral("файл образца «%1», строка 3: «edge_x_um»: ожидается число").arg(path));
+}
+
+// With a specimen and no simulated stage driver in the process, the camera looks at the specimen
+// resting over X = Y = 13 mm, without drift; the specimen's edge 40 um left of it.
+TEST(SimulatedBench, WithoutTheStageDriverTheViewRestsInOnePlace) {
+    TempAppFolder folder;
+    folder.Write("образец.txt",
+                 "load_kgf = 0.5\num_per_pixel = 0.5\nedge_x_um = 12960\nprofile\n0 500\n");
+    SpecimenVariable variable(folder.File("образец.txt"));
+    SimulatedCamera camera(200.0);
+    ASSERT_TRUE(camera.Open(nullptr));
+    ASSERT_TRUE(camera.StartStreaming({640, 480}, nullptr));
+    const QImage a = Frame(camera), b = Frame(camera);
+    auto column = [&](const QImage& frame, int x) {
+        double sum = 0;
+        for (int y = 0; y < frame.height(); ++y) sum += qGray(frame.pixel(x, y));
+        return sum / frame.height();
+    };
+    EXPECT_LT(column(a, 320 - 80 - 3), 70);  // the mount
+    EXPECT_GT(column(a, 320 - 80 + 12), 120);
+    // Noise only: the scene does not drift.
+    EXPECT_NE(a, b);
+    EXPECT_NEAR(column(a, 200), column(b, 200), 1.0);
 }

@@ -61,6 +61,8 @@ struct Axis {
 struct Pulse {
     double startMs;
     double endMs;
+    double positionUm[kSimulated];  // the axes when it began
+    double loadFromMs;              // negative: the tester did not answer it
 };
 
 struct Simulation {
@@ -155,6 +157,10 @@ struct Simulation {
         std::fflush(events);
     }
 
+    static double PositionUm(const Axis& axis) {
+        return axis.Physical() / kMicrostepsPerStep * kUsmcSimUmPerStep;
+    }
+
     int Index(const Axis& axis) const { return static_cast<int>(&axis - axes); }
 
     // A motor that was running has stopped at `atMs`.
@@ -233,13 +239,19 @@ struct Simulation {
         if (level == outputIdle) return;
         const double now = Now();
         if (!level) {
-            pulses.push_back({now, -1});
+            Pulse pulse{now, -1, {}, -1};
+            for (int i = 0; i < kSimulated; ++i) {
+                Advance(axes[i]);
+                pulse.positionUm[i] = PositionUm(axes[i]);
+            }
+            pulses.push_back(pulse);
         } else if (!pulses.empty() && pulses.back().endMs < 0) {
             pulses.back().endMs = now;
             Event("%.1f pulse 0 %.1f %.1f", now, pulses.back().startMs, now);
             if (testerMode != kTesterNeverReacts && !SyncInputActive()) {
                 busyFromMs = now + testerReactMs;
                 busyUntilMs = testerMode == kTesterNeverEnds ? kNever : busyFromMs + testerCycleMs;
+                pulses.back().loadFromMs = busyFromMs;
                 Event("%.1f busy 0 %.1f %.1f", now, busyFromMs, busyUntilMs);
             }
         }
@@ -567,6 +579,31 @@ SIM_EXPORT int32_t UsmcSim_GetPulse(int32_t index, double* startMs, double* endM
     if (index < 0 || index >= static_cast<int32_t>(sim.pulses.size())) return 0;
     if (startMs) *startMs = sim.pulses[index].startMs;
     if (endMs) *endMs = sim.pulses[index].endMs;
+    return 1;
+}
+
+SIM_EXPORT int32_t UsmcSim_AxisCount() {
+    Simulation& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    return static_cast<int32_t>(std::min<uint32_t>(sim.deviceCount, kSimulated));
+}
+
+SIM_EXPORT int32_t UsmcSim_PositionUm(uint32_t device, double* um) {
+    Simulation& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    if (device >= kSimulated || !um) return 0;
+    sim.Advance(sim.axes[device]);
+    *um = sim.PositionUm(sim.axes[device]);
+    return 1;
+}
+
+SIM_EXPORT int32_t UsmcSim_GetPulseStage(int32_t index, double* positionUm, double* loadFromMs) {
+    Simulation& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    if (index < 0 || index >= static_cast<int32_t>(sim.pulses.size())) return 0;
+    const Pulse& pulse = sim.pulses[index];
+    if (positionUm) std::copy_n(pulse.positionUm, kSimulated, positionUm);
+    if (loadFromMs) *loadFromMs = pulse.loadFromMs;
     return 1;
 }
 

@@ -19,11 +19,18 @@
 //   <t> pulse 0 <start> <end>                    a start pulse on the X controller's output
 //   <t> busy 0 <from> <until>                    the tester's load cycle that pulse started
 //
+// The simulated mechanics move the stage 1.25 um per full step (kUsmcSimUmPerStep); the bench
+// exports below tell the simulated camera, loaded in the same process, where the stage stands and
+// where the tester has pressed, in micrometres from each axis's lower limit switch (the stage's
+// zero once it is calibrated).
+//
 // Time runs in real time multiplied by the speed-up factor (environment variable
 // USMC_SIM_SPEEDUP at load, or UsmcSim_SetSpeedUp). All times below are simulated milliseconds;
 // with USMC_SIM_SPEEDUP the tester's default reaction and load cycle keep their real length.
 
 #include <cstdint>
+
+inline constexpr double kUsmcSimUmPerStep = 1.25;
 
 enum UsmcSimTesterMode : int32_t {
     kTesterReacts = 0,       // busy for the cycle time after each pulse
@@ -76,6 +83,14 @@ int32_t UsmcSim_GetReport(uint32_t device, UsmcSimAxisReport* report);
 // Pulses seen on the X controller's output: their count, and the start and end of one.
 int32_t UsmcSim_PulseCount();
 int32_t UsmcSim_GetPulse(int32_t index, double* startMs, double* endMs);
+// The bench. The number of controllers USMC_Init reports that are simulated (0..3).
+int32_t UsmcSim_AxisCount();
+// An axis's distance from its lower limit switch, micrometres; 0 when it is not simulated.
+int32_t UsmcSim_PositionUm(uint32_t device, double* um);
+// Where X, Y and Z stood (positionUm[3], as above) when pulse `index` began, and when the load
+// cycle that pulse started began (negative when the tester did not answer it); 0 when no such
+// pulse.
+int32_t UsmcSim_GetPulseStage(int32_t index, double* positionUm, double* loadFromMs);
 // When the tester's last load cycle ends (negative when none started; huge when it never ends).
 double UsmcSim_TesterBusyUntilMs();
 // The command log: one line per command other than state reads, e.g. "Start 0 6400",
