@@ -69,15 +69,17 @@ int main(int argc, char** argv) {
     clock.start();
     while (window.VideoGrabber1->FramesShown() < 3 && clock.elapsed() < 10000) app.processEvents();
     VideoGrabber& grabber = *window.VideoGrabber1;
-    const qint64 made0 = grabber.FramesMade(), shown0 = grabber.FramesShown(),
-                 painted0 = grabber.FramesPainted(), overlay0 = grabber.OverlayNanoseconds();
+    const qint64 made0 = grabber.Engine().FramesMade(), shown0 = grabber.FramesShown(),
+                 painted0 = grabber.FramesPainted(),
+                 overlay0 = grabber.Engine().OverlayNanoseconds();
     clock.restart();
     while (clock.elapsed() < seconds * 1000) app.processEvents(QEventLoop::AllEvents, 5);
     const double elapsed = clock.elapsed() / 1000.0;
-    const qint64 made = grabber.FramesMade() - made0;
+    const qint64 made = grabber.Engine().FramesMade() - made0;
     const qint64 shown = grabber.FramesShown() - shown0;
     const qint64 painted = grabber.FramesPainted() - painted0;
-    const double overlayUs = made ? (grabber.OverlayNanoseconds() - overlay0) / 1e3 / made : 0.0;
+    const double overlayUs =
+        made ? (grabber.Engine().OverlayNanoseconds() - overlay0) / 1e3 / made : 0.0;
     const double periodUs = 1e6 / kFps;
     window.close();
 

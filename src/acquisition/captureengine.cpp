@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 
 #include "capturelogic.h"
 #include "imagefiles.h"
@@ -23,7 +26,8 @@ CaptureEngine::CaptureEngine(VideoDeviceList devices, QObject* parent)
     takeTimer_ = new QTimer(this);
     takeTimer_->setSingleShot(true);
     connect(takeTimer_, &QTimer::timeout, this, [this] {
-        qCDebug(lcCamera) << "no frame within" << captureTimeoutMs << "ms: the frame is not taken";
+        qCDebug(lcCamera) << "no frame within" << takeTimer_->interval()
+                          << "ms: the frame is not taken";
         EndTake(false, QImage());
     });
 }
@@ -148,6 +152,7 @@ bool CaptureEngine::Start() {
     sinceStart_.start();
     framesMade_ = 0;
     overlayNs_ = 0;
+    frameIntervalNs_ = 0;
     thread_ = std::thread([this] { CaptureLoop(); });
     emit StreamStarted();
     return true;
@@ -175,6 +180,12 @@ void CaptureEngine::CaptureLoop() {
     auto* device = CurrentDevice();
     QImage frame;
     qint64 silentSlices = 0;
+    // The last few frame intervals: the shortest of them is the stream's frame period, so that
+    // one late frame (a busy machine) does not stretch the capture time-out.
+    std::chrono::steady_clock::time_point lastFrameAt;
+    bool hadFrame = false;
+    std::array<qint64, 4> intervalsNs{};
+    size_t intervalCount = 0;
     while (running_) {
         const auto result = device->NextFrame(frame, kFrameSliceMs);
         if (result == ::VideoDevice::FrameResult::Timeout) {
@@ -192,6 +203,15 @@ void CaptureEngine::CaptureLoop() {
             qCDebug(lcCamera) << "frames again after" << silentSlices << "time-outs";
             silentSlices = 0;
         }
+        const auto frameAt = std::chrono::steady_clock::now();
+        if (hadFrame) {
+            intervalsNs[intervalCount++ % intervalsNs.size()] =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(frameAt - lastFrameAt).count();
+            const size_t known = std::min(intervalCount, intervalsNs.size());
+            frameIntervalNs_ = *std::min_element(intervalsNs.begin(), intervalsNs.begin() + known);
+        }
+        lastFrameAt = frameAt;
+        hadFrame = true;
         // A request made before this point gets this frame, drawn with the overlay state that the
         // requester set before asking.
         const qint64 request = captureRequest_.exchange(0);
@@ -357,7 +377,15 @@ void CaptureEngine::RequestTakenFrame() {
         EndTake(false, QImage());
         return;
     }
-    takeTimer_->start(captureTimeoutMs);
+    takeTimer_->start(CaptureTimeoutNowMs());
+}
+
+int CaptureEngine::CaptureTimeoutNowMs() const {
+    auto* d = CurrentDevice();
+    const double reported = d ? d->FramePeriodMs() : 0.0;
+    const double seen = double(frameIntervalNs_.load()) / 1e6;
+    return CaptureTimeoutMs(captureTimeoutMs,
+                            std::isfinite(reported) ? std::max(reported, seen) : seen);
 }
 
 void CaptureEngine::CancelTakeFrame() {

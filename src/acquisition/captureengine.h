@@ -100,8 +100,13 @@ class CaptureEngine : public QObject {
     void CancelTakeFrame();
     // The pause that lets a frame without the mark reach the device's pipeline.
     int markOffDelayMs = 200;
-    // How long a requested frame may take.
+    // How long a requested frame may take at least; a slower camera gets three of its frame
+    // periods (see CaptureTimeoutNowMs).
     int captureTimeoutMs = 2000;
+    // How long a frame asked for now may take: captureTimeoutMs, or three frame periods when that
+    // is longer, the period being the longer of what the device reports and what the stream shows
+    // (the shortest of its last few frame intervals).
+    int CaptureTimeoutNowMs() const;
 
     // Picture settings of the current device.
     bool IsVideoQualitySettingAvailable(int index) const;
@@ -171,6 +176,7 @@ class CaptureEngine : public QObject {
     std::atomic<qint64> captureRequest_{0};
     std::atomic<qint64> framesMade_{0};
     std::atomic<qint64> overlayNs_{0};
+    std::atomic<qint64> frameIntervalNs_{0};  // the stream's frame period; 0 before the 2nd frame
     std::thread thread_;
 
     // The engine's thread.

@@ -1,6 +1,8 @@
 #include "capturelogic.h"
 
 #include <QFileInfo>
+#include <cmath>
+#include <limits>
 
 #include "binaryio.h"
 #include "imagefiles.h"
@@ -95,6 +97,13 @@ QImage ScaleForSave(const QImage& frame, float saveScale) {
     if (width <= 0 || height <= 0) return QImage();
     return frame.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB888);
+}
+
+int CaptureTimeoutMs(int leastMs, double framePeriodMs) {
+    const double periods = 3.0 * framePeriodMs;
+    if (!(periods > double(leastMs))) return leastMs;
+    constexpr int kLongest = std::numeric_limits<int>::max();
+    return periods >= double(kLongest) ? kLongest : int(std::ceil(periods));
 }
 
 QString MakeCaptureFileName(const QString& path, int type, int number, bool numbered) {

@@ -53,6 +53,10 @@ std::optional<QImage> CropFrameBorder(const QImage& frame, int cropWidth);
 // frame itself at exactly 100.
 QImage ScaleForSave(const QImage& frame, float saveScale);
 
+// How long a requested frame may take: at least leastMs, and three frame periods of a slower
+// camera (a period that is unknown, not positive or not a number counts for nothing).
+int CaptureTimeoutMs(int leastMs, double framePeriodMs);
+
 // The name of a saved frame: extension ".bmp" for type 1, ".jpg" for type 2 (none for another
 // type); when numbered, the number's digits appended to the base name.
 QString MakeCaptureFileName(const QString& path, int type, int number, bool numbered);

@@ -305,30 +305,52 @@ VideoDevice::FrameResult V4l2Camera::NextFrame(QImage& frame, int timeoutMs) {
         qCDebug(lcCamera).noquote()
             << path_ << "dropped" << qint64(buffer.sequence) - lastSequence_ - 1 << "frames";
     lastSequence_ = qint64(buffer.sequence);
-    if (buffer.flags & V4L2_BUF_FLAG_ERROR)
+    // Only a whole picture is a frame: a damaged, short, empty or overlong buffer is dropped, and
+    // the frame keeps what it held (the caller shows and saves nothing of this one).
+    bool whole = false;
+    if (buffer.flags & V4L2_BUF_FLAG_ERROR) {
         qCDebug(lcCamera).noquote()
             << path_ << "frame" << buffer.sequence << "dropped: marked as damaged by the driver";
-    if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
-        if (frame.size() != streamSize_ || frame.format() != QImage::Format_RGB32 ||
-            !frame.isDetached())
-            frame = QImage(streamSize_, QImage::Format_RGB32);
-        const auto* data = static_cast<const uint8_t*>(buffers_[buffer.index].start);
-        const size_t needed = size_t(bytesPerLine_) * size_t(streamSize_.height());
-        if (buffer.bytesused >= needed || buffer.bytesused == 0) {
-            for (int y = 0; y < streamSize_.height(); ++y) {
-                const uint8_t* src = data + size_t(y) * bytesPerLine_;
-                auto* dst = reinterpret_cast<QRgb*>(frame.scanLine(y));
-                for (int x = 0; x < streamSize_.width(); ++x, src += 3)
-                    dst[x] = qRgb(src[0], src[1], src[2]);
-            }
-        }
+    } else if (buffer.index >= buffers_.size()) {
+        qCDebug(lcCamera).noquote()
+            << path_ << "frame" << buffer.sequence << "dropped: unknown buffer" << buffer.index;
+    } else {
+        const Buffer& mapped = buffers_[buffer.index];
+        const V4l2Fill fill =
+            V4l2FrameFromBuffer(static_cast<const uint8_t*>(mapped.start), buffer.bytesused,
+                                mapped.length, streamSize_, bytesPerLine_, frame);
+        whole = fill == V4l2Fill::Whole;
+        if (!whole)
+            qCDebug(lcCamera).noquote()
+                << path_ << "frame" << buffer.sequence << "dropped:" << V4l2FillText(fill) << "("
+                << buffer.bytesused << "bytes of" << V4l2FrameBytes(streamSize_, bytesPerLine_)
+                << "needed, buffer of" << mapped.length << ")";
     }
     const bool requeued = Ioctl(VIDIOC_QBUF, &buffer) == 0;
     if (!requeued) {
         qCDebug(lcCamera).noquote() << path_ << "cannot requeue a buffer:" << ErrnoText(errno);
         return FrameResult::Lost;
     }
-    return buffer.flags & V4L2_BUF_FLAG_ERROR ? FrameResult::Timeout : FrameResult::Frame;
+    return whole ? FrameResult::Frame : FrameResult::Timeout;
+}
+
+double V4l2Camera::FramePeriodMs() const {
+    if (fd_ < 0) return 0;
+    v4l2_streamparm parameters{};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    uint32_t numerator = 0, denominator = 0;
+    if (Ioctl(VIDIOC_G_PARM, &parameters) == 0 &&
+        (parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME)) {
+        numerator = parameters.parm.capture.timeperframe.numerator;
+        denominator = parameters.parm.capture.timeperframe.denominator;
+    }
+    // A manual exposure longer than the interval slows the camera down. An automatic one is the
+    // camera's own choice: the engine sees it in the stream's frame times.
+    int32_t mode = 0, exposure = 0;
+    const bool automatic = ReadControl(V4L2_CID_EXPOSURE_AUTO, &mode) &&
+                           V4l2AutoFromValue(V4L2_CID_EXPOSURE_AUTO, mode);
+    if (automatic || !ReadControl(V4L2_CID_EXPOSURE_ABSOLUTE, &exposure)) exposure = 0;
+    return V4l2FramePeriodMs(numerator, denominator, exposure);
 }
 
 bool V4l2Camera::ReadControl(uint32_t cid, int32_t* value) const {

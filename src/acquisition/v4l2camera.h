@@ -33,6 +33,7 @@ class V4l2Camera : public VideoDevice {
     bool StartStreaming(QSize size, QString* error) override;
     void StopStreaming() override;
     FrameResult NextFrame(QImage& frame, int timeoutMs) override;
+    double FramePeriodMs() const override;
     SettingState Setting(SettingKind kind, int index) const override;
     bool SetSetting(SettingKind kind, int index, bool automatic, bool toDefault,
                     int value) override;

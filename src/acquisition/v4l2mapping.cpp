@@ -107,3 +107,43 @@ bool V4l2CanCapture(uint32_t capabilities, uint32_t deviceCaps) {
 }
 
 int V4l2Step(int32_t step) { return step > 0 ? step : 1; }
+
+size_t V4l2FrameBytes(QSize size, uint32_t bytesPerLine) {
+    if (size.isEmpty()) return 0;
+    return size_t(bytesPerLine) * size_t(size.height() - 1) + size_t(size.width()) * 3;
+}
+
+V4l2Fill V4l2FrameFromBuffer(const uint8_t* data, uint32_t bytesUsed, size_t mappedLength,
+                             QSize size, uint32_t bytesPerLine, QImage& frame) {
+    if (bytesUsed == 0) return V4l2Fill::Empty;
+    if (bytesUsed > mappedLength) return V4l2Fill::Overrun;
+    if (size.isEmpty() || bytesUsed < V4l2FrameBytes(size, bytesPerLine)) return V4l2Fill::Short;
+    if (frame.size() != size || frame.format() != QImage::Format_RGB32 || !frame.isDetached())
+        frame = QImage(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const uint8_t* src = data + size_t(y) * bytesPerLine;
+        auto* dst = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < size.width(); ++x, src += 3) dst[x] = qRgb(src[0], src[1], src[2]);
+    }
+    return V4l2Fill::Whole;
+}
+
+const char* V4l2FillText(V4l2Fill fill) {
+    switch (fill) {
+        case V4l2Fill::Whole:
+            return "whole";
+        case V4l2Fill::Empty:
+            return "no bytes";
+        case V4l2Fill::Short:
+            return "short";
+        case V4l2Fill::Overrun:
+            return "more bytes than the buffer maps";
+    }
+    return "?";
+}
+
+double V4l2FramePeriodMs(uint32_t numerator, uint32_t denominator, int32_t exposure100us) {
+    const double interval = denominator > 0 ? 1000.0 * numerator / denominator : 0.0;
+    const double exposure = exposure100us > 0 ? exposure100us / 10.0 : 0.0;
+    return std::max(interval, exposure);
+}

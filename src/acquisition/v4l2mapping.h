@@ -4,9 +4,11 @@
 // the automatic switches are coded, which frame sizes a frame-size enumeration yields, and which
 // of the device's pixel formats to ask for. No device is touched here.
 
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,3 +50,25 @@ bool V4l2CanCapture(uint32_t capabilities, uint32_t deviceCaps);
 
 // Scales a driver value range onto a slider that cannot hold steps of zero.
 int V4l2Step(int32_t step);
+
+// What a dequeued buffer holds against what an RGB24 frame of the stream's format needs.
+enum class V4l2Fill {
+    Whole,    // every byte of the picture is there
+    Empty,    // the driver reports no bytes at all
+    Short,    // fewer bytes than the picture needs
+    Overrun,  // more bytes than the buffer maps: a driver fault
+};
+// The bytes an RGB24 frame needs: every line but the last in full, the last up to its last pixel.
+size_t V4l2FrameBytes(QSize size, uint32_t bytesPerLine);
+// Converts a whole RGB24 buffer of `mappedLength` bytes, of which the driver filled `bytesUsed`,
+// into `frame` (RGB32, reallocated when its size or format differ or it is shared). Any other fill
+// leaves `frame` as it was: the buffer is never read past what it maps and holds.
+V4l2Fill V4l2FrameFromBuffer(const uint8_t* data, uint32_t bytesUsed, size_t mappedLength,
+                             QSize size, uint32_t bytesPerLine, QImage& frame);
+// "short", for the log.
+const char* V4l2FillText(V4l2Fill fill);
+
+// The time from one frame to the next in milliseconds: the frame interval (numerator/denominator
+// seconds; 0/0 when the driver does not tell) or a manual exposure (in 100 µs; 0 when the camera
+// exposes by itself), whichever is longer; 0 when neither is known.
+double V4l2FramePeriodMs(uint32_t numerator, uint32_t denominator, int32_t exposure100us);

@@ -89,6 +89,9 @@ class VideoDevice {
     // Waits up to timeoutMs for the next frame and fills `frame` (RGB32). Lost: the device is gone
     // (unplugged) and will send nothing more. Capture thread only.
     virtual FrameResult NextFrame(QImage& frame, int timeoutMs) = 0;
+    // The time from one frame to the next of the stream as the device is set now, in milliseconds
+    // (its frame interval, or a longer manual exposure); 0 when it does not tell.
+    virtual double FramePeriodMs() const { return 0; }
 
     virtual SettingState Setting(SettingKind kind, int index) const = 0;
     // Sets a value or the automatic mode, or returns the setting to its default.

@@ -33,7 +33,8 @@ void VideoGrabber::Attach() {
     silenceTimer_ = new QTimer(this);
     silenceTimer_->setInterval(500);
     connect(silenceTimer_, &QTimer::timeout, this, [this] {
-        if (IsPreviewing() && sinceFrame_.isValid() && sinceFrame_.elapsed() > kSilenceMs) update();
+        if (engine_->IsStreaming() && sinceFrame_.isValid() && sinceFrame_.elapsed() > kSilenceMs)
+            update();
     });
     resize(640, 480);
 
@@ -51,15 +52,11 @@ void VideoGrabber::Attach() {
         update();
         emit DeviceLost(text);
     });
-    connect(engine_, &CaptureEngine::FrameCaptureCompleted, this,
-            &VideoGrabber::FrameCaptureCompleted);
-    connect(engine_, &CaptureEngine::VideoDeviceSelected, this, &VideoGrabber::VideoDeviceSelected);
-    connect(engine_, &CaptureEngine::DeviceError, this, &VideoGrabber::DeviceError);
 }
 
 void VideoGrabber::Present() {
     QImage frame = engine_->TakeLatestFrame();
-    if (frame.isNull() || !IsPreviewing()) return;
+    if (frame.isNull() || !engine_->IsStreaming()) return;
     sinceFrame_.restart();
     ++framesShown_;
     const bool resized = frame.size() != shown_.size();
@@ -73,7 +70,8 @@ QSize VideoGrabber::ViewSizeFor(QSize frame) const {
 }
 
 void VideoGrabber::UpdateViewSize() {
-    const QSize frame = shown_.isNull() || !IsPreviewing() ? CurrentFrameSize() : shown_.size();
+    const QSize frame =
+        shown_.isNull() || !engine_->IsStreaming() ? engine_->CurrentFrameSize() : shown_.size();
     if (frame.isEmpty()) return;
     const QSize view = ViewSizeFor(frame);
     if (view != size()) {
@@ -89,7 +87,7 @@ void VideoGrabber::SetPreviewZoomSize(int percent) {
 }
 
 void VideoGrabber::ShowDialog(DialogKind kind) {
-    auto* d = CurrentDevice();
+    auto* d = engine_->CurrentDevice();
     if (!d) return;
     QStringList items;
     int current = -1;
@@ -102,14 +100,14 @@ void VideoGrabber::ShowDialog(DialogKind kind) {
         case dlg_StreamConfig:
             title = QStringLiteral("Настройка видеопотока");
             label = QStringLiteral("Разрешение видеокадров");
-            items = VideoSizes();
-            current = VideoSize();
+            items = engine_->VideoSizes();
+            current = engine_->VideoSize();
             break;
         case dlg_VideoCrossbar:
             title = QStringLiteral("Настройка видеорежима");
             label = QStringLiteral("Источник видеосигнала");
-            items = VideoInputs();
-            current = VideoInput();
+            items = engine_->VideoInputs();
+            current = engine_->VideoInput();
             break;
     }
     int chosen = -1;
@@ -139,15 +137,15 @@ void VideoGrabber::ShowDialog(DialogKind kind) {
         if (dialog.exec() == QDialog::Accepted && box) chosen = box->currentIndex();
     }
     if (chosen < 0 || chosen == current) return;
-    if (kind == dlg_StreamConfig) SetVideoSize(chosen);
-    if (kind == dlg_VideoCrossbar) SetVideoInput(chosen);
+    if (kind == dlg_StreamConfig) engine_->SetVideoSize(chosen);
+    if (kind == dlg_VideoCrossbar) engine_->SetVideoInput(chosen);
 }
 
 void VideoGrabber::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool silent =
-        IsPreviewing() && sinceFrame_.isValid() && sinceFrame_.elapsed() > kSilenceMs;
-    if (shown_.isNull() || !IsPreviewing() || silent) {
+        engine_->IsStreaming() && sinceFrame_.isValid() && sinceFrame_.elapsed() > kSilenceMs;
+    if (shown_.isNull() || !engine_->IsStreaming() || silent) {
         painter.fillRect(rect(), Qt::black);
         if (silent) {
             painter.setPen(Qt::white);

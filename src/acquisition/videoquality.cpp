@@ -11,8 +11,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "captureengine.h"
 #include "prompter.h"
-#include "videograbber.h"
 
 namespace {
 
@@ -21,10 +21,6 @@ const char* kTag = "tag";
 int TagOf(QObject* object) { return object ? object->property(kTag).toInt() : -1; }
 
 }  // namespace
-
-TfrmVideoQuality::TfrmVideoQuality(VideoGrabber& grabber, const QString& appFolder,
-                                   Prompter& prompter, QWidget* parent)
-    : TfrmVideoQuality(grabber.Engine(), appFolder, prompter, parent) {}
 
 TfrmVideoQuality::TfrmVideoQuality(CaptureEngine& engine, const QString& appFolder,
                                    Prompter& prompter, QWidget* parent)

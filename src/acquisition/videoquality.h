@@ -10,7 +10,6 @@ class QPushButton;
 class QSlider;
 class Prompter;
 class CaptureEngine;
-class VideoGrabber;
 
 // "Настройки камеры": the picture settings of the capture window's device, one row of slider,
 // "По умолчанию" and "Авто" per setting, and the two mirror switches kept in Config/Capture.stp.
@@ -20,9 +19,6 @@ class TfrmVideoQuality : public QDialog {
     // Runs FormCreate: reads (or creates) Capture.stp and applies the mirror switches to the
     // engine at once.
     TfrmVideoQuality(CaptureEngine& engine, const QString& appFolder, Prompter& prompter,
-                     QWidget* parent = nullptr);
-    // The same on the engine the view shows.
-    TfrmVideoQuality(VideoGrabber& grabber, const QString& appFolder, Prompter& prompter,
                      QWidget* parent = nullptr);
 
     struct Row {

@@ -43,7 +43,7 @@ TEST(CameraButton, OpensTheCaptureWindowAndTakesItsFramesAndFileNameBack) {
         auto* window = qobject_cast<TCupMaster*>(modal);
         ASSERT_NE(window, nullptr);
         ran = true;
-        EXPECT_TRUE(window->VideoGrabber1->IsPreviewing());
+        EXPECT_TRUE(window->VideoGrabber1->Engine().IsStreaming());
         EXPECT_TRUE(window->StPanel->isVisible());
         EXPECT_TRUE(window->ButtonStage->isEnabled());
         EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -55,9 +55,9 @@ TEST(CameraButton, OpensTheCaptureWindowAndTakesItsFramesAndFileNameBack) {
         form.FrmVideoQuality->close();
         window->close();
     });
-    QTest::mouseClick(form.VideoSource, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->VideoSource, Qt::LeftButton);
     ASSERT_TRUE(ran);
-    EXPECT_FALSE(form.CupMaster->VideoGrabber1->IsPreviewing());
+    EXPECT_FALSE(form.CupMaster->VideoGrabber1->Engine().IsStreaming());
     ASSERT_EQ(form.ImagePathList.size(), 1);
     EXPECT_EQ(form.ImagePathList[0], f.folder.File("Image/Кадр0.jpg"));
     EXPECT_EQ(form.ListImage->item(0)->text(), QStringLiteral("Кадр0.jpg"));

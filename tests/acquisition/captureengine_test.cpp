@@ -153,3 +153,58 @@ TEST(CaptureEngine, TakeAnswersOnceOrNotAtAll) {
         }
     }
 }
+
+// A slow camera (a frame every 300 ms: a long exposure) gets three of its frame periods to send
+// the frame asked for when the least time-out is shorter, whether the device tells its period or
+// only the stream's frame times show it. The frame is asked for just after one has come, so that
+// the next is nearly a whole period away.
+TEST(CaptureEngine, ASlowCameraHasThreeFramePeriodsToSendTheTakenFrame) {
+    const struct {
+        const char* what;
+        double reportedMs;
+        int framesBefore;  // frames made before the take
+    } cases[] = {
+        {"the device tells its period", 300, 1},  // one frame: no frame interval seen yet
+        {"the frame times show the period", 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoDeviceList devices;
+        auto fake = std::make_unique<FakeDevice>();
+        fake->frameEveryMs = 300;
+        fake->reportedPeriodMs = c.reportedMs;
+        devices.push_back(std::move(fake));
+        CaptureEngine engine(std::move(devices));
+        engine.SetVideoDevice(0);
+        engine.markOffDelayMs = 0;
+        engine.captureTimeoutMs = 100;
+        EXPECT_EQ(engine.CaptureTimeoutNowMs(), c.reportedMs > 0 ? 900 : 100);
+        ASSERT_TRUE(engine.Start());
+        ASSERT_TRUE(WaitFor([&] { return engine.FramesMade() >= c.framesBefore; }));
+        EXPECT_GE(engine.CaptureTimeoutNowMs(), 900);
+        QSignalSpy taken(&engine, &CaptureEngine::FrameTaken);
+        QSignalSpy notTaken(&engine, &CaptureEngine::FrameNotTaken);
+        ASSERT_TRUE(engine.TakeFrame());
+        EXPECT_TRUE(WaitFor([&] { return taken.count() + notTaken.count() > 0; }, 2000));
+        EXPECT_EQ(taken.count(), 1);
+        EXPECT_EQ(notTaken.count(), 0);
+        engine.Stop();
+    }
+
+    // One late frame of a quick camera (a busy machine) does not stretch the time-out.
+    VideoDeviceList devices;
+    auto fake = std::make_unique<FakeDevice>();
+    FakeDevice& device = *fake;
+    devices.push_back(std::move(fake));
+    CaptureEngine engine(std::move(devices));
+    engine.SetVideoDevice(0);
+    engine.captureTimeoutMs = 300;
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(WaitFor([&] { return engine.FramesMade() >= 3; }));
+    device.frameEveryMs = 700;
+    const qint64 before = engine.FramesMade();
+    // A quick frame may be on its way still; the one after it is late.
+    ASSERT_TRUE(WaitFor([&] { return engine.FramesMade() >= before + 2; }));
+    device.frameEveryMs = 10;
+    EXPECT_EQ(engine.CaptureTimeoutNowMs(), 300);
+}

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <cmath>
+#include <limits>
 
 #include "binaryio.h"
 #include "capsave.h"
@@ -123,6 +125,19 @@ TEST(CaptureGeometry, ZoomsPensMarkAndBars) {
     EXPECT_EQ(bars[1], QRect(638, 0, 2, 480));
     EXPECT_EQ(bars[2], QRect(0, 0, 640, 2));
     EXPECT_EQ(bars[3], QRect(0, 478, 640, 2));
+}
+
+// Three frame periods of a slow camera, never less than the least time-out.
+TEST(CaptureTimeout, ThreeFramePeriodsAndNeverLessThanTheLeast) {
+    const struct {
+        double periodMs;
+        int timeoutMs;
+    } cases[] = {
+        {0, 2000},    {33.3, 2000}, {666.6, 2000},        {666.7, 2001},
+        {1000, 3000}, {-5, 2000},   {std::nan(""), 2000}, {1e12, std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptureTimeoutMs(2000, c.periodMs), c.timeoutMs) << c.periodMs;
 }
 
 class SaveFrame : public ::testing::Test {

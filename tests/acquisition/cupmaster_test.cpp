@@ -100,7 +100,7 @@ TEST_F(CaptureWindow, FirstOpeningShowsDefaultsAndClosingWritesTheRecord) {
     TCupMaster& w = Make();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Мастер съемки"));
     Open();
-    EXPECT_TRUE(w.VideoGrabber1->IsPreviewing());
+    EXPECT_TRUE(w.VideoGrabber1->Engine().IsStreaming());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Мастер съёмки [ ") + folder.File("Image") + "/ ]");
     EXPECT_EQ(w.FileLabel->text(), QStringLiteral("Кадр"));
     EXPECT_EQ(w.DeviceBox->currentText(), QStringLiteral("Тестовая камера"));
@@ -113,12 +113,12 @@ TEST_F(CaptureWindow, FirstOpeningShowsDefaultsAndClosingWritesTheRecord) {
     EXPECT_EQ(w.SpinMark->value(), 10);
     EXPECT_FALSE(w.CheckCrop->isChecked());
     EXPECT_EQ(w.CropW->value(), 2);
-    EXPECT_TRUE(w.VideoGrabber1->ShapeOverlayEnabled());
-    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayRect(), QRect(130, 90, 60, 60));
+    EXPECT_TRUE(w.VideoGrabber1->Engine().ShapeOverlayEnabled());
+    EXPECT_EQ(w.VideoGrabber1->Engine().ShapeOverlayRect(), QRect(130, 90, 60, 60));
     EXPECT_FALSE(w.ButtonStage->isEnabled());
 
     w.close();
-    EXPECT_FALSE(w.VideoGrabber1->IsPreviewing());
+    EXPECT_FALSE(w.VideoGrabber1->Engine().IsStreaming());
     EXPECT_EQ(folder.Read("Config/Capture.cfg"), Record(0, 0, 0, 0, 0, 0, 1, 1, 10, 0, 2));
 }
 
@@ -149,13 +149,13 @@ TEST_F(CaptureWindow, SettingsAreAppliedAsFarAsTheyAreSound) {
     Open();
     EXPECT_EQ(w.DeviceBox->currentIndex(), 0);
     EXPECT_EQ(w.VideoSizeBox->currentIndex(), 1);
-    EXPECT_EQ(w.VideoGrabber1->VideoSize(), 1);  // applied to the device as well
-    EXPECT_EQ(w.VideoGrabber1->VideoInput(), 1);
+    EXPECT_EQ(w.VideoGrabber1->Engine().VideoSize(), 1);  // applied to the device as well
+    EXPECT_EQ(w.VideoGrabber1->Engine().VideoInput(), 1);
     EXPECT_EQ(w.CrossBox->currentIndex(), 1);
     EXPECT_EQ(w.VideoStandBox->currentIndex(), 0);
     EXPECT_EQ(w.ComboView->currentIndex(), 3);
     EXPECT_EQ(w.ViewZoom, 10.0f);
-    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayPenWidth(), 8);
+    EXPECT_EQ(w.VideoGrabber1->Engine().ShapeOverlayPenWidth(), 8);
     EXPECT_EQ(w.VideoGrabber1->PreviewZoomSize(), 10);
     EXPECT_EQ(w.ComboSave->currentIndex(), 1);
     EXPECT_EQ(w.SaveScale, 50.0f);
@@ -163,7 +163,7 @@ TEST_F(CaptureWindow, SettingsAreAppliedAsFarAsTheyAreSound) {
     EXPECT_FALSE(w.CheckBox->isChecked());
     EXPECT_TRUE(w.ShapeColor->isHidden());
     EXPECT_TRUE(w.SpinMark->isHidden());
-    EXPECT_FALSE(w.VideoGrabber1->ShapeOverlayEnabled());
+    EXPECT_FALSE(w.VideoGrabber1->Engine().ShapeOverlayEnabled());
     EXPECT_EQ(w.SpinMark->value(), 10);
     EXPECT_TRUE(w.CheckCrop->isChecked());
     EXPECT_EQ(w.CropW->value(), 30);
@@ -185,7 +185,7 @@ TEST_F(CaptureWindow, ThreeAutoNumberedFramesGoIntoTheImageList) {
     TCupMaster& w = Make();
     Open();
     w.VideoSizeBox->setCurrentIndex(1);  // 640 x 480
-    EXPECT_EQ(w.VideoGrabber1->VideoSize(), 1);
+    EXPECT_EQ(w.VideoGrabber1->Engine().VideoSize(), 1);
     w.CheckCrop->setChecked(true);
     w.ComboSave->setCurrentIndex(1);  // 50 %
     folder.Write("Image/Кадр1.jpg", "taken");
@@ -197,7 +197,8 @@ TEST_F(CaptureWindow, ThreeAutoNumberedFramesGoIntoTheImageList) {
         EXPECT_EQ(QImageReader(path).size(), QSize(317, 237)) << path.toStdString();
     EXPECT_EQ(w.FrameCounter, 4);
     EXPECT_TRUE(prompter.boxes.isEmpty());
-    EXPECT_TRUE(w.VideoGrabber1->ShapeOverlayEnabled());  // the mark is back after the capture
+    // The mark is back after the capture.
+    EXPECT_TRUE(w.VideoGrabber1->Engine().ShapeOverlayEnabled());
     EXPECT_TRUE(w.CupButton->isEnabled());
 
     // With the mark off it stays off; without auto-numbering the same file is written again.
@@ -206,7 +207,7 @@ TEST_F(CaptureWindow, ThreeAutoNumberedFramesGoIntoTheImageList) {
     w.ComboSave->setCurrentIndex(0);
     Capture();
     Capture();
-    EXPECT_FALSE(w.VideoGrabber1->ShapeOverlayEnabled());
+    EXPECT_FALSE(w.VideoGrabber1->Engine().ShapeOverlayEnabled());
     EXPECT_EQ(added.mid(3), (QStringList{context.captureFilePath, context.captureFilePath}));
     EXPECT_EQ(QImageReader(context.captureFilePath).size(), QSize(634, 474));
     EXPECT_EQ(w.FrameCounter, 4);
@@ -243,11 +244,12 @@ TEST_F(CaptureWindow, FailuresAreToldAndTheControlsComeBack) {
     device->silent = true;
     QTest::mouseClick(w.CupButton, Qt::LeftButton);
     EXPECT_FALSE(w.CupButton->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return !prompter.boxes.isEmpty(); }));
+    // The time-out is two seconds at least; a busy machine may add to it.
+    ASSERT_TRUE(WaitFor([&] { return !prompter.boxes.isEmpty(); }, 15000));
     EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(prompter.boxes[0].icon, Prompter::Icon::Error);
     EXPECT_TRUE(w.CupButton->isEnabled());
-    EXPECT_TRUE(w.VideoGrabber1->ShapeOverlayEnabled());
+    EXPECT_TRUE(w.VideoGrabber1->Engine().ShapeOverlayEnabled());
     EXPECT_TRUE(added.isEmpty());
 
     // A save into a folder that is gone names the file and keeps the counter.
@@ -265,7 +267,7 @@ TEST_F(CaptureWindow, FailuresAreToldAndTheControlsComeBack) {
     device->unplugged = true;
     ASSERT_TRUE(WaitFor([&] { return prompter.boxes.size() == 3; }));
     EXPECT_EQ(prompter.boxes[2].caption, QStringLiteral("Ошибка"));
-    EXPECT_FALSE(w.VideoGrabber1->IsPreviewing());
+    EXPECT_FALSE(w.VideoGrabber1->Engine().IsStreaming());
     QTest::mouseClick(w.CupButton, Qt::LeftButton);
     ASSERT_EQ(prompter.boxes.size(), 4);  // nothing to capture from
     w.close();
@@ -300,12 +302,12 @@ TEST_F(CaptureWindow, MarkFollowsZoomDiameterAndColour) {
     Open();
     w.ComboView->setCurrentIndex(3);
     EXPECT_EQ(w.VideoGrabber1->size(), QSize(32, 24));
-    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayPenWidth(), 8);
-    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayRect(), QRect(130, 90, 60, 60));
+    EXPECT_EQ(w.VideoGrabber1->Engine().ShapeOverlayPenWidth(), 8);
+    EXPECT_EQ(w.VideoGrabber1->Engine().ShapeOverlayRect(), QRect(130, 90, 60, 60));
     w.SpinMark->setValue(1);
-    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayRect(), QRect(157, 117, 6, 6));
+    EXPECT_EQ(w.VideoGrabber1->Engine().ShapeOverlayRect(), QRect(157, 117, 6, 6));
     w.ComboView->setCurrentIndex(1);
-    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayPenWidth(), 2);
+    EXPECT_EQ(w.VideoGrabber1->Engine().ShapeOverlayPenWidth(), 2);
     colour = QColor(Qt::green);
     QTest::mouseClick(w.ShapeColor, Qt::RightButton);
     EXPECT_EQ(w.ShapeColour, QColor(Qt::green));
@@ -314,7 +316,7 @@ TEST_F(CaptureWindow, MarkFollowsZoomDiameterAndColour) {
     EXPECT_EQ(w.ShapeColour, QColor(Qt::green));
     w.CheckBox->setChecked(false);
     EXPECT_TRUE(w.SpinMark->isHidden());
-    EXPECT_FALSE(w.VideoGrabber1->ShapeOverlayEnabled());
+    EXPECT_FALSE(w.VideoGrabber1->Engine().ShapeOverlayEnabled());
     w.close();
 }
 
@@ -365,7 +367,7 @@ TEST_F(CaptureWindow, SavedFrameMeasuresTheSimulatedHardness) {
     TCupMaster& w = Make(std::move(camera));
     Open();
     w.VideoSizeBox->setCurrentIndex(5);  // 1920 x 1080
-    ASSERT_EQ(w.VideoGrabber1->CurrentFrameSize(), QSize(1920, 1080));
+    ASSERT_EQ(w.VideoGrabber1->Engine().CurrentFrameSize(), QSize(1920, 1080));
     w.ComboSave->setCurrentIndex(1);
     w.CheckCrop->setChecked(true);
     w.CheckAutoNum->setChecked(false);
@@ -417,13 +419,13 @@ TEST_F(CaptureWindow, DeviceDialogsChangeSizeAndInput) {
     };
     w.MenuDevSetup->trigger();
     w.MenuStreamSetup->trigger();
-    EXPECT_EQ(w.VideoGrabber1->VideoSize(), 1);
+    EXPECT_EQ(w.VideoGrabber1->Engine().VideoSize(), 1);
     EXPECT_EQ(w.VideoSizeBox->currentIndex(), 1);
-    EXPECT_TRUE(w.VideoGrabber1->IsPreviewing());
+    EXPECT_TRUE(w.VideoGrabber1->Engine().IsStreaming());
     ASSERT_TRUE(WaitFor([&] { return w.VideoGrabber1->size() == QSize(640, 480); }));
-    EXPECT_EQ(w.VideoGrabber1->ShapeOverlayRect(), QRect(290, 210, 60, 60));
+    EXPECT_EQ(w.VideoGrabber1->Engine().ShapeOverlayRect(), QRect(290, 210, 60, 60));
     w.CrossDialog->trigger();
-    EXPECT_EQ(w.VideoGrabber1->VideoInput(), 1);
+    EXPECT_EQ(w.VideoGrabber1->Engine().VideoInput(), 1);
     EXPECT_EQ(w.CrossBox->currentIndex(), 1);
     EXPECT_EQ(asked, (QList<VideoGrabber::DialogKind>{VideoGrabber::dlg_VideoDevice,
                                                       VideoGrabber::dlg_StreamConfig,

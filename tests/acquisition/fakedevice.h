@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -11,7 +12,8 @@
 #include "videodevice.h"
 
 // A capture device for tests: plain frames with one marked corner pixel, no mirroring of its own,
-// a recorded list of the settings sent to it, and switches for silence and unplugging.
+// a recorded list of the settings sent to it, switches for silence and unplugging, and a frame
+// period of its choice (sent and reported apart, so that either can be tested alone).
 class FakeDevice : public VideoDevice {
   public:
     struct Call {
@@ -32,6 +34,8 @@ class FakeDevice : public VideoDevice {
     std::atomic<bool> silent{false};
     std::atomic<bool> unplugged{false};
     std::atomic<int> framesSent{0};
+    std::atomic<int> frameEveryMs{10};          // the time from one frame sent to the next
+    std::atomic<double> reportedPeriodMs{0.0};  // what FramePeriodMs tells
     QSize streaming;
 
     QString Name() const override { return name; }
@@ -59,8 +63,18 @@ class FakeDevice : public VideoDevice {
     void StopStreaming() override { streaming = QSize(); }
     FrameResult NextFrame(QImage& frame, int timeoutMs) override {
         if (unplugged) return FrameResult::Lost;
-        std::this_thread::sleep_for(std::chrono::milliseconds(silent ? timeoutMs : 10));
-        if (silent) return FrameResult::Timeout;
+        if (silent) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            return FrameResult::Timeout;
+        }
+        const int due = frameEveryMs - waitedMs_;
+        if (due > timeoutMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            waitedMs_ += timeoutMs;
+            return FrameResult::Timeout;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(due, 0)));
+        waitedMs_ = 0;
         frame = QImage(streaming, QImage::Format_RGB32);
         frame.fill(qRgb(90, 90, 90));
         frame.setPixel(0, 0, qRgb(0, 255, 0));  // top-left marker: shows mirroring
@@ -87,7 +101,9 @@ class FakeDevice : public VideoDevice {
         return true;
     }
     bool SetMirror(bool, bool) override { return false; }
+    double FramePeriodMs() const override { return reportedPeriodMs; }
 
   private:
     mutable std::mutex mutex_;
+    int waitedMs_ = 0;  // capture thread
 };

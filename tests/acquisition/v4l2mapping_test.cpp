@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <vector>
+
 #include "v4l2camera.h"
 
 TEST(V4l2Mapping, EverySettingOfThePictureControlsHasItsDriverControl) {
@@ -116,6 +118,83 @@ TEST(V4l2Mapping, FormatsAndCapabilities) {
     EXPECT_TRUE(V4l2CanCapture(V4L2_CAP_DEVICE_CAPS, capture));
     EXPECT_EQ(V4l2Step(0), 1);
     EXPECT_EQ(V4l2Step(5), 5);
+}
+
+// A dequeued buffer becomes a frame only when it holds the whole picture; a short, empty or
+// overlong one leaves the previous frame as it was (nothing shown, nothing saved) and is never
+// read past the bytes it maps and holds. 4 x 3 pixels, lines of 16 bytes (12 of pixels).
+TEST(V4l2Mapping, OnlyAWholeBufferBecomesAFrame) {
+    const QSize size(4, 3);
+    const uint32_t bytesPerLine = 16;
+    EXPECT_EQ(V4l2FrameBytes(size, bytesPerLine), 44u);  // the last line without its padding
+    EXPECT_EQ(V4l2FrameBytes(QSize(), bytesPerLine), 0u);
+    const struct {
+        const char* what;
+        uint32_t bytesUsed;
+        size_t mapped;
+        V4l2Fill fill;
+    } cases[] = {
+        {"whole, with the last line's padding", 48, 48, V4l2Fill::Whole},
+        {"whole, without the last line's padding", 44, 48, V4l2Fill::Whole},
+        {"one byte short", 43, 48, V4l2Fill::Short},
+        {"cut to half", 24, 48, V4l2Fill::Short},
+        {"no bytes", 0, 48, V4l2Fill::Empty},
+        {"more bytes than the buffer maps", 49, 48, V4l2Fill::Overrun},
+        {"a full buffer too small for the picture", 40, 40, V4l2Fill::Short},
+        {"no bytes in a buffer too small for the picture", 0, 40, V4l2Fill::Empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> buffer(c.mapped, 0xEE);
+        for (size_t i = 0; i < c.mapped; ++i)
+            if (i % bytesPerLine < 12) buffer[i] = uint8_t(i + 1);
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(qRgb(1, 2, 3));
+        const QImage before = frame.copy();
+        EXPECT_EQ(
+            V4l2FrameFromBuffer(buffer.data(), c.bytesUsed, c.mapped, size, bytesPerLine, frame),
+            c.fill);
+        if (c.fill != V4l2Fill::Whole) {
+            EXPECT_EQ(frame, before);
+            continue;
+        }
+        ASSERT_EQ(frame.size(), size);
+        ASSERT_EQ(frame.format(), QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const uint8_t* p = buffer.data() + y * bytesPerLine + x * 3;
+                EXPECT_EQ(frame.pixel(x, y), qRgb(p[0], p[1], p[2])) << x << "," << y;
+            }
+    }
+    // A frame still shared with its last reader is not drawn into: a new one is made.
+    std::vector<uint8_t> whole(48, 7);
+    QImage frame(size, QImage::Format_RGB32);
+    frame.fill(qRgb(1, 2, 3));
+    const QImage shown = frame;
+    EXPECT_EQ(V4l2FrameFromBuffer(whole.data(), 48, 48, size, bytesPerLine, frame),
+              V4l2Fill::Whole);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(frame.pixel(0, 0), qRgb(7, 7, 7));
+}
+
+TEST(V4l2Mapping, FramePeriodFromTheIntervalOrALongerExposure) {
+    const struct {
+        uint32_t numerator, denominator;
+        int32_t exposure100us;
+        double periodMs;
+    } cases[] = {
+        {1, 30, 0, 1000.0 / 30},
+        {1, 5, 0, 200},
+        {1, 30, 10, 1000.0 / 30},
+        {1, 30, 5000, 500},
+        {0, 0, 0, 0},
+        {1, 0, 0, 0},
+        {0, 0, 2500, 250},
+        {1, 30, -1, 1000.0 / 30},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(V4l2FramePeriodMs(c.numerator, c.denominator, c.exposure100us), c.periodMs)
+            << c.numerator << "/" << c.denominator << " " << c.exposure100us;
 }
 
 // Without the device every call fails cleanly: a reason to show, nothing offered, nothing read.

@@ -21,7 +21,7 @@ class Grabber : public ::testing::Test {
         device = fake.get();
         list.push_back(std::move(fake));
         grabber = std::make_unique<VideoGrabber>(std::move(list));
-        grabber->SetVideoDevice(0);
+        grabber->Engine().SetVideoDevice(0);
     }
     FakeDevice* device;
     std::unique_ptr<VideoGrabber> grabber;
@@ -30,16 +30,16 @@ class Grabber : public ::testing::Test {
 }  // namespace
 
 TEST_F(Grabber, ListsAndPositionsComeFromTheDevice) {
-    EXPECT_EQ(grabber->VideoDevices(), QStringList{QStringLiteral("Тестовая камера")});
-    EXPECT_EQ(grabber->VideoSizes(), (QStringList{"320 x 240", "640 x 480"}));
-    EXPECT_EQ(grabber->VideoSize(), 0);
-    EXPECT_EQ(grabber->VideoInputs(), (QStringList{"Composite", "S-Video"}));
-    grabber->SetVideoInput(1);
-    EXPECT_EQ(grabber->VideoInput(), 1);
-    grabber->SetAnalogVideoStandard(1);
+    EXPECT_EQ(grabber->Engine().VideoDevices(), QStringList{QStringLiteral("Тестовая камера")});
+    EXPECT_EQ(grabber->Engine().VideoSizes(), (QStringList{"320 x 240", "640 x 480"}));
+    EXPECT_EQ(grabber->Engine().VideoSize(), 0);
+    EXPECT_EQ(grabber->Engine().VideoInputs(), (QStringList{"Composite", "S-Video"}));
+    grabber->Engine().SetVideoInput(1);
+    EXPECT_EQ(grabber->Engine().VideoInput(), 1);
+    grabber->Engine().SetAnalogVideoStandard(1);
     EXPECT_EQ(device->standard, 1);
-    EXPECT_TRUE(grabber->IsAnalogVideoDecoderAvailable());
-    grabber->SetVideoSize(1);
+    EXPECT_TRUE(grabber->Engine().IsAnalogVideoDecoderAvailable());
+    grabber->Engine().SetVideoSize(1);
     grabber->SetPreviewZoomSize(50);
     EXPECT_EQ(grabber->size(), QSize(320, 240));
 }
@@ -49,16 +49,16 @@ TEST_F(Grabber, ListsAndPositionsComeFromTheDevice) {
 TEST_F(Grabber, OverlaysAndAsynchronousCapture) {
     std::atomic<bool> onGuiThread{true};
     QThread* gui = QThread::currentThread();
-    grabber->SetFrameOverlay([&](QPainter& painter, QSize frame) {
+    grabber->Engine().SetFrameOverlay([&](QPainter& painter, QSize frame) {
         if (QThread::currentThread() == gui)
             onGuiThread = true;
         else
             onGuiThread = false;
         painter.fillRect(QRect(frame.width() - 3, 0, 3, frame.height()), Qt::blue);
     });
-    grabber->SetShapeOverlay(QRect(100, 60, 60, 60), Qt::red, 2);
-    grabber->SetShapeOverlayEnabled(true);
-    ASSERT_TRUE(grabber->StartPreview());
+    grabber->Engine().SetShapeOverlay(QRect(100, 60, 60, 60), Qt::red, 2);
+    grabber->Engine().SetShapeOverlayEnabled(true);
+    ASSERT_TRUE(grabber->Engine().Start());
     ASSERT_TRUE(WaitFor([&] { return grabber->FramesShown() >= 2; }));
     const QImage shown = grabber->LastFrame();
     EXPECT_FALSE(onGuiThread);
@@ -70,9 +70,9 @@ TEST_F(Grabber, OverlaysAndAsynchronousCapture) {
     };
     EXPECT_TRUE(redNearLeftEdge(shown));
 
-    QSignalSpy spy(grabber.get(), &VideoGrabber::FrameCaptureCompleted);
-    grabber->SetShapeOverlayEnabled(false);
-    const qint64 id = grabber->CaptureFrameTo(VideoGrabber::fc_TBitmap, QString());
+    QSignalSpy spy(&grabber->Engine(), &CaptureEngine::FrameCaptureCompleted);
+    grabber->Engine().SetShapeOverlayEnabled(false);
+    const qint64 id = grabber->Engine().CaptureFrameTo(CaptureEngine::fc_TBitmap, QString());
     EXPECT_GT(id, 0);
     ASSERT_TRUE(spy.wait(2000));
     const QImage frame = spy[0][0].value<QImage>();
@@ -82,15 +82,15 @@ TEST_F(Grabber, OverlaysAndAsynchronousCapture) {
     EXPECT_EQ(spy[0][8].toLongLong(), id);
     EXPECT_FALSE(redNearLeftEdge(frame));
     EXPECT_EQ(frame.pixel(319, 100), qRgb(0, 0, 255));
-    grabber->StopPreview();
-    EXPECT_EQ(grabber->CaptureFrameTo(VideoGrabber::fc_TBitmap, QString()), 0);
+    grabber->Engine().Stop();
+    EXPECT_EQ(grabber->Engine().CaptureFrameTo(CaptureEngine::fc_TBitmap, QString()), 0);
 }
 
 // A device without flip controls is mirrored in software.
 TEST_F(Grabber, SoftwareMirroring) {
-    grabber->SetVideoProcessingLeftRight(true);
-    grabber->SetVideoProcessingTopDown(true);
-    ASSERT_TRUE(grabber->StartPreview());
+    grabber->Engine().SetVideoProcessingLeftRight(true);
+    grabber->Engine().SetVideoProcessingTopDown(true);
+    ASSERT_TRUE(grabber->Engine().Start());
     ASSERT_TRUE(WaitFor([&] { return grabber->FramesShown() >= 1; }));
     const QImage frame = grabber->LastFrame();
     EXPECT_EQ(frame.pixel(319, 239), qRgb(0, 255, 0));
@@ -99,19 +99,19 @@ TEST_F(Grabber, SoftwareMirroring) {
 
 TEST_F(Grabber, SilentDeviceNeverBlocksAndUnpluggedDeviceStopsThePreview) {
     device->silent = true;
-    ASSERT_TRUE(grabber->StartPreview());
+    ASSERT_TRUE(grabber->Engine().Start());
     QTest::qWait(150);
     QElapsedTimer clock;
     clock.start();
-    grabber->StopPreview();
+    grabber->Engine().Stop();
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_FALSE(grabber->IsPreviewing());
+    EXPECT_FALSE(grabber->Engine().IsStreaming());
 
     device->silent = false;
     QSignalSpy lost(grabber.get(), &VideoGrabber::DeviceLost);
-    ASSERT_TRUE(grabber->StartPreview());
+    ASSERT_TRUE(grabber->Engine().Start());
     device->unplugged = true;
     ASSERT_TRUE(lost.wait(2000));
-    EXPECT_FALSE(grabber->IsPreviewing());
+    EXPECT_FALSE(grabber->Engine().IsStreaming());
     EXPECT_TRUE(lost[0][0].toString().contains(QStringLiteral("Тестовая камера")));
 }

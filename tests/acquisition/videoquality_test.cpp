@@ -46,10 +46,10 @@ class PictureControls : public ::testing::Test {
         device->settings[{int(SettingKind::Control), cc_Exposure}] = exposure;
         list.push_back(std::move(fake));
         grabber = std::make_unique<VideoGrabber>(std::move(list));
-        grabber->SetVideoDevice(0);
+        grabber->Engine().SetVideoDevice(0);
     }
     TfrmVideoQuality& Make() {
-        window = std::make_unique<TfrmVideoQuality>(*grabber, folder.Path(), prompter);
+        window = std::make_unique<TfrmVideoQuality>(grabber->Engine(), folder.Path(), prompter);
         return *window;
     }
 
@@ -145,7 +145,7 @@ TEST_F(PictureControls, MirrorSwitchesAreStoredAndAppliedAtTheNextStart) {
         EXPECT_EQ(folder.Read("Config/Capture.stp"), zero);  // created when missing
         w.show();
         w.FlipVert->click();
-        EXPECT_TRUE(grabber->VideoProcessingTopDown());
+        EXPECT_TRUE(grabber->Engine().VideoProcessingTopDown());
         QByteArray expected = zero;
         expected[0] = 1;
         EXPECT_EQ(folder.Read("Config/Capture.stp"), expected);
@@ -153,15 +153,15 @@ TEST_F(PictureControls, MirrorSwitchesAreStoredAndAppliedAtTheNextStart) {
         EXPECT_EQ(folder.Read("Config/Capture.stp"), expected);
     }
     // The next program start: a new grabber is mirrored before any window is shown.
-    grabber->SetVideoProcessingTopDown(false);
+    grabber->Engine().SetVideoProcessingTopDown(false);
     TfrmVideoQuality& again = Make();
     EXPECT_TRUE(again.FlipVert->isChecked());
     EXPECT_FALSE(again.FlipHor->isChecked());
-    EXPECT_TRUE(grabber->VideoProcessingTopDown());
-    ASSERT_TRUE(grabber->StartPreview());
+    EXPECT_TRUE(grabber->Engine().VideoProcessingTopDown());
+    ASSERT_TRUE(grabber->Engine().Start());
     ASSERT_TRUE(WaitFor([&] { return grabber->FramesShown() > 0; }));
     EXPECT_EQ(grabber->LastFrame().pixel(0, 239), qRgb(0, 255, 0));
-    grabber->StopPreview();
+    grabber->Engine().Stop();
 
     // A file that cannot be written is told, naming it.
     QDir(folder.File("Config")).removeRecursively();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImageWriter>
+#include <cstring>
 
 #include "tempappfolder.h"
 
@@ -95,6 +96,42 @@ TEST_F(ImageFilesOnDisk, UndecodableOrUnknownFilesGiveNoImage) {
     ASSERT_TRUE(SaveImageFile(Colour(), folder.File("photo.jpg")));
     QFile::copy(folder.File("photo.jpg"), folder.File("photo.dat"));
     EXPECT_EQ(LoadImageFile(folder.File("photo.dat")).size(), QSize(40, 30));
+}
+
+// A bitmap of a plausible size whose pixel data ends early: the decoder would fill the missing
+// rows with black and open it as if it were whole.
+TEST_F(ImageFilesOnDisk, BitmapsWithTheirPixelDataCutAreRefused) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 150));
+    ASSERT_TRUE(SaveImageFile(picture, folder.File("whole.bmp")));
+    QFile file(folder.File("whole.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const qsizetype pixels = 54;  // a 24-bit bitmap: no palette
+    ASSERT_EQ(whole.size(), pixels + 400 * 3 * 300);
+    QByteArray topDown = whole;  // the same rows stored from the top
+    const int32_t negative = -300;
+    std::memcpy(topDown.data() + 22, &negative, 4);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"whole", whole, true},
+        {"whole, top-down", topDown, true},
+        {"one byte short", whole.left(whole.size() - 1), false},
+        {"pixel data cut to half", whole.left(pixels + (whole.size() - pixels) / 2), false},
+        {"top-down, pixel data cut to half", topDown.left(pixels + (whole.size() - pixels) / 2),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("cut.bmp", c.bytes);
+        const QImage image = LoadImageFile(folder.File("cut.bmp"));
+        EXPECT_EQ(image.isNull(), !c.opens);
+        if (c.opens) EXPECT_EQ(image.size(), QSize(400, 300));
+    }
 }
 
 TEST_F(ImageFilesOnDisk, ImagesBeyondQtsDefaultAllocationLimitOpen) {
