@@ -50,7 +50,7 @@ void Fill(const QString& appFolder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = bench::RunsFromArgs(argc, argv, 9);
+    const int runs = bench::RunsFromArgs(argc, argv, 21);
     QTemporaryDir dir;
     const QString appFolder = dir.path() + "/";
     QDir().mkpath(appFolder + "Data");
@@ -72,13 +72,14 @@ int main(int argc, char** argv) {
         }));
         // The bare append left a record without its line: it gets one, so that the next run starts
         // from a journal in step.
-        (void)JournalAppended(appFolder, IndenterKind::Quadratic, *ReadDatabase(path), entry);
+        (void)JournalAppended(appFolder, IndenterKind::Quadratic, entry);
     }
     const double w = bench::Median(withJournal), b = bench::Median(bare);
     std::printf(
         "One measurement stored in a database of %d records with its journal, median of %d\n",
         kRecords, runs);
-    std::printf("  with its journal line %.2f ms | the record alone %.2f ms | ratio %.1f\n", w, b,
-                w / b);
+    std::printf(
+        "  with its journal line %.2f ms | the record alone %.2f ms | ratio %.1fx (goal <= 3x)\n",
+        w, b, w / b);
     return 0;
 }

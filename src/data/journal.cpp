@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 
 #include "appfolder.h"
 #include "csvtext.h"
@@ -65,44 +64,179 @@ JournalMatch::Line ScanLine(const char* data, const char* p, const char* feed) {
     return line;
 }
 
-// The complete lines of a journal; a last line without its line feed was cut short and is left out.
-std::vector<JournalMatch::Line> ScanLines(const QByteArray& text) {
-    std::vector<JournalMatch::Line> lines;
-    const char* data = text.constData();
-    const char* const stop = data + text.size();
-    for (const char* p = data; p < stop;) {
-        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+// How many bytes of a journal are read for a database of `records` records.
+qint64 ReadBound(qsizetype records) { return (qint64(records) + 1) * kJournalLineLimit; }
+
+// The shortest line a journal of ours holds: a number, eight semicolons and the line feed.
+constexpr qint64 kShortestLine = 10;
+
+// Collects, as a journal's lines come in, the line of each record of a database. A line goes to
+// the first record of its fingerprint that has none yet, wherever it stands, so that records with
+// the same bytes take their lines in order; lines of no record, lines of a record that has its
+// line already, and lines that are not journal lines are passed over. Lines in step with the
+// records need no look-up: the index of the records still waiting is built at the first line that
+// is not.
+class LineCollector {
+  public:
+    LineCollector(IndenterKind kind, const QByteArray& database, JournalMatch& match)
+        : match_(match),
+          size_(RecordSize(kind)),
+          records_(database.constData()),
+          count_(database.size() / size_) {
+        match_.lineOf.assign(size_t(count_), -1);
+    }
+    qsizetype Records() const { return count_; }
+    bool Done() const { return matched_ == count_; }
+
+    // The line from p to the line feed at `feed`; `at` is where it stands in match.text, or -1 to
+    // copy it there when it is kept.
+    void Take(const char* p, const char* feed, qsizetype at) {
+        JournalMatch::Line line = ScanLine(p, p, feed);
+        if (!line.known) return;
+        const qsizetype r = RecordOf(line.fingerprint);
+        if (r < 0) return;
+        if (at < 0) {
+            at = match_.text.size();
+            match_.text.append(p, feed - p + 1);
+        }
+        line.begin += at;
+        line.fields += at;
+        line.ball += at;
+        line.end += at;
+        line.stop += at;
+        match_.lineOf[size_t(r)] = qsizetype(match_.lines.size());
+        match_.lines.push_back(line);
+        ++matched_;
+    }
+
+  private:
+    uint32_t Fingerprint(qsizetype r) const { return RecordHash(records_ + r * size_, size_); }
+
+    // The record that takes a line of this fingerprint, or -1.
+    qsizetype RecordOf(uint32_t fingerprint) {
+        if (waiting_.empty()) {
+            if (inStep_ < count_ && Fingerprint(inStep_) == fingerprint) return inStep_++;
+            waiting_.reserve(size_t(count_ - inStep_));
+            for (qsizetype r = inStep_; r < count_; ++r)
+                waiting_.push_back({Fingerprint(r), uint32_t(r)});
+            std::sort(waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) {
+                return a.fingerprint != b.fingerprint ? a.fingerprint < b.fingerprint
+                                                      : a.record < b.record;
+            });
+            taken_.assign(waiting_.size(), 0);
+            if (waiting_.empty()) return -1;
+        }
+        const auto first = std::lower_bound(
+            waiting_.begin(), waiting_.end(), fingerprint,
+            [](const Waiting& w, uint32_t value) { return w.fingerprint < value; });
+        if (first == waiting_.end() || first->fingerprint != fingerprint) return -1;
+        // The records of one fingerprint stand together in record order; the count of those that
+        // took a line is kept with the first of them.
+        const size_t at = size_t(first - waiting_.begin());
+        const size_t next = at + taken_[at];
+        if (next == waiting_.size() || waiting_[next].fingerprint != fingerprint) return -1;
+        ++taken_[at];
+        return waiting_[next].record;
+    }
+
+    struct Waiting {
+        uint32_t fingerprint;
+        uint32_t record;
+    };
+    JournalMatch& match_;
+    const int size_;
+    const char* const records_;
+    const qsizetype count_;
+    qsizetype matched_ = 0;
+    qsizetype inStep_ = 0;          // the records before it took the lines in order
+    std::vector<Waiting> waiting_;  // the records after those, by fingerprint
+    std::vector<uint32_t> taken_;
+};
+
+// Hands the complete lines from p on to the collector; returns where the unfinished line at the
+// end begins (or where it stopped, every record having its line). `skipping` tells that the text
+// begins within a line too long to be a journal line. `base` is where match.text begins when the
+// lines stand in it, or null.
+const char* CollectLines(const char* p, const char* end, bool& skipping, LineCollector& collector,
+                         const char* base) {
+    while (p < end && !collector.Done()) {
+        if (*p == '\n') {  // a run of blank lines goes by whole words
+            skipping = false;
+            for (++p; end - p >= 8; p += 8) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word != 0x0a0a0a0a0a0a0a0aULL) break;
+            }
+            continue;
+        }
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         if (!feed) break;
-        lines.push_back(ScanLine(data, p, feed));
+        if (skipping)
+            skipping = false;
+        else if (feed - p <= kJournalLineLimit)
+            collector.Take(p, feed, base ? p - base : -1);
         p = feed + 1;
     }
-    return lines;
+    return p;
 }
 
-// True when the journal holds exactly one complete line per record of `before` and its last line
-// is the one of the last record (its number and fingerprint): the next line can simply be added.
-// Only the count and the last line are looked at, so that storing a measurement does not cost a
-// pass over every record; a line out of step further up is never shown beside a wrong record, as
-// lines are shown by their fingerprints, and the next rewrite puts it in step.
-bool EndsInStep(const QByteArray& journal, const char* before, int recordSize, qsizetype records) {
-    if (records == 0) return journal.isEmpty();
-    if (!journal.endsWith('\n') || journal.count('\n') != records) return false;
-    const char* data = journal.constData();
-    const char* feed = data + journal.size() - 1;
+// Reads the journal file piece by piece, keeping only the lines that records take, and no further
+// than its bound. A missing or unreadable file gives no line.
+JournalMatch ReadMatch(const QString& path, IndenterKind kind, const QByteArray& database) {
+    JournalMatch match;
+    LineCollector collector(kind, database, match);
+    if (collector.Done()) return match;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return match;
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray buffer(kPiece + kJournalLineLimit, Qt::Uninitialized);
+    const qint64 bound = ReadBound(collector.Records());
+    qint64 read = 0;
+    qsizetype held = 0;  // an unfinished line at the start of the buffer
+    bool skipping = false;
+    while (!collector.Done() && read < bound) {
+        const qint64 got = file.read(buffer.data() + held, std::min(kPiece, bound - read));
+        if (got < 0) return MatchJournal(kind, database, {});
+        if (got == 0) break;  // a last line without its line feed was cut short
+        read += got;
+        const char* const end = buffer.constData() + held + got;
+        const char* rest = CollectLines(buffer.constData(), end, skipping, collector, nullptr);
+        held = end - rest;
+        if (held > kJournalLineLimit) {
+            skipping = true;
+            held = 0;
+        } else {
+            std::memmove(buffer.data(), rest, size_t(held));
+        }
+    }
+    return match;
+}
+
+// Whether the line of the record after `records` records, the last of them `last`, can simply be
+// added to the journal at `path`: its last line is complete and is the line of that last record
+// (its number and fingerprint), and its size is one that a journal of that many lines can have.
+// Only the tail is read, so that storing a measurement costs no pass over the journal; a line out
+// of step further up is never shown beside a wrong record, as lines go by their fingerprints, and
+// the next rewrite puts it in step.
+bool TailInStep(const QString& path, const char* last, int recordSize, qsizetype records) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return records == 0 && !QFileInfo::exists(path);
+    const qint64 size = file.size();
+    if (records == 0) return size == 0;
+    if (size < records * kShortestLine || size > records * (kJournalLineLimit + 1)) return false;
+    const qint64 tail = std::min<qint64>(size, kJournalLineLimit + 1);
+    if (!file.seek(size - tail)) return false;
+    const QByteArray bytes = file.read(tail);
+    if (bytes.size() != tail || !bytes.endsWith('\n')) return false;
+    const char* data = bytes.constData();
+    const char* feed = data + tail - 1;
     const char* previous = LastOf(data, feed, '\n');
+    if (!previous && tail < size) return false;  // longer than a line can be
     const char* start = previous ? previous + 1 : data;
     const JournalMatch::Line line = ScanLine(data, start, feed);
     return line.known &&
            QByteArrayView(start, line.fields - 1 - line.begin) == QByteArray::number(records) &&
-           line.fingerprint == RecordHash(before + (records - 1) * recordSize, recordSize);
-}
-
-std::optional<QByteArray> ReadIfThere(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+           line.fingerprint == RecordHash(last, recordSize);
 }
 
 // The journal text for the records of `database`, record i from line lineOf[i] of the match.
@@ -128,6 +262,19 @@ QByteArray Rebuilt(IndenterKind kind, const QByteArray& database, const JournalM
     return text;
 }
 
+// The fields of each record's line.
+std::vector<std::optional<JournalFields>> Fields(const JournalMatch& match) {
+    std::vector<std::optional<JournalFields>> aligned(match.lineOf.size());
+    for (size_t r = 0; r < aligned.size(); ++r) {
+        if (match.lineOf[r] < 0) continue;
+        const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
+        QStringList fields = SplitCsvLine(
+            QString::fromUtf8(match.text.constData() + line.fields, line.end - line.fields));
+        if (fields.size() == kJournalFieldCount) aligned[r] = std::move(fields);
+    }
+    return aligned;
+}
+
 }  // namespace
 
 QString JournalName(IndenterKind kind) {
@@ -148,7 +295,8 @@ QStringList ShownJournalFields(IndenterKind kind, const JournalFields& fields) {
     return kind == IndenterKind::Brinell ? fields : fields.mid(0, kJournalFieldCount - 1);
 }
 
-QString JournalToolName(IndenterKind kind) {
+QString JournalToolName(IndenterKind kind, bool automatic) {
+    if (automatic) return QStringLiteral("автоконтур");
     switch (kind) {
         case IndenterKind::Quadratic:
             return QStringLiteral("4 вершины");
@@ -189,45 +337,17 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
 JournalMatch MatchJournal(IndenterKind kind, const QByteArray& database, QByteArray journal) {
     JournalMatch match;
     match.text = std::move(journal);
-    match.lines = ScanLines(match.text);
-    const int size = RecordSize(kind);
-    const qsizetype n = database.size() / size;
-    match.lineOf.assign(size_t(n), -1);
-    const qsizetype count = qsizetype(match.lines.size());
-    if (count == 0) return match;
-    // A record takes the first line of its fingerprint after the line its predecessor took, so the
-    // order of the records is kept and the lines of a gap are passed over. Lines in step with the
-    // records need no look-up; the index is built at the first that is not.
-    std::unordered_map<uint32_t, std::vector<qsizetype>> byFingerprint;
-    bool indexed = false;
-    qsizetype next = 0;
-    for (qsizetype r = 0; r < n; ++r) {
-        const uint32_t fingerprint = RecordHash(database.constData() + r * size, size);
-        if (next < count && match.lines[size_t(next)].known &&
-            match.lines[size_t(next)].fingerprint == fingerprint) {
-            match.lineOf[size_t(r)] = next++;
-            continue;
-        }
-        if (!indexed) {
-            for (qsizetype i = 0; i < count; ++i)
-                if (match.lines[size_t(i)].known)
-                    byFingerprint[match.lines[size_t(i)].fingerprint].push_back(i);
-            indexed = true;
-        }
-        const auto found = byFingerprint.find(fingerprint);
-        if (found == byFingerprint.end()) continue;
-        const auto at = std::lower_bound(found->second.begin(), found->second.end(), next);
-        if (at == found->second.end()) continue;
-        match.lineOf[size_t(r)] = *at;
-        next = *at + 1;
-    }
+    LineCollector collector(kind, database, match);
+    const char* const begin = match.text.constData();
+    const qint64 bound = std::min<qint64>(match.text.size(), ReadBound(collector.Records()));
+    bool skipping = false;
+    CollectLines(begin, begin + bound, skipping, collector, begin);
     return match;
 }
 
 JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind,
                               const QByteArray& database) {
-    return MatchJournal(kind, database,
-                        ReadIfThere(AppFile(appFolder, JournalName(kind))).value_or(QByteArray()));
+    return ReadMatch(AppFile(appFolder, JournalName(kind)), kind, database);
 }
 
 QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, size_t r) {
@@ -240,40 +360,36 @@ QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, si
 std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind,
                                                        const QByteArray& database,
                                                        const QByteArray& journal) {
-    const JournalMatch match = MatchJournal(kind, database, journal);
-    std::vector<std::optional<JournalFields>> aligned(match.lineOf.size());
-    for (size_t r = 0; r < aligned.size(); ++r) {
-        if (match.lineOf[r] < 0) continue;
-        const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
-        QStringList fields = SplitCsvLine(
-            QString::fromUtf8(match.text.constData() + line.fields, line.end - line.fields));
-        if (fields.size() == kJournalFieldCount) aligned[r] = std::move(fields);
-    }
-    return aligned;
+    return Fields(MatchJournal(kind, database, journal));
 }
 
 std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, IndenterKind kind,
                                                       const QByteArray& database) {
-    return AlignJournal(kind, database,
-                        ReadIfThere(AppFile(appFolder, JournalName(kind))).value_or(QByteArray()));
+    return Fields(ReadJournalMatch(appFolder, kind, database));
 }
 
-FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const QByteArray& database,
-                           const JournalEntry& entry) {
+FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const JournalEntry& entry) {
     const int size = RecordSize(kind);
-    const qsizetype n = database.size() / size;
+    QFile file(AppFile(appFolder, DatabaseName(kind)));
+    if (!file.open(QIODevice::ReadOnly)) return FileStatus::Failure(EIO);
+    const qsizetype n = file.size() / size;
     if (n == 0) return {};
+    // The last two records tell whether the journal's tail is in step; all of them are read only
+    // when it is not.
+    const qsizetype tail = std::min<qsizetype>(n, 2);
+    QByteArray records;
+    if (!file.seek((n - tail) * size) || (records = file.read(tail * size)).size() != tail * size)
+        return FileStatus::Failure(EIO);
     const QString path = AppFile(appFolder, JournalName(kind));
-    const QByteArray line =
-        JournalLine(int(n), entry, RecordFingerprint(database.constData() + (n - 1) * size, size));
-    const QByteArray journal = ReadIfThere(path).value_or(QByteArray());
-    if (EndsInStep(journal, database.constData(), size, n - 1)) return AppendToFile(path, line);
-    const QByteArray before = database.left((n - 1) * size);
-    const JournalMatch match = MatchJournal(kind, before, journal);
-    // In step when the journal is exactly the lines of the records before: then one line is added.
-    const QByteArray inStep = Rebuilt(kind, before, match, match.lineOf);
-    if (match.text == inStep) return AppendToFile(path, line);
-    return WriteWholeFile(path, inStep + line);
+    const QByteArray line = JournalLine(
+        int(n), entry, RecordFingerprint(records.constData() + (tail - 1) * size, size));
+    if (TailInStep(path, records.constData(), size, n - 1)) return AppendToFile(path, line);
+    // Written anew: each record before with the line of its fingerprint, the rest dropped.
+    if (!file.seek(0)) return FileStatus::Failure(EIO);
+    const QByteArray before = file.read((n - 1) * size);
+    if (before.size() != (n - 1) * size) return FileStatus::Failure(EIO);
+    const JournalMatch match = ReadMatch(path, kind, before);
+    return WriteWholeFile(path, Rebuilt(kind, before, match, match.lineOf) + line);
 }
 
 FileStatus JournalReplaced(const QString& appFolder, IndenterKind kind, const QByteArray& database,

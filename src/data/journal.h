@@ -17,10 +17,16 @@
 //
 // fields separated by semicolons, quoted with double quotes when they hold a semicolon or a quote,
 // numbers with a decimal comma; the ball is empty but for Brinell. The fingerprint is a hash of the
-// record's bytes: the database stays the only truth, and a line whose fingerprint does not match
-// its record (a journal left behind by an interrupted write, or by an archive opened over the
-// database) is never shown beside the wrong record. Lines beyond the records, partial lines and
-// lines of records written without a journal count as missing; missing lines show empty.
+// record's bytes: the database stays the only truth. A line goes with the record of its
+// fingerprint wherever it stands, and is never shown beside another record (a journal left behind
+// by an interrupted write, or by an archive opened over the database). Lines of no record, partial
+// lines, lines too long to be journal lines and whatever lies beyond the journal's bound count as
+// damage: they are passed over and dropped by the next rewrite. Records without a line (written
+// without a journal) show empty.
+
+// A journal line longer than this is damage. A journal is read no further than one such line per
+// record and one more: a damaged file costs no more than its records allow.
+inline constexpr qsizetype kJournalLineLimit = 16 * 1024;
 
 // How one record was made.
 struct JournalEntry {
@@ -46,8 +52,9 @@ QString JournalName(IndenterKind kind);
 QStringList JournalHeaders(IndenterKind kind);
 QStringList ShownJournalFields(IndenterKind kind, const JournalFields& fields);
 
-// The measuring tool of a method, as the journal names it.
-QString JournalToolName(IndenterKind kind);
+// The measuring tool of a method, as the journal names it: the clicks or the dragged line of the
+// method, or the automatic outline found by the detector ("автоконтур").
+QString JournalToolName(IndenterKind kind, bool automatic = false);
 
 // 8 hexadecimal digits identifying a record's bytes.
 QByteArray RecordFingerprint(const char* record, int size);
@@ -55,11 +62,12 @@ QByteArray RecordFingerprint(const char* record, int size);
 // One journal line, with its line feed.
 QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& fingerprint);
 
-// A journal's text and, for each whole record of a database, the line that describes it. Lines
-// are matched to records in order by fingerprint, so lines of records no longer in the database
-// are passed over.
+// For each whole record of a database, the journal line that describes it. A line goes to the
+// first record of its fingerprint without a line, wherever it stands, so records with the same
+// bytes take their lines in order; the journal is read until every record has its line, and no
+// further than its bound.
 struct JournalMatch {
-    QByteArray text;
+    QByteArray text;  // the lines kept (or the whole journal, as given to MatchJournal)
     struct Line {
         qsizetype begin = 0;   // the number
         qsizetype fields = 0;  // the first field
@@ -69,7 +77,7 @@ struct JournalMatch {
         uint32_t fingerprint = 0;
         bool known = false;  // a line of fields with a fingerprint
     };
-    std::vector<Line> lines;        // the complete lines that look like journal lines
+    std::vector<Line> lines;        // the lines records took, at most one per record
     std::vector<qsizetype> lineOf;  // per record: an index into lines, or -1
 };
 JournalMatch MatchJournal(IndenterKind kind, const QByteArray& database, QByteArray journal);
@@ -90,12 +98,12 @@ std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind,
 std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, IndenterKind kind,
                                                       const QByteArray& database);
 
-// After an append: `database` is the method's whole database, its last record the one just
-// appended, which `entry` describes. The journal is brought to one line per record, with the new
-// line last: by appending that line when the journal has one line per record before and its last
-// line describes the last of them, otherwise by rewriting it.
-FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const QByteArray& database,
-                           const JournalEntry& entry);
+// After an append to the method's database, whose last record is the one just appended and
+// described by `entry`: the new line goes last in the journal. It is appended when the journal's
+// tail is in step (its last line is that of the record before, by number and fingerprint, and its
+// size one that many lines can have); only the tail and the last two records are read for that.
+// Otherwise the journal is written anew, one line per record, lines kept by their fingerprints.
+FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const JournalEntry& entry);
 
 // After the database was rewritten (a deletion, an archive opened): writes the journal anew for
 // the records of `database`, record i taking line `lineOf[i]` of `match` (-1: an empty line). No

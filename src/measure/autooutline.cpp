@@ -80,10 +80,10 @@ std::optional<Measurement> AutoOutline::Accept() {
     if (!Active()) return std::nullopt;
     std::optional<Measurement> measurement;
     if (toolMode_ == kToolQuadratic) {
-        measurement =
-            Measurement{1, PreciseQuadOutline({points_[0], points_[1], points_[2], points_[3]})};
+        measurement = Measurement{
+            1, PreciseQuadOutline({points_[0], points_[1], points_[2], points_[3]}), true};
     } else if (const auto circle = PreciseCircleThroughPoints(points_[0], points_[1], points_[2])) {
-        measurement = Measurement{5, *circle};
+        measurement = Measurement{5, *circle, true};
     } else {
         return std::nullopt;
     }

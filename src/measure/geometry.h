@@ -64,4 +64,5 @@ struct Measurement {
     int toolMode = 0;  // 0 line measure, 1..5 the indentation methods
     // Quadratic for 1, Triangular for 2, DraggedLine for 0, 3 and 4, BrinellCircle for 5.
     std::variant<QuadraticRecord, TriangularRecord, DraggedLine, BrinellCircle> outline;
+    bool automatic = false;  // an outline found by the detector, not clicked
 };

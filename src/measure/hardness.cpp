@@ -294,11 +294,9 @@ AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& m
     if (!AppendRecord(path, bytes, RecordSize(measured.kind), &why)) return failed(why);
     AppendResult result{true, {}, {}};
     if (!journal) return result;
-    // The database is read back: the journal is put in step with what it holds.
+    // The journal is put in step with what the database holds.
     const QString journalPath = AppFile(appFolder, JournalName(measured.kind));
-    FileStatus status = FileStatus::Failure(EIO);
-    if (const std::optional<QByteArray> database = ReadDatabase(path))
-        status = JournalAppended(appFolder, measured.kind, *database, *journal);
+    const FileStatus status = JournalAppended(appFolder, measured.kind, *journal);
     if (!status)
         result.journalError = FileFailureText(
             QStringLiteral("Измерение сохранено, но не записано в журнал"), journalPath, status);

@@ -132,7 +132,12 @@ FilePresence ProbeFile(const QString& path, FileStatus* status) {
     return FilePresence::Readable;
 }
 
-FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// WriteWholeFile with the bytes put into the temporary file by `write`; without `sync` nothing
+// waits for the disk.
+FileStatus WriteReplacing(const QString& path, const std::function<bool(int fd)>& write,
+                          bool sync = true) {
     const QFileInfo target(path);
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     QByteArray temp = QFile::encodeName(target.absoluteFilePath()) + ".XXXXXX";
@@ -156,8 +161,8 @@ FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes) {
         mode &= ~mask;
     }
     ::fchmod(fd, mode);
-    if (!WriteAll(fd, path, bytes.constData(), bytes.size())) return fail(errno);
-    if (!Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; })) return fail(errno);
+    if (!write(fd)) return fail(errno);
+    if (sync && !Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; })) return fail(errno);
     const int closing = fd;
     fd = -1;
     if (!Step(FileStep::Close, path, [&] { return ::close(closing) == 0; })) return fail(errno);
@@ -166,8 +171,27 @@ FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes) {
                             QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
         }))
         return fail(errno);
-    SyncFolder(folder);
+    if (sync) SyncFolder(folder);
     return {};
+}
+
+}  // namespace
+
+FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    return WriteReplacing(
+        path, [&](int fd) { return WriteAll(fd, path, bytes.constData(), bytes.size()); });
+}
+
+FileStatus WriteWholeFileInPieces(const QString& path, const std::function<QByteArrayView()>& next,
+                                  bool sync) {
+    return WriteReplacing(
+        path,
+        [&](int fd) {
+            for (QByteArrayView piece = next(); !piece.isEmpty(); piece = next())
+                if (!WriteAll(fd, path, piece.data(), piece.size())) return false;
+            return true;
+        },
+        sync);
 }
 
 FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) {

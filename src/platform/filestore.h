@@ -38,6 +38,12 @@ FilePresence ProbeFile(const QString& path, FileStatus* status = nullptr);
 // beside it, synced, and renamed over the target only when complete. On failure the temporary
 // file is removed and the old file stays as it was.
 FileStatus WriteWholeFile(const QString& path, const QByteArray& bytes);
+// The same with the bytes made piece by piece: `next` gives the next piece (valid until it is
+// asked again), an empty one after the last. Without `sync` the file is not waited for on the
+// disk: the rename still replaces the old file only with the whole new one, and the system writes
+// it back in its own time.
+FileStatus WriteWholeFileInPieces(const QString& path, const std::function<QByteArrayView()>& next,
+                                  bool sync = true);
 
 // Appends the bytes to the file (created when missing), first cutting it to a whole number of
 // `unit`-byte records. On failure the file is cut back to the length it had, so no partial

@@ -49,6 +49,14 @@ QByteArray JournalOf(const QByteArray& database) {
     return journal;
 }
 
+// Line i of a journal, with its line feed.
+QByteArray Line(const QByteArray& journal, int i) { return journal.split('\n').at(i) + '\n'; }
+
+// Blank lines filling more than the journal of `records` records is ever read for.
+QByteArray PastTheBound(qsizetype records) {
+    return QByteArray((records + 1) * kJournalLineLimit + 1, '\n');
+}
+
 }  // namespace
 
 TEST(Journal, ALineIsShownOnlyBesideTheRecordItWasWrittenFor) {
@@ -81,6 +89,20 @@ TEST(Journal, ALineIsShownOnlyBesideTheRecordItWasWrittenFor) {
          journal,
          {"a", "b", "c", "d", "e", "-"}},
         {"an archive of other measurements", Rhombic({11, 12}), journal, {"-", "-"}},
+        {"the line of the third record standing first",
+         five,
+         Line(journal, 2) + Line(journal, 0) + Line(journal, 1) + Line(journal, 3) +
+             Line(journal, 4),
+         {"a", "b", "c", "d", "e"}},
+        {"the lines in reverse order",
+         five,
+         Line(journal, 4) + Line(journal, 3) + Line(journal, 2) + Line(journal, 1) +
+             Line(journal, 0),
+         {"a", "b", "c", "d", "e"}},
+        {"blank lines and lines of other records between",
+         five.left(56),
+         "\n\n" + Line(journal, 4) + "\r\n" + Line(journal, 1) + "\n" + Line(journal, 0),
+         {"a", "b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,10 +110,30 @@ TEST(Journal, ALineIsShownOnlyBesideTheRecordItWasWrittenFor) {
     }
 }
 
+// Records with the same bytes share a fingerprint: each takes a line of its own, in order, wherever
+// their lines stand.
 TEST(Journal, IdenticalRecordsKeepTheirOwnLinesInOrder) {
     const QByteArray same = Rhombic({25, 25, 25});
-    EXPECT_EQ(Images(AlignJournal(IndenterKind::Rhombic, same, JournalOf(same))),
-              (QStringList{"a", "b", "c"}));
+    const QByteArray lines = JournalOf(same);
+    const QByteArray stray = JournalOf(Rhombic({99}));
+    const struct {
+        const char* what;
+        QByteArray journal;
+        QStringList images;
+    } cases[] = {
+        {"in step", lines, {"a", "b", "c"}},
+        {"after a stray line", stray + lines, {"a", "b", "c"}},
+        {"with stray lines between",
+         Line(lines, 0) + stray + Line(lines, 1) + stray + Line(lines, 2),
+         {"a", "b", "c"}},
+        {"one line short after a stray line",
+         stray + Line(lines, 0) + Line(lines, 1),
+         {"a", "b", "-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Images(AlignJournal(IndenterKind::Rhombic, same, c.journal)), c.images);
+    }
 }
 
 TEST(Journal, FieldsWithSemicolonsQuotesAndLineBreaksStayOneLine) {
@@ -110,8 +152,7 @@ class JournalFiles : public ::testing::Test {
     void Append(const QByteArray& record, const QString& image) {
         const QString db = folder.File("Data/Rhombic.dat");
         ASSERT_TRUE(AppendRecord(db, record, 28));
-        ASSERT_TRUE(JournalAppended(folder.Path(), IndenterKind::Rhombic,
-                                    folder.Read("Data/Rhombic.dat"), Made(image)));
+        ASSERT_TRUE(JournalAppended(folder.Path(), IndenterKind::Rhombic, Made(image)));
     }
     QStringList Shown() {
         return Images(
@@ -150,10 +191,10 @@ TEST_F(JournalFiles, AnAppendAddsOneLineOrBringsTheJournalInStep) {
     EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3", "4", "5", "6"})) << "line N for record N";
 }
 
-// An append looks only at the journal's line count and last line; a journal whose lines are one
-// per record but whose last line is not the last record's is written anew, and a stray line
-// further up stays as it is but is never shown beside a record.
-TEST_F(JournalFiles, AnAppendJudgesTheJournalByItsCountAndLastLine) {
+// An append looks only at the journal's last line and size; a journal whose last line is not the
+// last record's, or whose size no journal of its records can have, is written anew; a line out of
+// step further up stays as it is but is never shown beside a record.
+TEST_F(JournalFiles, AnAppendJudgesTheJournalByItsLastLineAndSize) {
     const QByteArray three = Rhombic({10, 20, 30});
     const QByteArray lines = JournalOf(three);
     const QList<QByteArray> line = lines.split('\n');  // a, b, c and an empty rest
@@ -180,6 +221,18 @@ TEST_F(JournalFiles, AnAppendJudgesTheJournalByItsCountAndLastLine) {
          false},
         {"the last line cut short", lines.chopped(4), {"a", "b", "-", "d"}, true},
         {"one line too many", lines + JournalLine(4, Made("x"), stray), {"a", "b", "c", "d"}, true},
+        {"a blank line further up",
+         line[0] + "\n\n" + line[1] + "\n" + line[2] + "\n",
+         {"a", "b", "c", "d"},
+         false},
+        {"damage further up than three lines can fill",
+         line[0] + "\n" + line[1] + "\n" + PastTheBound(3) + line[2] + "\n",
+         {"a", "b", "-", "d"},
+         true},
+        {"shorter than three lines can be",
+         "3;;;" + line[2].mid(line[2].lastIndexOf(';') + 1) + "\n",
+         {"-", "-", "-", "d"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +243,68 @@ TEST_F(JournalFiles, AnAppendJudgesTheJournalByItsCountAndLastLine) {
         EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3", "4"})) << "line N for record N";
         EXPECT_EQ(Journal().startsWith(c.journal), !c.rewritten);
     }
+}
+
+// Lines are kept by their fingerprints wherever they stand; a journal is read no further than its
+// records can fill, and what lies beyond is damage that the next rewrite drops.
+TEST_F(JournalFiles, ARewriteKeepsEveryLineOfARecordAndDropsTheDamage) {
+    const QByteArray four = Rhombic({10, 20, 30, 40});
+    const QByteArray lines = JournalOf(four);
+    const struct {
+        const char* what;
+        QByteArray journal;
+        QStringList shown;  // before the deletion
+        QStringList kept;   // after deleting the second record
+    } cases[] = {
+        {"the third record's line standing first",
+         Line(lines, 2) + Line(lines, 0) + Line(lines, 1) + Line(lines, 3),
+         {"a", "b", "c", "d"},
+         {"a", "c", "d"}},
+        {"a line beyond what four lines can fill",
+         Line(lines, 0) + Line(lines, 1) + Line(lines, 2) + PastTheBound(4) + Line(lines, 3),
+         {"a", "b", "c", "-"},
+         {"a", "c", "-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("Data/Rhombic.dat", four);
+        folder.Write("Data/Rhombic.journal.csv", c.journal);
+        EXPECT_EQ(Shown(), c.shown);
+        ASSERT_EQ(DeleteMeasurements(folder.Path(), IndenterKind::Rhombic, 1, 1).outcome,
+                  DeleteOutcome::Deleted);
+        EXPECT_EQ(Shown(), c.kept);
+        EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3"})) << "line N for record N";
+        EXPECT_LT(Journal().size(), 1000) << "the damage is gone";
+    }
+}
+
+// The journal file is read in pieces of a mebibyte: a line too long to be a journal line, whose
+// end looks like the last record's line, stands across the first mark, journal lines across the
+// next ones; every record finds its own line.
+TEST_F(JournalFiles, ALongJournalIsReadWholeAcrossThePiecesItIsReadIn) {
+    constexpr int kRecords = 24000;
+    QByteArray database;
+    QStringList images;
+    for (int r = 0; r < kRecords; ++r) {
+        database += Rhombic({10.0f + float(r) * 0.01f});
+        images << QString::number(r);
+    }
+    const auto fingerprint = [&](int r) {
+        return RecordFingerprint(database.constData() + r * 28, 28);
+    };
+    const QByteArray damage = QByteArray(kJournalLineLimit + 100, 'x') +
+                              JournalLine(kRecords, Made("damage"), fingerprint(kRecords - 1));
+    const qsizetype damageAt = (1 << 20) - kJournalLineLimit - 50;
+    QByteArray journal;
+    for (int r = 0; r < kRecords; ++r) {
+        journal += JournalLine(r + 1, Made(images[r]), fingerprint(r));
+        if (journal.size() + 200 > damageAt && journal.size() < damageAt)
+            journal += QByteArray(damageAt - journal.size() - 1, 'x') + '\n' + damage;
+    }
+    ASSERT_GT(journal.size(), 2 << 20);
+    folder.Write("Data/Rhombic.dat", database);
+    folder.Write("Data/Rhombic.journal.csv", journal);
+    EXPECT_EQ(Shown(), images);
 }
 
 TEST_F(JournalFiles, DeletionsAndClearingTakeTheJournalAlong) {

@@ -22,6 +22,7 @@
 #include "groopcompare.h"
 #include "grouptemplate.h"
 #include "imagefiles.h"
+#include "journal.h"
 #include "loadtables.h"
 #include "records.h"
 #include "reportcomposer.h"
@@ -101,6 +102,17 @@ Counter RecordsIn(const QString& file, IndenterKind kind, int headerSize = 0) {
     };
 }
 
+// The complete lines of a journal; -1 when its last line is cut short.
+Counter LinesIn(const QString& file) {
+    return [=](const TempAppFolder& app) {
+        QFile f(app.File(file));
+        if (!f.exists()) return 0;
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray text = f.readAll();
+        return text.isEmpty() || text.endsWith('\n') ? int(text.count('\n')) : -1;
+    };
+}
+
 Outcome FromStatus(const QString& what, const QString& path, const FileStatus& status) {
     return {status.ok, status.ok ? QString() : FileFailureText(what, path, status)};
 }
@@ -120,6 +132,29 @@ std::vector<Operation> Operations() {
                        return Outcome{ok, ok ? QString() : app.File(db) + "\n" + error};
                    },
                    RecordsIn(db, IndenterKind::Quadratic)});
+
+    // The line of a fourth record: added to a journal whose tail is in step, or the journal
+    // written anew when it is not.
+    const QString journal = JournalName(IndenterKind::Quadratic);
+    for (const bool inStep : {true, false}) {
+        ops.push_back(
+            {inStep ? "journal line" : "journal anew", journal,
+             [db, journal, inStep](TempAppFolder& app) {
+                 const QByteArray records = Records(IndenterKind::Quadratic, 4);
+                 app.Write(db, records);
+                 QByteArray lines;
+                 for (int r = 0; r < 3; ++r)
+                     lines += JournalLine(inStep ? r + 1 : r + 2, JournalEntry{},
+                                          RecordFingerprint(records.constData() + r * 60, 60));
+                 app.Write(journal, lines);
+             },
+             [journal](TempAppFolder& app) {
+                 return FromStatus(
+                     "Измерение сохранено, но не записано в журнал", app.File(journal),
+                     JournalAppended(app.Path(), IndenterKind::Quadratic, JournalEntry{}));
+             },
+             LinesIn(journal)});
+    }
 
     ops.push_back({"delete", db, threeRecords,
                    [](TempAppFolder& app) {

@@ -17,9 +17,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <optional>
 
 #include "database.h"
 #include "datapage.h"
+#include "datapagecontrols.h"
 #include "diskfull.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
@@ -52,9 +54,10 @@ class JournalPage : public ::testing::Test {
         form->show();
         QApplication::setActiveWindow(form);
         form->PageControl->setCurrentIndex(1);
-        QTest::mouseClick(form->HromButton, Qt::LeftButton);
+        QTest::mouseClick(form->MainToolBar->HromButton, Qt::LeftButton);
         page = form->DataPage;
-        grid = page->DataTable;
+        ui.emplace(*page);
+        grid = ui->DataTable;
     }
     void SelectRows(int top, int bottom) {
         grid->selectionModel()->select(
@@ -66,6 +69,7 @@ class JournalPage : public ::testing::Test {
     MainFormFixture f;
     TMainForm* form = nullptr;
     DataPage* page = nullptr;
+    std::optional<DataPageControls> ui;
     QTableView* grid = nullptr;
 };
 
@@ -80,9 +84,9 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
     QTest::mousePress(form->Image, Qt::LeftButton, {}, QPoint(100, 100));
     QTest::mouseMove(form->Image, QPoint(140, 100));
     QTest::mouseRelease(form->Image, Qt::LeftButton, {}, QPoint(180, 100));
-    ASSERT_EQ(page->DCount->text(), "6");
+    ASSERT_EQ(ui->DCount->text(), "6");
 
-    page->DetailsCheck->click();
+    ui->DetailsCheck->click();
     QAbstractItemModel* model = grid->model();
     ASSERT_EQ(model->columnCount(), 3 + 6);
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Дата и время");
@@ -95,11 +99,11 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
     EXPECT_EQ(Cell(model, 5, 6), "0,25");
     EXPECT_EQ(Cell(model, 5, 7), QDir::toNativeSeparators(image));
     EXPECT_EQ(Cell(model, 5, 8), "отрезок");
-    EXPECT_EQ(page->DataModel->ResultColumnCount(), 3) << "what the report takes";
+    EXPECT_EQ(page->ReportPart().resultColumns, 3) << "what the report takes";
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, "Результат");
 
-    page->DetailsCheck->click();
+    ui->DetailsCheck->click();
     EXPECT_EQ(grid->model()->columnCount(), 3);
 }
 
@@ -118,7 +122,7 @@ TEST_F(JournalPage, AMeasurementWhoseJournalLineCannotBeWrittenIsKeptAndTold) {
         QTest::mouseMove(form->Image, QPoint(140, 100));
         QTest::mouseRelease(form->Image, Qt::LeftButton, {}, QPoint(180, 100));
     }
-    EXPECT_EQ(page->DCount->text(), "6");
+    EXPECT_EQ(ui->DCount->text(), "6");
     EXPECT_EQ(f.folder.Read("Data/Rhombic.dat").size(), 6 * 28);
     ASSERT_EQ(f.prompter.boxes.size(), 2);
     EXPECT_EQ(f.prompter.boxes[1].caption, "Ошибка");
@@ -137,17 +141,17 @@ TEST_F(JournalPage, DeleteKeyDeletesTheSelectedRowsAndTheJournalStaysInStep) {
         journal += JournalLine(r + 1, entry, RecordFingerprint(five.constData() + r * 28, 28));
     }
     f.folder.Write("Data/Rhombic.journal.csv", journal);
-    page->DetailsCheck->click();
+    ui->DetailsCheck->click();
 
-    page->EditMastSt->setFocus();
-    QTest::keyClick(page->EditMastSt, Qt::Key_End);
-    QTest::keyClick(page->EditMastSt, Qt::Key_Delete);
-    EXPECT_EQ(page->DCount->text(), "5") << "Delete while typing edits the text";
+    ui->EditMastSt->setFocus();
+    QTest::keyClick(ui->EditMastSt, Qt::Key_End);
+    QTest::keyClick(ui->EditMastSt, Qt::Key_Delete);
+    EXPECT_EQ(ui->DCount->text(), "5") << "Delete while typing edits the text";
 
     grid->setFocus();
     SelectRows(1, 2);
     QTest::keyClick(grid, Qt::Key_Delete);
-    EXPECT_EQ(page->DCount->text(), "3");
+    EXPECT_EQ(ui->DCount->text(), "3");
     EXPECT_EQ(*ReadDatabase(f.folder.File("Data/Rhombic.dat")), five.left(28) + five.mid(28 * 3));
     const QStringList lines =
         QString::fromUtf8(f.folder.Read("Data/Rhombic.journal.csv")).split('\n');
@@ -164,7 +168,7 @@ TEST_F(JournalPage, DeleteKeyDeletesTheSelectedRowsAndTheJournalStaysInStep) {
 TEST_F(JournalPage, ExportWritesTheResultsForASpreadsheet) {
     const QString target = f.folder.File("выгрузка");
     f.chooser.answers.push_back(Chosen({target}));
-    QTest::mouseClick(page->ExportButton, Qt::LeftButton);
+    QTest::mouseClick(ui->ExportButton, Qt::LeftButton);
     ASSERT_EQ(f.chooser.requests.size(), 1);
     EXPECT_EQ(f.chooser.requests[0].title, "Экспорт в CSV");
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
@@ -192,11 +196,11 @@ TEST_F(JournalPage, ThreeCopiedRowsPasteIntoASpreadsheetUnderTheirHeaders) {
     const QString copied = QApplication::clipboard()->text();
     EXPECT_EQ(copied, "№№\tL, мкм\tH\n2\t102,0\t20,0\n3\t103,0\t30,0\n4\t104,0\t40,0\n");
 
-    page->StatTable->setFocus();
-    page->StatTable->selectionModel()->select(
-        QItemSelection(page->StatModel->index(1, 0), page->StatModel->index(1, 1)),
+    ui->StatTable->setFocus();
+    ui->StatTable->selectionModel()->select(
+        QItemSelection(ui->StatModel->index(1, 0), ui->StatModel->index(1, 1)),
         QItemSelectionModel::ClearAndSelect);
-    QTest::keyClick(page->StatTable, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(ui->StatTable, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "Параметр\tСреднее\nТвёрдость\t30,0\n");
 
     const QString soffice = QStandardPaths::findExecutable("soffice");
