@@ -72,6 +72,7 @@ DepthPanel::DepthPanel(const QString& settingsPath, Prompter& prompter, QWidget*
     inputs_->addRow(QStringLiteral("Своя граница, HV"), EditCustomLimit);
 
     LabelHeading = new QLabel(this);
+    LabelHeading->setObjectName("LabelHeading");
     LabelHeading->setWordWrap(true);
     layout->addWidget(LabelHeading);
 
@@ -142,6 +143,8 @@ void DepthPanel::SaveSettings() {
 }
 
 QString DepthPanel::Heading() const { return DepthHeading(settings_); }
+
+const QAbstractItemModel* DepthPanel::DepthModel() const { return DepthTable->model(); }
 
 void DepthPanel::ShowDepths(const DepthView& view) {
     DepthTable->clear();

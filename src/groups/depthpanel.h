@@ -4,6 +4,7 @@
 
 #include "depthsettings.h"
 
+class QAbstractItemModel;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -14,7 +15,7 @@ class Prompter;
 
 // The "Глубина упрочнения" panel of the groups page: the method with its input, and the depth of
 // every group. Its settings are read from `settingsPath` when it is made and written there whenever
-// the operator has changed them.
+// the operator has changed them. Its widgets carry their member names as object names.
 class DepthPanel : public QGroupBox {
     Q_OBJECT
   public:
@@ -24,15 +25,8 @@ class DepthPanel : public QGroupBox {
     void ShowDepths(const DepthView& view);
     // The method and its limit in words.
     QString Heading() const;
-
-    QComboBox* ComboDepthMethod;
-    QLineEdit* EditChdLimit;
-    QLineEdit* EditSurfaceHardness;
-    QSpinBox* SpinCorePoints;
-    QLineEdit* EditCoreHardness;
-    QLineEdit* EditCustomLimit;
-    QLabel* LabelHeading;
-    QTableWidget* DepthTable;
+    // The depth table as shown, for a report.
+    const QAbstractItemModel* DepthModel() const;
 
   signals:
     // The settings changed: the depths are to be worked out again.
@@ -44,6 +38,14 @@ class DepthPanel : public QGroupBox {
     void InputChanged();
     void SaveSettings();
 
+    QComboBox* ComboDepthMethod;
+    QLineEdit* EditChdLimit;
+    QLineEdit* EditSurfaceHardness;
+    QSpinBox* SpinCorePoints;
+    QLineEdit* EditCoreHardness;
+    QLineEdit* EditCustomLimit;
+    QLabel* LabelHeading;
+    QTableWidget* DepthTable;
     QFormLayout* inputs_;
     DepthSettings settings_;
     DepthSettings saved_;

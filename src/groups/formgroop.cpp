@@ -206,7 +206,8 @@ void TFormGroop::Button3Click() {
     const NewGroup& group = std::get<NewGroup>(outcome);
     groups_.AddGroup(group.points, group.name, group.isReference);
     if (CheckBoxSaveGroop->isChecked()) {
-        const FileDialogResult chosen = fileChooser_.SaveFile(GroupSaveRequest(appFolder_));
+        const FileDialogResult chosen = fileChooser_.SaveFile(
+            GroupSaveRequest(appFolder_, groups_.Group(groups_.GroupCount() - 1).Name));
         if (chosen.accepted && !chosen.files.isEmpty()) {
             const GroupFileResult saved = groups_.SaveGroupFile(
                 WithDefaultExtension(chosen.files.first(), QStringLiteral("phg")),

@@ -81,13 +81,19 @@ GroupFileResult GroopCompare::LoadGroupFile(const QString& path) {
     const int got = decoded.group.PointCount();
     for (int i = 0; i < got; ++i) {
         const GroupPoint& p = decoded.group.Points[size_t(i)];
+        const auto refused = [&](const QString& what) {
+            return Outcome(Status::BadValues, path,
+                           QStringLiteral("Файл группы %1 поврежден: в точке %2 %3. "
+                                          "Группа не загружена.")
+                               .arg(Shown(path))
+                               .arg(i + 1)
+                               .arg(what));
+        };
         if (!std::isfinite(p.HardnessValue) || !std::isfinite(p.PositionX) ||
             !std::isfinite(p.PositionY) || !std::isfinite(p.Radius))
-            return Outcome(Status::BadValues, path,
-                           QStringLiteral("Файл группы %1 поврежден: в точке %2 записано "
-                                          "не число. Группа не загружена.")
-                               .arg(Shown(path))
-                               .arg(i + 1));
+            return refused(QStringLiteral("записано не число"));
+        // Distances are measured from the surface inward.
+        if (p.PositionX < 0) return refused(QStringLiteral("записана отрицательная дистанция"));
     }
     groups_.push_back(std::move(decoded.group));
     if (got < decoded.declaredPoints)

@@ -15,7 +15,8 @@ struct GroupFileResult {
         Full,          // eight groups held: nothing loaded
         Missing,       // no such file: nothing loaded
         NotGroupFile,  // shorter than a group record: nothing loaded
-        BadValues,     // a point holds a value that is not a finite number: nothing loaded
+        BadValues,     // a point holds a value that is not a finite number, or a negative
+                       // distance: nothing loaded
         ReadFailed,    // the file could not be opened or read: nothing loaded
         WriteFailed,   // the file could not be created or written
         NoSuchGroup,   // the slot holds no group: nothing written

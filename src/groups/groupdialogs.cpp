@@ -1,5 +1,6 @@
 #include "groupdialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "appfolder.h"
@@ -16,6 +17,26 @@ FileDialogRequest Request(const QString& title, const QString& filter, const QSt
 
 const QString kTemplateFilter = QStringLiteral("Файлы шаблонов (*.msk)|*.msk");
 
+// The longest file name most file systems take, in bytes of UTF-8.
+constexpr qsizetype kMaxFileNameBytes = 255;
+
+// The group's name as a file name with the extension, or empty when nothing of it is left.
+QString GroupFileName(const QString& groupName, const QString& extension) {
+    QString name;
+    name.reserve(groupName.size());
+    for (const QChar c : groupName)
+        name += c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c) ? QChar('_') : c;
+    name = name.trimmed();
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
+    const QString suffix = QLatin1Char('.') + extension;
+    while (!name.isEmpty() && (name + suffix).toUtf8().size() > kMaxFileNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
+    }
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
+    return name.isEmpty() ? QString() : name + suffix;
+}
+
 }  // namespace
 
 FileDialogRequest TemplateOpenRequest(const QString& appFolder) {
@@ -28,10 +49,13 @@ FileDialogRequest TemplateSaveRequest(const QString& appFolder) {
                    AppFile(appFolder, kGroupTemplateFolder));
 }
 
-FileDialogRequest GroupSaveRequest(const QString& appFolder) {
+FileDialogRequest GroupSaveRequest(const QString& appFolder, const QString& groupName) {
+    const QString folder = AppFile(appFolder, kGroupDataFolder);
+    const QString file = GroupFileName(groupName, QStringLiteral("phg"));
+    // The dialog selects the proposed name in the start folder.
     return Request(QStringLiteral("Сохранение файла группы"),
                    QStringLiteral("Файл группы (*.phg)|*.phg"),
-                   AppFile(appFolder, kGroupDataFolder));
+                   file.isEmpty() ? folder : QDir(folder).filePath(file));
 }
 
 FileDialogRequest GroupLoadRequest(const QString& appFolder) {

@@ -11,7 +11,10 @@ inline const QString kGroupTemplateFolder = QStringLiteral("Groop/Template");
 
 FileDialogRequest TemplateOpenRequest(const QString& appFolder);  // "Открытие файла шаблона"
 FileDialogRequest TemplateSaveRequest(const QString& appFolder);  // "Сохранение шаблона"
-FileDialogRequest GroupSaveRequest(const QString& appFolder);  // "Сохранение файла группы"
+// "Сохранение файла группы", proposing the group's name as the file name: characters that no file
+// name may hold become "_", blanks around it and dots at its end go, and it is cut to fit a file
+// name. A name with nothing left proposes none.
+FileDialogRequest GroupSaveRequest(const QString& appFolder, const QString& groupName);
 FileDialogRequest GroupLoadRequest(const QString& appFolder);  // "Загрузка группы", several files
 
 // A chosen save name without an extension gets the dialog's default one ("msk", "phg").

@@ -93,6 +93,7 @@ GroupsPage::GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter&
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     GroupSplitter = new QSplitter(Qt::Horizontal, this);
+    GroupSplitter->setObjectName("GroupSplitter");
     layout->addWidget(GroupSplitter);
 
     Panel2 = new QWidget(GroupSplitter);
@@ -138,11 +139,15 @@ GroupsPage::GroupsPage(GroopCompare& groups, const QString& appFolder, Prompter&
     ButtonLoad = new QPushButton(QStringLiteral("Загрузить группу"), right);
     ButtonDel = new QPushButton(QStringLiteral("Удалить группу"), right);
     ButtonClear = new QPushButton(QStringLiteral("Очистить"), right);
+    ButtonLoad->setObjectName("ButtonLoad");
+    ButtonDel->setObjectName("ButtonDel");
+    ButtonClear->setObjectName("ButtonClear");
     buttons->addWidget(ButtonLoad);
     buttons->addWidget(ButtonDel);
     buttons->addWidget(ButtonClear);
     rightLayout->addLayout(buttons);
     LabelTit = new QLabel(right);
+    LabelTit->setObjectName("LabelTit");
     LabelTit->hide();
     DepthPanel = new ::DepthPanel(AppFile(appFolder_, "Config/Depth.cfg"), prompter_, right);
     rightLayout->addWidget(DepthPanel, 1);
@@ -297,7 +302,7 @@ void GroupsPage::ShowGroups() {
 GroupsReportPart GroupsPage::ReportPart() const {
     GroupsReportPart part;
     part.groups = StringGridGroop->model();
-    part.depth = DepthPanel->DepthTable->model();
+    part.depth = DepthPanel->DepthModel();
     part.depthHeading = DepthPanel->Heading();
     part.tableShown = !StringGridGroop->isHidden();
     part.chartShown = !ChartGroop->isHidden();
@@ -308,12 +313,14 @@ GroupsReportPart GroupsPage::ReportPart() const {
 void GroupsPage::ButtonLoadClick() {
     const FileDialogResult chosen = fileChooser_.OpenFiles(GroupLoadRequest(appFolder_), true);
     if (!chosen.accepted) return;
+    QStringList told;
     for (const QString& file : chosen.files) {
         if (!QFileInfo::exists(file)) continue;
         const GroupFileResult result = groups_.LoadGroupFile(file);
-        if (!result.message.isEmpty()) prompter_.Error(result.message);
-        ShowGroups();
+        if (!result.message.isEmpty()) told << result.message;
     }
+    ShowGroups();
+    if (!told.isEmpty()) prompter_.Error(told.join(QStringLiteral("\n\n")));
 }
 
 void GroupsPage::ButtonDelClick() {

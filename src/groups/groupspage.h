@@ -26,7 +26,8 @@ struct GroupsReportPart {
     QChartView* chart = nullptr;
 };
 
-// The "Группы" page: the hardness profiles of the collection as a chart and a table.
+// The "Группы" page: the hardness profiles of the collection as a chart and a table. Its widgets
+// are its own; tests find them by their object names, which are their member names.
 class GroupsPage : public QWidget {
     Q_OBJECT
   public:
@@ -40,17 +41,20 @@ class GroupsPage : public QWidget {
     void FitGroupColumns();
     void FillGroupChart();
     void UpdateGroupControls();
-    // The depth table and, while groups are held, the limit lines and depth marks of the chart.
-    void FillDepth(const DepthView& view);
     // All four, after a group was added.
     void ShowGroups();
 
     // What a test report takes from the page.
     GroupsReportPart ReportPart() const;
 
+    // Loads the chosen files: every sound one is added, and one box names those refused.
     void ButtonLoadClick();
     void ButtonDelClick();
     void ButtonClearClick();
+
+  private:
+    // The depth table and, while groups are held, the limit lines and depth marks of the chart.
+    void FillDepth(const DepthView& view);
 
     QWidget* Panel2;
     QChartView* ChartGroop;
@@ -62,7 +66,6 @@ class GroupsPage : public QWidget {
     QLabel* LabelTit;
     ::DepthPanel* DepthPanel;
 
-  private:
     GroopCompare& groups_;
     QString appFolder_;
     Prompter& prompter_;

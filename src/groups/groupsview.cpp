@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hardeningdepth.h"
 #include "numberformat.h"
 
 namespace {
@@ -28,10 +29,14 @@ QString DistanceLabel(float x) {
 GroupTableView BuildGroupTable(const GroopCompare& groups) {
     GroupTableView view;
     view.headers << QString();
+    std::vector<std::vector<ProfilePoint>> profiles;
+    profiles.reserve(size_t(groups.GroupCount()));
     std::vector<float> distances;
     for (const GroupRecord& group : groups.Groups()) {
         view.headers << group.Name;
-        for (const GroupPoint& point : group.Points) distances.push_back(point.PositionX);
+        profiles.push_back(MeanProfile(group.Points));
+        for (const ProfilePoint& point : profiles.back())
+            distances.push_back(float(point.distanceUm));
     }
     std::sort(distances.begin(), distances.end(), DistanceBefore);
     distances.erase(std::unique(distances.begin(), distances.end(), SameDistance), distances.end());
@@ -45,12 +50,12 @@ GroupTableView BuildGroupTable(const GroopCompare& groups) {
         for (int c = 1; c < columns; ++c) row << QString();
         view.rows.push_back(std::move(row));
     }
-    for (int g = 0; g < groups.GroupCount(); ++g) {
-        for (const GroupPoint& point : groups.Group(g).Points) {
-            const auto it = std::lower_bound(distances.begin(), distances.end(), point.PositionX,
-                                             DistanceBefore);
-            view.rows[size_t(it - distances.begin())][g + 1] =
-                FormatNumber(point.HardnessValue, -1);
+    for (size_t g = 0; g < profiles.size(); ++g) {
+        for (const ProfilePoint& point : profiles[g]) {
+            const auto it = std::lower_bound(distances.begin(), distances.end(),
+                                             float(point.distanceUm), DistanceBefore);
+            view.rows[size_t(it - distances.begin())][int(g) + 1] =
+                FormatNumber(float(point.hardnessHv), -1);
         }
     }
     return view;
@@ -80,13 +85,12 @@ std::array<GroupSeriesView, kGroupSeriesCount> BuildGroupSeries(const GroopCompa
         view.inLegend = true;
         view.title = group.Name;
         view.lineWidth = group.IsReference ? kReferenceLineWidth : kGroupLineWidth;
-        view.points.reserve(group.Points.size());
-        for (const GroupPoint& point : group.Points)
-            view.points.push_back(
-                {point.PositionX, point.HardnessValue, DistanceLabel(point.PositionX)});
-        std::stable_sort(
-            view.points.begin(), view.points.end(),
-            [](const ChartPoint& a, const ChartPoint& b) { return DistanceBefore(a.x, b.x); });
+        const std::vector<ProfilePoint> profile = MeanProfile(group.Points);
+        view.points.reserve(profile.size());
+        for (const ProfilePoint& point : profile) {
+            const float x = float(point.distanceUm);
+            view.points.push_back({x, float(point.hardnessHv), DistanceLabel(x)});
+        }
     }
     return series;
 }

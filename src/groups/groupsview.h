@@ -18,7 +18,7 @@ struct GroupTableView {
 };
 
 // Every distinct PositionX of every group gives a row. A group with several points at one distance
-// shows the last of them. Without groups: only the corner cell.
+// shows their mean. Without groups: only the corner cell.
 GroupTableView BuildGroupTable(const GroopCompare& groups);
 
 enum class PointShape {
@@ -55,7 +55,7 @@ struct GroupSeriesView {
     bool inLegend = false;  // false: the series is empty and left out of the legend
     QString title;          // the group name
     int lineWidth = kGroupLineWidth;
-    std::vector<ChartPoint> points;  // ascending x; points of equal x in their stored order
+    std::vector<ChartPoint> points;  // ascending x; points of equal x as one at their mean
 };
 
 std::array<GroupSeriesView, kGroupSeriesCount> BuildGroupSeries(const GroopCompare& groups);

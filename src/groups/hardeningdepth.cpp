@@ -3,26 +3,45 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<ProfilePoint> DepthProfile(std::span<const GroupPoint> points) {
+namespace {
+
+// Ascending with every NaN last: a strict weak order even for distances read from a damaged file.
+bool DistanceBefore(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+}  // namespace
+
+std::vector<ProfilePoint> MeanProfile(std::span<const GroupPoint> points) {
     std::vector<ProfilePoint> sorted;
     sorted.reserve(points.size());
-    for (const GroupPoint& p : points)
-        if (std::isfinite(p.PositionX) && std::isfinite(p.HardnessValue))
-            sorted.push_back({p.PositionX, p.HardnessValue});
-    std::stable_sort(
-        sorted.begin(), sorted.end(),
-        [](const ProfilePoint& a, const ProfilePoint& b) { return a.distanceUm < b.distanceUm; });
+    for (const GroupPoint& p : points) sorted.push_back({p.PositionX, p.HardnessValue});
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ProfilePoint& a, const ProfilePoint& b) {
+                         return DistanceBefore(a.distanceUm, b.distanceUm);
+                     });
 
     std::vector<ProfilePoint> profile;
     for (size_t i = 0; i < sorted.size();) {
         size_t j = i;
         double sum = 0;
-        for (; j < sorted.size() && sorted[j].distanceUm == sorted[i].distanceUm; ++j)
+        for (; j < sorted.size() && !DistanceBefore(sorted[i].distanceUm, sorted[j].distanceUm);
+             ++j)
             sum += sorted[j].hardnessHv;
         profile.push_back({sorted[i].distanceUm, sum / double(j - i)});
         i = j;
     }
     return profile;
+}
+
+std::vector<ProfilePoint> DepthProfile(std::span<const GroupPoint> points) {
+    std::vector<GroupPoint> finite;
+    finite.reserve(points.size());
+    for (const GroupPoint& p : points)
+        if (std::isfinite(p.PositionX) && std::isfinite(p.HardnessValue)) finite.push_back(p);
+    return MeanProfile(finite);
 }
 
 DepthResult EvaluateDepth(const std::vector<ProfilePoint>& profile, double limitHv) {

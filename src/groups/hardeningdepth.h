@@ -14,9 +14,12 @@ struct ProfilePoint {
     double hardnessHv = 0;
 };
 
-// The group's points in depth order: points whose distance or hardness is not a finite number are
-// left out, the rest sorted by distance, and points at one distance merged into one with their mean
-// hardness (several indentations at one depth are one reading of it).
+// The group's points by ascending distance, a distance that is not a number last, with the points
+// at one distance merged into one with their mean hardness: several indentations at one depth are
+// one reading of it. The groups page shows a profile so, and the depth is read from the same means.
+std::vector<ProfilePoint> MeanProfile(std::span<const GroupPoint> points);
+
+// MeanProfile of the points whose distance and hardness are finite numbers.
 std::vector<ProfilePoint> DepthProfile(std::span<const GroupPoint> points);
 
 struct DepthResult {

@@ -158,7 +158,7 @@ TEST(GroupFile, LoadKeepsWhatTheFileHolds) {
     EXPECT_EQ(g.Name, "Образец");
     EXPECT_FALSE(g.IsReference);
     const std::vector<GroupPoint> expected = {
-        {210.0f, 30.0f, 40.0f, 7.0f}, {220.5f, -10.0f, 0.0f, 8.0f}, {230.25f, 1e6f, 2.5f, 9.0f}};
+        {210.0f, 30.0f, 40.0f, 7.0f}, {220.5f, 0.0f, -10.0f, 8.0f}, {230.25f, 1e6f, 2.5f, 9.0f}};
     EXPECT_TRUE(SamePoints(g.Points, expected)) << "stored radii are not recomputed";
     EXPECT_TRUE(SamePoints(groups.Group(1).Points, expected)) << "a second load adds a copy";
 
@@ -234,17 +234,19 @@ TEST(GroupFile, FailuresNameTheFile) {
     EXPECT_FALSE(QFile::exists(folder.File("slot.phg")));
 }
 
-TEST(GroupFile, PointsThatAreNotNumbersAreRefusedByFileName) {
+TEST(GroupFile, PointsThatAreNotNumbersOrAtANegativeDistanceAreRefusedByFileName) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
         const char* what;
         GroupPoint bad;
+        const char* told;
     } cases[] = {
-        {"hardness", {nan, 0, 0, 0}},
-        {"distance", {200, inf, 0, 0}},
-        {"second coordinate", {200, 0, -inf, 0}},
-        {"radius", {200, 0, 0, nan}},
+        {"hardness", {nan, 0, 0, 0}, "не число"},
+        {"distance", {200, inf, 0, 0}, "не число"},
+        {"second coordinate", {200, 0, -inf, 0}, "не число"},
+        {"radius", {200, 0, 0, nan}, "не число"},
+        {"negative distance", {200, -10, 0, 10}, "отрицательная дистанция"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,6 +262,7 @@ TEST(GroupFile, PointsThatAreNotNumbersAreRefusedByFileName) {
         EXPECT_EQ(groups.GroupCount(), 0);
         EXPECT_TRUE(r.message.contains(QDir::toNativeSeparators(folder.File("bad.phg"))));
         EXPECT_TRUE(r.message.contains(QStringLiteral("точке 2")));
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.told))) << r.message.toStdString();
     }
 }
 

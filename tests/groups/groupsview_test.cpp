@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "hardeningdepth.h"
 #include "qtprinters.h"
 
 namespace {
@@ -37,12 +38,12 @@ TEST(GroupTable, DistancesFromFilesNeedNotBeWholeOrDistinct) {
                                             At(std::numeric_limits<float>::quiet_NaN(), 5)},
                     "g", false);
     const GroupTableView table = BuildGroupTable(groups);
-    // The last of two points at one distance wins; rows show distances truncated, so 50.25 and 50.5
+    // Two points at one distance show their mean; rows show distances truncated, so 50.25 and 50.5
     // are two rows labelled 50; a distance that is not a number sorts last.
     ASSERT_EQ(table.rows.size(), 4u);
     EXPECT_EQ(table.rows[0], (QStringList{"-20", "2,0"}));
     EXPECT_EQ(table.rows[1], (QStringList{"50", "4,0"}));
-    EXPECT_EQ(table.rows[2], (QStringList{"50", "3,0"}));
+    EXPECT_EQ(table.rows[2], (QStringList{"50", "2,0"}));
     EXPECT_EQ(table.rows[3][1], "5,0");
 }
 
@@ -85,11 +86,39 @@ TEST(GroupChart, EightSeriesWithTheirOwnLook) {
     EXPECT_EQ(series[1].title, "Эталонная");
     EXPECT_EQ(series[1].lineWidth, 3 * series[0].lineWidth) << "a reference group is drawn wider";
 
-    // Ascending x; points of equal x keep their stored order.
+    // Ascending x; points of equal x are drawn as one at their mean.
     std::vector<std::pair<float, float>> xy;
     for (const ChartPoint& p : series[0].points) xy.emplace_back(p.x, p.y);
-    EXPECT_EQ(xy, (std::vector<std::pair<float, float>>{{0, 1}, {0, 4}, {100, 2}, {200, 3}}));
-    EXPECT_EQ(series[0].points[2].label, "100");
+    EXPECT_EQ(xy, (std::vector<std::pair<float, float>>{{0, 2.5f}, {100, 2}, {200, 3}}));
+    EXPECT_EQ(series[0].points[1].label, "100");
+}
+
+TEST(GroupTableAndChart, PointsAtOneDistanceShowTheMeanTheDepthIsReadFrom) {
+    GroopCompare groups;
+    groups.AddGroup(
+        std::vector<GroupPoint>{At(0, 800), At(100, 700), At(100, 500), At(200, 450), At(100, 300)},
+        "Три отпечатка на 100 мкм", false);
+    groups.AddGroup(std::vector<GroupPoint>{At(100, 610), At(100, 615.5f)}, "Два", false);
+
+    const GroupTableView table = BuildGroupTable(groups);
+    const std::vector<QStringList> rows = {
+        {"0", "800,0", ""},
+        {"100", "500,0", "612,8"},
+        {"200", "450,0", ""},
+    };
+    EXPECT_EQ(table.rows, rows);
+
+    const auto series = BuildGroupSeries(groups);
+    for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        const std::vector<ProfilePoint> profile = DepthProfile(groups.Group(g).Points);
+        ASSERT_EQ(series[g].points.size(), profile.size());
+        for (size_t i = 0; i < profile.size(); ++i) {
+            EXPECT_EQ(series[g].points[i].x, float(profile[i].distanceUm));
+            EXPECT_EQ(series[g].points[i].y, float(profile[i].hardnessHv));
+        }
+    }
+    EXPECT_EQ(series[0].points[1].y, 500.0f);
 }
 
 TEST(GroupPage, ControlsFollowTheNumberOfGroups) {

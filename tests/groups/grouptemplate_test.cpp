@@ -85,3 +85,27 @@ TEST(TemplateFile, ChosenNamesGetTheDefaultExtension) {
     };
     for (const auto& c : cases) EXPECT_EQ(WithDefaultExtension(c.chosen, "msk"), c.saved);
 }
+
+TEST(GroupSaveDialog, ProposesTheGroupsNameAsTheFileName) {
+    const struct {
+        const char* what;
+        QString name;
+        QString proposed;  // empty: the folder alone
+    } cases[] = {
+        {"plain", "Сталь 45, закалка", "Сталь 45, закалка.phg"},
+        {"characters no file name may hold", "Вал ф20/30: \"зона\" <1>|*?\\",
+         "Вал ф20_30_ _зона_ _1_____.phg"},
+        {"blanks and trailing dots", "  Образец.. ", "Образец.phg"},
+        {"nothing left", " .. ", ""},
+        {"empty", "", ""},
+        {"too long for a file name", QString(300, QChar(0x0416)),
+         QString(125, QChar(0x0416)) + ".phg"},
+    };
+    const QString folder = QStringLiteral("/app/Groop/Data");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileDialogRequest request = GroupSaveRequest(QStringLiteral("/app"), c.name);
+        EXPECT_EQ(request.title, "Сохранение файла группы");
+        EXPECT_EQ(request.startFolder, c.proposed.isEmpty() ? folder : folder + "/" + c.proposed);
+    }
+}

@@ -28,6 +28,7 @@
 #include "groupspage.h"
 #include "mainformfixture.h"
 #include "modal.h"
+#include "namedchild.h"
 #include "records.h"
 
 namespace {
@@ -48,7 +49,7 @@ class Groups : public ::testing::Test {
         f.folder.Write("Data/Quadratic.dat", Database(records));
         TMainForm& form = f.Start();
         form.show();
-        QTest::mouseClick(form.HVButton, Qt::LeftButton);
+        QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
         return form;
     }
     // Opens the editor with "Группа", lets `steps` work in it, then confirms with "Применить".
@@ -59,7 +60,7 @@ class Groups : public ::testing::Test {
                 QTest::mouseClick(form.FormGroop->Button3, Qt::LeftButton);
             if (form.FormGroop->isVisible()) form.FormGroop->reject();
         });
-        QTest::mouseClick(form.DataPage->ButtonGroop, Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(form.DataPage, "ButtonGroop"), Qt::LeftButton);
     }
     static void MarkUp(TFormGroop& editor, const char* start, const char* step) {
         editor.EditStart->setText(start);
@@ -74,7 +75,8 @@ class Groups : public ::testing::Test {
         return cells;
     }
     static QLineSeries* Series(TMainForm& form, int k) {
-        return static_cast<QLineSeries*>(form.GroupsPage->ChartGroop->chart()->series().at(k));
+        return static_cast<QLineSeries*>(
+            Named<QChartView>(form.GroupsPage, "ChartGroop")->chart()->series().at(k));
     }
 
     MainFormFixture f;
@@ -84,8 +86,8 @@ class Groups : public ::testing::Test {
 
 TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
     TMainForm& form = Start(3);
-    EXPECT_TRUE(form.GroupsPage->StringGridGroop->isHidden());
-    EXPECT_FALSE(form.GroupsPage->ButtonDel->isEnabled());
+    EXPECT_TRUE(Named<QTableWidget>(form.GroupsPage, "StringGridGroop")->isHidden());
+    EXPECT_FALSE(Named<QPushButton>(form.GroupsPage, "ButtonDel")->isEnabled());
     Editor(form, [](TFormGroop& editor) {
         EXPECT_EQ(editor.GroopName->text(), "Группа 1");
         EXPECT_EQ(Column(editor.StringGridGroop, 1), (QStringList{"200,0", "210,0", "220,0"}));
@@ -102,11 +104,12 @@ TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
         editor.CheckBoxSample->setChecked(true);
     });
     ASSERT_EQ(form.Groops.GroupCount(), 2);
-    QTableWidget* page = form.GroupsPage->StringGridGroop;
+    QTableWidget* page = Named<QTableWidget>(form.GroupsPage, "StringGridGroop");
     EXPECT_FALSE(page->isHidden());
     EXPECT_EQ(Column(page, 0), (QStringList{"0", "100", "200", "300"}));
     EXPECT_EQ(Column(page, 1), (QStringList{"200,0", "210,0", "220,0", ""}));
-    EXPECT_EQ(Column(page, 2), (QStringList{"", "200,0", "", "220,0"}));
+    EXPECT_EQ(Column(page, 2), (QStringList{"", "200,0", "", "215,0"}))
+        << "210 and 220 HV at 300 µm show their mean";
     EXPECT_EQ(page->horizontalHeaderItem(2)->text(), "Группа 2");
     EXPECT_EQ(Series(form, 0)->count(), 3);
     EXPECT_EQ(Series(form, 0)->name(), "Группа 1");
@@ -117,13 +120,13 @@ TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
     EXPECT_EQ(Series(form, 2)->count(), 0);
 
     page->setCurrentCell(0, 1);
-    QTest::mouseClick(form.GroupsPage->ButtonDel, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonDel"), Qt::LeftButton);
     EXPECT_EQ(form.Groops.GroupCount(), 1);
     EXPECT_EQ(page->horizontalHeaderItem(1)->text(), "Группа 2");
-    QTest::mouseClick(form.GroupsPage->ButtonClear, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonClear"), Qt::LeftButton);
     EXPECT_EQ(form.Groops.GroupCount(), 0);
     EXPECT_TRUE(page->isHidden());
-    EXPECT_TRUE(form.GroupsPage->ChartGroop->isHidden());
+    EXPECT_TRUE(Named<QChartView>(form.GroupsPage, "ChartGroop")->isHidden());
 }
 
 TEST_F(Groups, ASavedGroupLoadsAgainAfterARestart) {
@@ -138,6 +141,9 @@ TEST_F(Groups, ASavedGroupLoadsAgainAfterARestart) {
         });
         ASSERT_EQ(f.chooser.requests.size(), 1);
         EXPECT_EQ(f.chooser.requests[0].title, "Сохранение файла группы");
+        EXPECT_EQ(f.chooser.requests[0].startFolder,
+                  f.folder.File("Groop/Data/Сталь 45, закалка.phg"))
+            << "the group's name is proposed";
         ASSERT_TRUE(QFile::exists(file)) << "the default extension is added";
     }
     MainFormFixture again;
@@ -145,11 +151,12 @@ TEST_F(Groups, ASavedGroupLoadsAgainAfterARestart) {
     QFile::copy(file, again.folder.File("Groop/Data/профиль.phg"));
     TMainForm& form = again.Start();
     again.chooser.answers.push_back(Chosen({again.folder.File("Groop/Data/профиль.phg")}));
-    QTest::mouseClick(form.GroupsPage->ButtonLoad, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
     EXPECT_EQ(again.chooser.requests[0].title, "Загрузка группы");
     ASSERT_EQ(form.Groops.GroupCount(), 1);
     EXPECT_EQ(form.Groops.Group(0).Name, "Сталь 45, закалка");
-    EXPECT_EQ(Column(form.GroupsPage->StringGridGroop, 0), (QStringList{"50", "75", "100"}));
+    EXPECT_EQ(Column(Named<QTableWidget>(form.GroupsPage, "StringGridGroop"), 0),
+              (QStringList{"50", "75", "100"}));
     EXPECT_TRUE(again.prompter.boxes.isEmpty());
 }
 
@@ -220,7 +227,7 @@ TEST_F(Groups, EightGroupsAreTheLimit) {
     TMainForm& form = Start(1);
     for (int i = 0; i < 8; ++i) Editor(form, [](TFormGroop& editor) { MarkUp(editor, "0", "1"); });
     ASSERT_EQ(form.Groops.GroupCount(), 8);
-    EXPECT_FALSE(form.GroupsPage->ButtonLoad->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(form.GroupsPage, "ButtonLoad")->isEnabled());
     const int boxes = f.prompter.boxes.size();
     Editor(form, [](TFormGroop&) {});
     EXPECT_EQ(form.Groops.GroupCount(), 8);
@@ -258,28 +265,65 @@ TEST_F(Groups, AGroupFileHoldingValuesThatAreNotNumbersIsRefused) {
     form.resize(1300, 760);
     form.show();
     form.PageControl->setCurrentIndex(2);
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
 
     f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/nan.phg")}));
-    QTest::mouseClick(form.GroupsPage->ButtonLoad, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
     EXPECT_EQ(form.Groops.GroupCount(), 0);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("nan.phg"));
 
     f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/good.phg")}));
-    QTest::mouseClick(form.GroupsPage->ButtonLoad, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
     QApplication::processEvents();
     (void)form.grab();  // the chart paints
     EXPECT_EQ(form.Groops.GroupCount(), 1);
     EXPECT_EQ(Series(form, 0)->count(), 1);
 }
 
+TEST_F(Groups, LoadingSeveralFilesKeepsTheSoundOnesAndNamesOnlyTheRefused) {
+    const auto write = [this](const char* file, const char* name, GroupPoint point) {
+        f.folder.Write(QStringLiteral("Groop/Data/") + file,
+                       EncodeGroupFile({name, false, {{210, 50, 0, 50}, point}}));
+    };
+    write("first.phg", "первая", {220, 100, 0, 100});
+    write("nan.phg", "испорчена", {std::numeric_limits<float>::quiet_NaN(), 100, 0, 100});
+    write("second.phg", "вторая", {230, 100, 0, 100});
+    write("negative.phg", "назад", {230, -100, 0, 100});
+    f.folder.Write("Groop/Data/short.phg", QByteArray(1031, 'x'));
+    TMainForm& form = f.Start();
+    form.show();
+
+    f.chooser.answers.push_back(
+        Chosen({f.folder.File("Groop/Data/first.phg"), f.folder.File("Groop/Data/nan.phg"),
+                f.folder.File("Groop/Data/short.phg"), f.folder.File("Groop/Data/second.phg"),
+                f.folder.File("Groop/Data/negative.phg")}));
+    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
+    ASSERT_FALSE(f.prompter.boxes.isEmpty());
+    EXPECT_EQ(f.prompter.boxes.size(), 1) << "one box for the whole load";
+    const QString told = f.prompter.boxes[0].text;
+    EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
+    EXPECT_TRUE(told.contains("nan.phg")) << told.toStdString();
+    EXPECT_TRUE(told.contains("negative.phg")) << told.toStdString();
+    EXPECT_TRUE(told.contains("short.phg")) << told.toStdString();
+    EXPECT_FALSE(told.contains("first.phg")) << told.toStdString();
+    EXPECT_FALSE(told.contains("second.phg")) << told.toStdString();
+
+    ASSERT_EQ(form.Groops.GroupCount(), 2);
+    EXPECT_EQ(form.Groops.Group(0).Name, "первая");
+    EXPECT_EQ(form.Groops.Group(1).Name, "вторая");
+    auto* page = Named<QTableWidget>(form.GroupsPage, "StringGridGroop");
+    EXPECT_FALSE(page->isHidden());
+    EXPECT_EQ(page->columnCount(), 3);
+    EXPECT_EQ(Series(form, 1)->count(), 2);
+}
+
 TEST_F(Groups, AProfileFromTheSurfaceKeepsTheChartFromZeroUp) {
     TMainForm& form = Start(12);
     Editor(form, [](TFormGroop& editor) { MarkUp(editor, "50", "100"); });
     ASSERT_EQ(form.Groops.GroupCount(), 1);
-    QChart* chart = form.GroupsPage->ChartGroop->chart();
+    QChart* chart = Named<QChartView>(form.GroupsPage, "ChartGroop")->chart();
     const auto* x = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).at(0));
     const auto* y = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).at(0));
     EXPECT_GE(x->min(), 0.0);
@@ -297,7 +341,7 @@ TEST_F(Groups, TheChartWritesItsNumbersWithTheDecimalComma) {
     QApplication::processEvents();
     (void)form.grab();
     QStringList numbers;
-    for (QGraphicsItem* item : form.GroupsPage->ChartGroop->scene()->items())
+    for (QGraphicsItem* item : Named<QChartView>(form.GroupsPage, "ChartGroop")->scene()->items())
         if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
             if (text->toPlainText().contains(QRegularExpression("^-?[0-9]+[.,][0-9]+$")))
                 numbers << text->toPlainText();
@@ -316,20 +360,26 @@ TEST_F(Groups, HardeningDepthOfEveryGroupFollowsTheMethodAndIsRemembered) {
     f.folder.Write("Data/Quadratic.dat", profile);
     TMainForm& form = f.Start();
     form.show();
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
     Editor(form, [](TFormGroop& editor) { MarkUp(editor, "100", "200"); });
     Editor(form, [](TFormGroop& editor) { MarkUp(editor, "0", "200"); });
     ASSERT_EQ(form.Groops.GroupCount(), 2);
 
-    DepthPanel& panel = *form.GroupsPage->DepthPanel;
-    EXPECT_EQ(panel.ComboDepthMethod->currentText(), "CHD");
-    EXPECT_EQ(Column(panel.DepthTable, 0), (QStringList{"Группа 1", "Группа 2"}));
-    EXPECT_EQ(Column(panel.DepthTable, 1), (QStringList{"550,0", "550,0"}));
-    EXPECT_EQ(Column(panel.DepthTable, 2), (QStringList{"0,75", "0,65"}));
-    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"750", "650"}));
+    DepthPanel& panel = *Named<DepthPanel>(form.GroupsPage, "DepthPanel");
+    auto* comboDepthMethod = Named<QComboBox>(&panel, "ComboDepthMethod");
+    auto* depthTable = Named<QTableWidget>(&panel, "DepthTable");
+    auto* editCustomLimit = Named<QLineEdit>(&panel, "EditCustomLimit");
+    auto* spinCorePoints = Named<QSpinBox>(&panel, "SpinCorePoints");
+    auto* editChdLimit = Named<QLineEdit>(&panel, "EditChdLimit");
+    EXPECT_EQ(comboDepthMethod->currentText(), "CHD");
+    EXPECT_EQ(Column(depthTable, 0), (QStringList{"Группа 1", "Группа 2"}));
+    EXPECT_EQ(Column(depthTable, 1), (QStringList{"550,0", "550,0"}));
+    EXPECT_EQ(Column(depthTable, 2), (QStringList{"0,75", "0,65"}));
+    EXPECT_EQ(Column(depthTable, 3), (QStringList{"750", "650"}));
     auto overlays = [&form] {
         QList<QLineSeries*> found;
-        for (QAbstractSeries* s : form.GroupsPage->ChartGroop->chart()->series())
+        for (QAbstractSeries* s :
+             Named<QChartView>(form.GroupsPage, "ChartGroop")->chart()->series())
             if (s->objectName() == "DepthOverlay") found << static_cast<QLineSeries*>(s);
         return found;
     };
@@ -342,47 +392,48 @@ TEST_F(Groups, HardeningDepthOfEveryGroupFollowsTheMethodAndIsRemembered) {
     EXPECT_EQ(lines[2]->pen().color(), QColor(0, 128, 0));
 
     // NHD: the core is the mean of the last three points, 516.7 HV, so the limit is 566.7 HV.
-    panel.ComboDepthMethod->setCurrentIndex(2);
-    EXPECT_EQ(Column(panel.DepthTable, 1), (QStringList{"566,7", "566,7"}));
-    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"673", "573"}));
+    comboDepthMethod->setCurrentIndex(2);
+    EXPECT_EQ(Column(depthTable, 1), (QStringList{"566,7", "566,7"}));
+    EXPECT_EQ(Column(depthTable, 3), (QStringList{"673", "573"}));
     EXPECT_EQ(overlays().size(), 4) << "a limit line and a mark per group";
-    EXPECT_TRUE(panel.SpinCorePoints->isVisibleTo(&panel));
-    EXPECT_FALSE(panel.EditChdLimit->isVisibleTo(&panel));
+    EXPECT_TRUE(spinCorePoints->isVisibleTo(&panel));
+    EXPECT_FALSE(editChdLimit->isVisibleTo(&panel));
 
     // A limit typed with a point or a comma.
-    panel.ComboDepthMethod->setCurrentIndex(3);
-    panel.EditCustomLimit->clear();
-    QTest::keyClicks(panel.EditCustomLimit, "600.0");
-    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"540", "440"}));
-    panel.EditCustomLimit->clear();
-    QTest::keyClicks(panel.EditCustomLimit, "650,0");
-    QTest::keyClick(panel.EditCustomLimit, Qt::Key_Return);
-    EXPECT_EQ(Column(panel.DepthTable, 1), (QStringList{"650,0", "650,0"}));
-    EXPECT_EQ(Column(panel.DepthTable, 3), (QStringList{"386", "286"}));
-    panel.EditCustomLimit->clear();
-    QTest::keyClicks(panel.EditCustomLimit, "abc");
-    EXPECT_EQ(Column(panel.DepthTable, 2), (QStringList{"граница не задана", "граница не задана"}));
+    comboDepthMethod->setCurrentIndex(3);
+    editCustomLimit->clear();
+    QTest::keyClicks(editCustomLimit, "600.0");
+    EXPECT_EQ(Column(depthTable, 3), (QStringList{"540", "440"}));
+    editCustomLimit->clear();
+    QTest::keyClicks(editCustomLimit, "650,0");
+    QTest::keyClick(editCustomLimit, Qt::Key_Return);
+    EXPECT_EQ(Column(depthTable, 1), (QStringList{"650,0", "650,0"}));
+    EXPECT_EQ(Column(depthTable, 3), (QStringList{"386", "286"}));
+    editCustomLimit->clear();
+    QTest::keyClicks(editCustomLimit, "abc");
+    EXPECT_EQ(Column(depthTable, 2), (QStringList{"граница не задана", "граница не задана"}));
     EXPECT_EQ(overlays().size(), 0);
-    panel.EditCustomLimit->clear();
-    QTest::keyClicks(panel.EditCustomLimit, "650");
-    QTest::keyClick(panel.EditCustomLimit, Qt::Key_Return);
+    editCustomLimit->clear();
+    QTest::keyClicks(editCustomLimit, "650");
+    QTest::keyClick(editCustomLimit, Qt::Key_Return);
 
-    QTest::mouseClick(form.GroupsPage->ButtonClear, Qt::LeftButton);
-    EXPECT_EQ(panel.DepthTable->rowCount(), 0);
+    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonClear"), Qt::LeftButton);
+    EXPECT_EQ(depthTable->rowCount(), 0);
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
 
     // The method and its limit come back with the program.
     MainFormFixture again;
     again.folder.Write("Config/Depth.cfg", f.folder.Read("Config/Depth.cfg"));
     TMainForm& second = again.Start();
-    EXPECT_EQ(second.GroupsPage->DepthPanel->ComboDepthMethod->currentText(), "своя граница");
-    EXPECT_EQ(second.GroupsPage->DepthPanel->EditCustomLimit->text(), "650");
+    EXPECT_EQ(Named<QComboBox>(second.GroupsPage, "ComboDepthMethod")->currentText(),
+              "своя граница");
+    EXPECT_EQ(Named<QLineEdit>(second.GroupsPage, "EditCustomLimit")->text(), "650");
 }
 
 TEST_F(Groups, ADepthSettingsFileThatCannotBeWrittenIsReported) {
     TMainForm& form = Start(3);
     const FailingDisk disk("Depth.cfg");
-    form.GroupsPage->DepthPanel->ComboDepthMethod->setCurrentIndex(1);
+    Named<QComboBox>(form.GroupsPage, "ComboDepthMethod")->setCurrentIndex(1);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("Depth.cfg"));
