@@ -240,6 +240,21 @@ QByteArray MeasurePage::ShownJpegFile() const {
     return bytes;
 }
 
+void MeasurePage::ShowPicture(const QImage& picture) {
+    if (Auto.Active()) {
+        Auto.Discard();
+        AcceptAutoButton->hide();
+    }
+    Image->ClearPicture();
+    ScrollBox->horizontalScrollBar()->setValue(0);
+    ScrollBox->verticalScrollBar()->setValue(0);
+    shared_.tools.PictureReplaced();
+    shared_.workBitmap = picture;
+    Image->SetPicture(shared_.workBitmap);
+    CentreImage();
+    if (shared_.rulerSettings.mode != 0) DrawRulerOverlay();
+}
+
 void MeasurePage::DropImageEntry(const QString& path) {
     QStringList& paths = shared_.imagePaths;
     int row = ListImage->currentRow();

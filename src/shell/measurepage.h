@@ -70,6 +70,9 @@ class MeasurePage : public QWidget {
     MeasurePage(Shared shared, Services services, QWidget& window, QWidget* parent = nullptr);
 
     void ShowImageFile(const QString& path);
+    // Shows a picture already in memory (a page just scanned into its file) as ShowImageFile
+    // shows a file's.
+    void ShowPicture(const QImage& picture);
     void AddImageFile(const QString& path);
     // Shows the image selected in the list again (a ruler or scale change).
     void ShowSelectedImage();

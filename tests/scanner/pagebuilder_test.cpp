@@ -168,6 +168,31 @@ TEST(PageBuilder, KeepsFramesWithinItsLimit) {
     EXPECT_TRUE(builder.Overfull());
 }
 
+// While a page arrives, the one before may be held by its writer and the one before that by the
+// picture shown: a page let go is written again even while the two after it are still held.
+TEST(PageBuilder, ReusesAPageLetGoWhileLaterOnesAreHeld) {
+    PageBuilder builder;
+    const auto page = [&builder](SANE_Byte value) {
+        EXPECT_TRUE(builder.BeginFrame(Frame(SANE_FRAME_GRAY, 8, 2, 1, 2, true)));
+        const SANE_Byte data[] = {value, value};
+        builder.Append(data, 2);
+        builder.EndFrame();
+        return builder.TakeImage();
+    };
+    QImage first = page(10);
+    const QImage second = page(20);
+    const QImage third = page(30);
+    const uchar* memory = first.constBits();
+    first = QImage();
+    // Takes the memory just let go, unless the builder still holds it.
+    const QImage other(2, 1, QImage::Format_RGB32);
+    const QImage fourth = page(40);
+    EXPECT_EQ(fourth.constBits(), memory);
+    EXPECT_EQ(Pixels(second), "20,20,20 20,20,20");
+    EXPECT_EQ(Pixels(third), "30,30,30 30,30,30");
+    EXPECT_EQ(Pixels(fourth), "40,40,40 40,40,40");
+}
+
 TEST(PageBuilder, NextPageReusesMemoryOnlyWhenThePreviousPageIsLetGo) {
     PageBuilder builder;
     const auto page = [&builder](SANE_Frame format, SANE_Byte value, bool last = true) {

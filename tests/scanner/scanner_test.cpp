@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <memory>
 
 #include "imagefiles.h"
@@ -33,7 +34,9 @@ class ScannerRun : public ::testing::Test {
             images.push_back(bitmap);
             return bool(SaveImageFile(bitmap, path));
         };
-        hooks.pageWritten = [this](const QString& path) { written << QFileInfo(path).fileName(); };
+        hooks.pageWritten = [this](const QString& path, const QImage&) {
+            written << QFileInfo(path).fileName();
+        };
         return RunAcquisition(scanner, hooks);
     }
 
@@ -233,8 +236,70 @@ TEST_F(ScannerRun, PageThatCannotBeWrittenEndsTheRun) {
     EXPECT_EQ(written, (QStringList{"page0.bmp", "page1.bmp"}));
     EXPECT_EQ(result.error, QStringLiteral("Не удалось записать файл:\n") +
                                 QDir::toNativeSeparators(out.filePath("page2.bmp")));
-    EXPECT_EQ(api.starts, 3) << "no page is asked for after the failure";
+    // The page after the one that failed was being read while it was written: it is dropped, and
+    // none is asked for after it.
+    EXPECT_EQ(api.starts, 4);
+    EXPECT_EQ(named, 3) << "the dropped page gets no name";
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("page2.bmp")));
     EXPECT_EQ(api.closes, 1);
+}
+
+// Without a save hook the run's own writer writes each page while the next is read: every file
+// holds its own page, and the page listed with a name is the one in that file.
+TEST_F(ScannerRun, EachFileHoldsItsPageWrittenWhileTheNextWasRead) {
+    Configure("mode Color");
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    scanner.SetChoice({"test:0", kFeeder, {}, 0});
+    const char* pictures[] = {"Grid", "Color pattern", "Solid black"};
+    api.beforeStart = [&](SANE_Handle handle, int start) {
+        EXPECT_TRUE(api.SetOption(handle, "test-picture", pictures[(start - 1) % 3]));
+    };
+    std::vector<std::pair<QString, QImage>> listed;
+    ScanRunHooks hooks;
+    hooks.nextFileName = [&] { return out.filePath(QStringLiteral("page%1.bmp").arg(named++)); };
+    hooks.pageWritten = [&](const QString& path, const QImage& page) {
+        listed.emplace_back(path, page);
+    };
+    const ScanRunResult result = RunAcquisition(scanner, hooks);
+    EXPECT_EQ(result.pages, 10);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    ASSERT_EQ(listed.size(), 10u);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listed[i].first, out.filePath(QStringLiteral("page%1.bmp").arg(i)));
+        EXPECT_TRUE(LoadImageFile(listed[i].first) == listed[i].second);
+        EXPECT_TRUE(listed[i].second == listed[i % 3].second);
+    }
+    EXPECT_FALSE(listed[0].second == listed[1].second);
+    EXPECT_FALSE(listed[1].second == listed[2].second);
+}
+
+// A page whose file cannot be written (the disk full as it is renamed into place) ends the run,
+// naming the file and why; the pages before stay, and nothing is left of the failed one.
+TEST_F(ScannerRun, PageThatTheWriterCannotWriteEndsTheRunWithTheReason) {
+    Configure();
+    ObservedSaneApi api;
+    Scanner scanner(api);
+    scanner.SetChoice({"test:0", kFeeder, {}, 0});
+    const QString failing = out.filePath("page2.jpg");
+    SetFileFaultHook([&](FileStep step, const QString& path) {
+        return step == FileStep::Rename && path == failing ? ENOSPC : 0;
+    });
+    QStringList listed;
+    ScanRunHooks hooks;
+    hooks.nextFileName = [&] { return out.filePath(QStringLiteral("page%1.jpg").arg(named++)); };
+    hooks.pageWritten = [&](const QString& path, const QImage&) { listed << path; };
+    const ScanRunResult result = RunAcquisition(scanner, hooks);
+    SetFileFaultHook({});
+    EXPECT_EQ(result.pages, 2);
+    EXPECT_EQ(listed, (QStringList{out.filePath("page0.jpg"), out.filePath("page1.jpg")}));
+    EXPECT_EQ(result.error, QStringLiteral("Не удалось записать файл:\n") +
+                                QDir::toNativeSeparators(failing) + '\n' + FileErrorText(ENOSPC));
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"page0.jpg", "page1.jpg"}));
+    EXPECT_EQ(api.closes, 1);
+    EXPECT_FALSE(scanner.Busy());
 }
 
 TEST_F(ScannerRun, SessionOpensAtFirstUseOnceForManyRuns) {

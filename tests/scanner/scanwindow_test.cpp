@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "imagefiles.h"
 #include "mainformfixture.h"
 #include "modal.h"
 #include "sanetestconfig.h"
@@ -68,14 +69,14 @@ TEST_F(ScanWindow, OperatorChoosesTheFeederAndScansTenNumberedPages) {
         dialog->ResolutionBox->setCurrentText("75");
         QTest::mouseClick(dialog->ApplyButton, Qt::LeftButton);
     });
-    form.TwainSetupItem->trigger();
+    form.MainToolBar->TwainSetupItem->trigger();
     EXPECT_EQ(devicesListed,
               (QStringList{"Noname frontend-tester (test:0)", "Noname frontend-tester (test:1)"}));
     EXPECT_EQ(form.Scanning->Scanner().Choice().device, "test:1");
     EXPECT_EQ(form.Scanning->Scanner().Choice().source, kFeeder);
     EXPECT_EQ(form.Scanning->Scanner().Choice().resolutionDpi, 75);
 
-    form.ScanerBnt->click();
+    form.MainToolBar->ScanerBnt->click();
 
     QStringList expected;
     for (int i = 0; i < 10; ++i) expected << QStringLiteral("NewImage%1.jpg").arg(i);
@@ -86,12 +87,12 @@ TEST_F(ScanWindow, OperatorChoosesTheFeederAndScansTenNumberedPages) {
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_EQ(form.ListImage->currentRow(), 9);
     EXPECT_EQ(form.ScanCounter, 10);
-    // 40 x 30 mm at 75 dpi, shown as decoded from its file.
+    // 40 x 30 mm at 75 dpi, shown.
     EXPECT_NEAR(form.WorkBitmap.width(), 118, 1);
     EXPECT_NEAR(form.WorkBitmap.height(), 89, 1);
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_TRUE(form.RemButton->isEnabled());
-    EXPECT_TRUE(form.RemAllButton->isEnabled());
+    EXPECT_TRUE(form.MainToolBar->RemButton->isEnabled());
+    EXPECT_TRUE(form.MainToolBar->RemAllButton->isEnabled());
     EXPECT_EQ(enabledDuringRun, QList<bool>(10, false))
         << "the window accepts no input during the run";
     EXPECT_EQ(progressShown, QList<bool>(10, true));
@@ -109,18 +110,18 @@ TEST_F(ScanWindow, OperatorChoosesTheFeederAndScansTenNumberedPages) {
         dialog->SourceBox->setCurrentText("Flatbed");
         QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
     });
-    form.TwainSetupItem->trigger();
+    form.MainToolBar->TwainSetupItem->trigger();
     EXPECT_EQ(form.Scanning->Scanner().Choice().source, kFeeder);
 }
 
 TEST_F(ScanWindow, WithoutAutoNumberingEveryPageReplacesTheSameFile) {
     TMainForm& form = Start();
     form.ScanCounter = 5;
-    form.AutoNumberItem->trigger();
-    ASSERT_FALSE(form.AutoNumberItem->isChecked());
+    form.MainToolBar->AutoNumberItem->trigger();
+    ASSERT_FALSE(form.MainToolBar->AutoNumberItem->isChecked());
     EXPECT_EQ(form.ScanCounter, 0);
     UseFeeder(form);
-    form.ScanerBnt->click();
+    form.MainToolBar->ScanerBnt->click();
     EXPECT_EQ(Names(form), QStringList(10, "NewImage.jpg"));
     EXPECT_EQ(form.ScanCounter, 10);
     EXPECT_EQ(QDir(f.folder.File("Image")).entryList(QDir::Files), QStringList{"NewImage.jpg"});
@@ -130,10 +131,28 @@ TEST_F(ScanWindow, FlatbedGivesOnePageAsABitmapWhenChosen) {
     TMainForm& form = Start();
     form.ScanFilePath = f.folder.File("Image/Скан.bmp");
     form.ScanFileType = 1;
-    form.ScanerBnt->click();
+    form.MainToolBar->ScanerBnt->click();
     EXPECT_EQ(Names(form), QStringList{"Скан0.bmp"});
     EXPECT_TRUE(QFileInfo::exists(f.folder.File("Image/Скан0.bmp")));
     EXPECT_EQ(form.ScanCounter, 1);
+}
+
+// The page shown is the page as scanned, not what its JPEG file decodes to.
+TEST_F(ScanWindow, PageIsShownAsScannedNotDecodedFromItsFile) {
+    TMainForm& form = Start("test-picture Grid");
+    form.ScanFilePath = f.folder.File("Image/Скан.bmp");
+    form.ScanFileType = 1;
+    form.MainToolBar->ScanerBnt->click();
+    const QImage scanned = LoadImageFile(f.folder.File("Image/Скан0.bmp"));
+    ASSERT_FALSE(scanned.isNull());
+    form.ScanFileType = 2;
+    form.MainToolBar->ScanerBnt->click();
+    ASSERT_EQ(form.ImagePathList,
+              (QStringList{f.folder.File("Image/Скан0.bmp"), f.folder.File("Image/Скан1.jpg")}));
+    EXPECT_EQ(form.ListImage->currentRow(), 1);
+    EXPECT_TRUE(form.WorkBitmap == scanned);
+    EXPECT_FALSE(LoadImageFile(f.folder.File("Image/Скан1.jpg")) == scanned)
+        << "a grid does not come back unchanged from a JPEG";
 }
 
 TEST_F(ScanWindow, CancelFromTheProgressWindowKeepsThePagesWritten) {
@@ -145,7 +164,7 @@ TEST_F(ScanWindow, CancelFromTheProgressWindowKeepsThePagesWritten) {
                 QTest::mouseClick(form.Scanning->Progress->CancelButton, Qt::LeftButton);
             });
     });
-    form.ScanerBnt->click();
+    form.MainToolBar->ScanerBnt->click();
     EXPECT_EQ(Names(form), (QStringList{"NewImage0.jpg", "NewImage1.jpg"}));
     EXPECT_EQ(form.ScanCounter, 2);
     EXPECT_TRUE(form.isEnabled());
@@ -153,7 +172,7 @@ TEST_F(ScanWindow, CancelFromTheProgressWindowKeepsThePagesWritten) {
     EXPECT_FALSE(form.Scanning->Scanner().Busy());
 
     // The scanner is ready for the next run.
-    form.ScanerBnt->click();
+    form.MainToolBar->ScanerBnt->click();
     EXPECT_GT(form.ListImage->count(), 2);
 }
 
@@ -166,7 +185,7 @@ TEST_F(ScanWindow, BackendErrorInTheMiddleShowsWhyAndKeepsEarlierPages) {
     };
     form.Scanning = std::make_unique<ScanAcquisition>(&form, std::move(api));
     UseFeeder(form);
-    form.ScanerBnt->click();
+    form.MainToolBar->ScanerBnt->click();
     EXPECT_EQ(Names(form), (QStringList{"NewImage0.jpg", "NewImage1.jpg", "NewImage2.jpg"}));
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
@@ -178,11 +197,11 @@ TEST_F(ScanWindow, BackendErrorInTheMiddleShowsWhyAndKeepsEarlierPages) {
 
 TEST_F(ScanWindow, PageThatCannotBeWrittenEndsTheRunWithTheFileNamed) {
     TMainForm& form = Start();
-    form.RemButton->setEnabled(false);
-    form.RemAllButton->setEnabled(false);
+    form.MainToolBar->RemButton->setEnabled(false);
+    form.MainToolBar->RemAllButton->setEnabled(false);
     form.ScanFilePath = f.folder.File("Нет такой папки/NewImage.jpg");
     UseFeeder(form);
-    form.ScanerBnt->click();
+    form.MainToolBar->ScanerBnt->click();
     EXPECT_EQ(form.ListImage->count(), 0);
     EXPECT_EQ(form.ScanCounter, 0);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
@@ -192,7 +211,7 @@ TEST_F(ScanWindow, PageThatCannotBeWrittenEndsTheRunWithTheFileNamed) {
                   QDir::toNativeSeparators(f.folder.File("Нет такой папки/NewImage0.jpg")) +
                   "\nФайл или папка не найдены");
     EXPECT_TRUE(form.isEnabled());
-    EXPECT_FALSE(form.RemButton->isEnabled())
+    EXPECT_FALSE(form.MainToolBar->RemButton->isEnabled())
         << "an empty list leaves the close buttons as they were";
     EXPECT_FALSE(form.Scanning->Scanner().Busy());
 }

@@ -1,5 +1,6 @@
 #include "pagebuilder.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -30,6 +31,23 @@ inline uint8_t Sample(const SANE_Byte* line, int index, int depth, bool gray) {
             return set != gray ? 255 : 0;
         }
     }
+}
+
+// Red, green, blue bytes into 24-bit colour words, four pixels (three words read as big-endian
+// numbers) at a time.
+void RgbToWords(const SANE_Byte* line, QRgb* out, int width) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, line += 12) {
+        const uint32_t a = qFromBigEndian<uint32_t>(line);      // R0 G0 B0 R1
+        const uint32_t b = qFromBigEndian<uint32_t>(line + 4);  // G1 B1 R2 G2
+        const uint32_t c = qFromBigEndian<uint32_t>(line + 8);  // B2 R3 G3 B3
+        out[x] = 0xff000000u | (a >> 8);
+        out[x + 1] = 0xff000000u | ((a & 0xffu) << 16) | (b >> 16);
+        out[x + 2] = 0xff000000u | ((b & 0xffffu) << 8) | (c >> 24);
+        out[x + 3] = 0xff000000u | (c & 0xffffffu);
+    }
+    for (; x < width; ++x, line += 3)
+        out[x] = 0xff000000u | (uint32_t(line[0]) << 16) | (uint32_t(line[1]) << 8) | line[2];
 }
 
 }  // namespace
@@ -78,12 +96,21 @@ void PageBuilder::Append(const SANE_Byte* data, size_t size) {
 }
 
 QImage PageBuilder::TakeImage() {
-    // The builder keeps its own reference: once the receiver lets go of the page, the next page of
-    // the same size is written into the same memory instead of fresh pages of the address space.
+    // The builder keeps its own reference: once the receivers let go of the page, a later page of
+    // the same size is written into the same memory instead of fresh pages of the address space
+    // (which cost more to fault in than the page costs to convert).
     QImage page = image_;
+    taken_[nextTaken_].swap(image_);
+    image_ = QImage();
+    nextTaken_ = (nextTaken_ + 1) % kKeptPages;
     frames_ = 0;
     size_ = 0;
     return page;
+}
+
+void PageBuilder::ForgetPages() {
+    for (QImage& page : taken_) page = QImage();
+    image_ = QImage();
 }
 
 void PageBuilder::EndFrame() {
@@ -94,8 +121,16 @@ void PageBuilder::EndFrame() {
     const bool first = frames_ == 0;
     if (first) {
         const QSize size(width, std::max(height, 1));
-        if (image_.size() != size || !image_.isDetached())
-            image_ = QImage(size, QImage::Format_RGB32);
+        if (image_.size() != size || !image_.isDetached()) {
+            image_ = QImage();
+            for (QImage& page : taken_) {
+                if (page.size() == size && page.isDetached()) {
+                    image_.swap(page);
+                    break;
+                }
+            }
+            if (image_.isNull()) image_ = QImage(size, QImage::Format_RGB32);
+        }
     }
     const int rows = std::min(received, image_.height());
     if (first) {
@@ -117,9 +152,7 @@ void PageBuilder::EndFrame() {
                 break;
             case SANE_FRAME_RGB:
                 if (depth == 8) {
-                    for (int x = 0; x < width; ++x, line += 3)
-                        out[x] = 0xff000000u | (uint32_t(line[0]) << 16) |
-                                 (uint32_t(line[1]) << 8) | line[2];
+                    RgbToWords(line, out, width);
                 } else {
                     for (int x = 0; x < width; ++x)
                         out[x] = qRgb(Sample(line, 3 * x, depth, false),

@@ -39,8 +39,11 @@ class PageBuilder {
     // The page so far (a null image before the first frame ends).
     const QImage& Image() const { return image_; }
     // Hands the page over and gets ready for the next one. The receive buffer is kept, and so is
-    // the page's memory, reused for the next page of the same size once the receiver has let go.
+    // the memory of the last pages handed over: a new page of the same size is written into one
+    // of them whose receivers have all let go.
     QImage TakeImage();
+    // Lets go of the pages handed over (their receivers keep theirs).
+    void ForgetPages();
     // The format and depth of the first frame: what the page was before conversion.
     SANE_Frame SourceFormat() const { return sourceFormat_; }
     int SourceDepth() const { return sourceDepth_; }
@@ -52,6 +55,10 @@ class PageBuilder {
     size_t size_ = 0;
     size_t capacity_ = 0;
     QImage image_;
+    // The pages handed over last: a writer, the list and the picture shown may each still hold one.
+    static constexpr int kKeptPages = 3;
+    QImage taken_[kKeptPages];
+    int nextTaken_ = 0;
     SANE_Frame sourceFormat_ = SANE_FRAME_GRAY;
     int sourceDepth_ = 8;
     int frames_ = 0;

@@ -28,8 +28,8 @@ ScanRunResult ScanAcquisition::Acquire(const ScanRunHooks& hooks) {
     scanner_->SetProgress([this](int page, qint64 bytes) { Progress->Update(page, bytes); });
     ScanRunHooks withProgress = hooks;
     const auto pageWritten = hooks.pageWritten;
-    withProgress.pageWritten = [this, pageWritten](const QString& path) {
-        if (pageWritten) pageWritten(path);
+    withProgress.pageWritten = [this, pageWritten](const QString& path, const QImage& page) {
+        if (pageWritten) pageWritten(path, page);
         QCoreApplication::processEvents();  // let the shown page be painted
     };
     const ScanRunResult result = RunAcquisition(*scanner_, withProgress);

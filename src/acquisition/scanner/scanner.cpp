@@ -416,6 +416,7 @@ void Scanner::EndAcquisition() {
     }
     multi_ = false;
     finished_ = true;
+    builder_.ForgetPages();
 }
 
 void Scanner::Cancel() {

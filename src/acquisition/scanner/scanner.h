@@ -96,6 +96,7 @@ class Scanner {
     void SetProgress(std::function<void(int page, qint64 bytes)> progress) {
         progress_ = std::move(progress);
     }
+    const std::function<void(int page, qint64 bytes)>& Progress() const { return progress_; }
 
     // Multi-image transfer: when on and the chosen source is a feeder, pages go on until the
     // feeder is empty; otherwise a run gives one page. Switching it on begins a run.
@@ -115,6 +116,8 @@ class Scanner {
 
     // Stops the scan under way (sane_cancel); the page being read is dropped and the run ends.
     void Cancel();
+    // Whether Cancel was called in this run.
+    bool CancelRequested() const { return cancelled_; }
     bool Busy() const { return handle_ != nullptr; }
 
   private:
