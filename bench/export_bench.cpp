@@ -1,7 +1,8 @@
 // Exporting 100,000 square-pyramid results to CSV: DataPage's "Экспорт в CSV…" from the click to
 // the file on disk (reading the database and its journal, the table, the statistics, the text, the
-// safe write with its sync) against writing the same bytes with one fwrite. Printed for a database
-// without a journal and for one whose every record has its journal line. Never fails on timing.
+// safe write with its sync) against writing the same bytes with one fwrite and an fsync (and with
+// the fwrite alone). Printed for a database without a journal and for one whose every record has
+// its journal line. Never fails on timing.
 
 #include <unistd.h>
 
@@ -118,7 +119,7 @@ void Run(const char* what, DataPage& page, const QString& output, int runs) {
                 bench::Median(text), bench::Median(write));
     const double o = bench::Median(ours), b = bench::Median(bare), s = bench::Median(bareSynced);
     std::printf("  export %.1f ms | one fwrite %.1f ms | fwrite + fsync %.1f ms\n", o, b, s);
-    std::printf("  ratio to one fwrite %.2f (goal <= 3) | to fwrite + fsync %.2f\n", o / b, o / s);
+    std::printf("  ratio to fwrite + fsync %.2f (goal <= 3) | to one fwrite %.2f\n", o / s, o / b);
 }
 
 }  // namespace

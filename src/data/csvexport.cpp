@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "csvtext.h"
 
@@ -23,72 +25,126 @@ QString Comma(double value, char format, int precision) {
     return QString::number(value, format, precision).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// The sample standard deviation of the values, sqrt(sum((v - mean)^2) / (n - 1)), in doubles; 0
+// for a single value.
+float SampleDeviation(const std::vector<float>& values) {
+    const size_t n = values.size();
+    if (n < 2) return 0.0f;
+    double sum = 0;
+    for (float v : values) sum += v;
+    const double mean = sum / double(n);
+    double squares = 0;
+    for (float v : values) squares += (v - mean) * (v - mean);
+    return float(std::sqrt(squares / double(n - 1)));
+}
+
+// The most characters a value of the column takes with one decimal and a decimal comma.
+int WidestTenths(const std::vector<float>& column) {
+    // The largest magnitude by its bits, which order magnitudes as the values do, NaN and the
+    // infinities above all others; a loop the compiler runs several values at a time.
+    int32_t largest = 0;
+    for (float v : column) {
+        int32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        largest = std::max(largest, bits & 0x7fffffff);
+    }
+    float magnitude;
+    std::memcpy(&magnitude, &largest, sizeof magnitude);
+    if (!(magnitude < 1e15f)) return kMaxDecimalChars;
+    int digits = 1;
+    for (double limit = 10; limit <= magnitude; limit *= 10) ++digits;
+    // A sign, the digits and one more where rounding carries, the comma, the decimal.
+    return 1 + digits + 1 + 1 + 1;
+}
+
 }  // namespace
 
 QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalMatch& journal,
                       const ExportHeader& header) {
     const QStringList journalHeaders = JournalHeaders(kind);
-    QByteArray out;
-    out += "\xEF\xBB\xBF";
-    AppendLine(out, {header.title});
+    // The few lines above and below the results are made first; the results are then written
+    // once, straight into the one buffer that takes the whole text.
+    QByteArray head;
+    head += "\xEF\xBB\xBF";
+    AppendLine(head, {header.title});
     if (header.loadKgf)
-        AppendLine(out, {QStringLiteral("Нагрузка, кгс"), Comma(*header.loadKgf, 'f', 3)});
+        AppendLine(head, {QStringLiteral("Нагрузка, кгс"), Comma(*header.loadKgf, 'f', 3)});
     if (header.umPerPixel)
-        AppendLine(out, {QStringLiteral("Шкала"), header.scaleName,
-                         Comma(*header.umPerPixel, 'g', 7), QStringLiteral("мкм/пиксель")});
+        AppendLine(head, {QStringLiteral("Шкала"), header.scaleName,
+                          Comma(*header.umPerPixel, 'g', 7), QStringLiteral("мкм/пиксель")});
     if (header.ballMm)
-        AppendLine(out, {QStringLiteral("Шарик, мм"), Comma(*header.ballMm, 'g', 6)});
-    AppendLine(out, {QStringLiteral("Конвертация"),
-                     header.conversion.isEmpty() ? QStringLiteral("нет") : header.conversion});
-    AppendLine(out, {QStringLiteral("Дата экспорта"),
-                     header.exportedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))});
-    out += "\r\n";
-
+        AppendLine(head, {QStringLiteral("Шарик, мм"), Comma(*header.ballMm, 'g', 6)});
+    AppendLine(head, {QStringLiteral("Конвертация"),
+                      header.conversion.isEmpty() ? QStringLiteral("нет") : header.conversion});
+    AppendLine(head, {QStringLiteral("Дата экспорта"),
+                      header.exportedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))});
+    head += "\r\n";
     for (qsizetype c = 0; c < view.headers.size(); ++c) {
-        if (c) out += ';';
-        AppendField(out, view.headers[c]);
+        if (c) head += ';';
+        AppendField(head, view.headers[c]);
     }
     for (const QString& title : journalHeaders) {
-        out += ';';
-        AppendField(out, title);
+        head += ';';
+        AppendField(head, title);
     }
-    out += "\r\n";
-    // The rows are written straight into room made for the longest they can be.
+    head += "\r\n";
+
+    QByteArray tail = "\r\n";
+    AppendLine(tail, {QStringLiteral("Параметр"), QStringLiteral("Среднее"), QStringLiteral("Откл"),
+                      QStringLiteral("Мин"), QStringLiteral("Макс"), QStringLiteral("СКО")});
+    for (qsizetype s = 0; s < view.statLabels.size(); ++s) {
+        AppendField(tail, view.statLabels[s]);
+        if (const std::optional<ColumnStats>& stats = view.stats[s]) {
+            const float spread = SampleDeviation(view.columns[size_t(view.statColumns[size_t(s)])]);
+            for (float value :
+                 {stats->mean, stats->deviation, stats->minimum, stats->maximum, spread}) {
+                tail += ';';
+                AppendDecimalComma(tail, value, 1);
+            }
+        } else {
+            tail += ";;;;;";
+        }
+        tail += "\r\n";
+    }
+    tail += "\r\n";
+    AppendLine(tail, {QStringLiteral("Всего измерений"), QString::number(view.count)});
+
+    // Room for the longest the rows can be: the number, each value as wide as the widest of its
+    // column can be written, the journal's text or its empty fields, the line end.
     const size_t columns = view.columns.size();
     const qsizetype journalFields = journalHeaders.size();
-    // A tight bound keeps the buffer small enough to be reused from one export to the next.
-    qsizetype valueRoom = 0;
-    for (const std::vector<float>& column : view.columns) {
-        float largest = 0;
-        bool finite = true;
-        for (float v : column) {
-            finite = finite && std::isfinite(v);
-            largest = std::max(largest, std::fabs(v));
-        }
-        int digits = 1;
-        for (double limit = 10; limit <= largest && digits < kMaxDecimalChars; limit *= 10)
-            ++digits;
-        // ";", a sign, the digits (one more where rounding carries), ",", a decimal.
-        valueRoom += finite && largest < 1e15f ? 1 + 1 + digits + 1 + 2 : 1 + kMaxDecimalChars;
+    qsizetype rowRoom = 20 + std::max<qsizetype>(journalFields, 1) + 2;
+    std::vector<const float*> values(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        rowRoom += 1 + WidestTenths(view.columns[c]);
+        values[c] = view.columns[c].data();
     }
-    qsizetype room = 0;
-    for (size_t r = 0; r < view.count; ++r)
-        room += 20 + valueRoom + journalFields + 2 + ShownJournalText(kind, journal, r).size();
-    const qsizetype start = out.size();
-    out.resize(start + room);
-    char* p = out.data() + start;
+    qsizetype room = head.size() + qsizetype(view.count) * rowRoom + tail.size();
+    for (size_t r = 0; r < view.count; ++r) room += ShownJournalText(kind, journal, r).size();
+
+    // The buffer of the export before, once its bytes are let go: a fresh one of many megabytes
+    // costs more to fault in than its text costs to write.
+    thread_local QByteArray kept;
+    if (!kept.isDetached() || kept.capacity() < room) kept = QByteArray();
+    kept.resize(room);
+    QByteArray& out = kept;
+    char* p = std::copy_n(head.constData(), head.size(), out.data());
+    // The row number, counted up as text.
+    char number[24];
+    char* const numberEnd = number + sizeof number;
+    char* numberStart = numberEnd - 1;
+    *numberStart = '0';
     for (size_t r = 0; r < view.count; ++r) {
-        uint64_t number = r + 1;
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + number % 10);
-            number /= 10;
-        } while (number);
-        while (n) *p++ = digits[--n];
+        char* digit = numberEnd - 1;
+        while (digit >= numberStart && *digit == '9') *digit-- = '0';
+        if (digit < numberStart)
+            *--numberStart = '1';
+        else
+            ++*digit;
+        for (const char* d = numberStart; d != numberEnd; ++d) *p++ = *d;
         for (size_t c = 0; c < columns; ++c) {
             *p++ = ';';
-            p = PutDecimalComma(p, view.columns[c][r], 1);
+            p = PutTenthsComma(p, values[c][r]);
         }
         const QByteArrayView text = ShownJournalText(kind, journal, r);
         *p++ = ';';
@@ -100,24 +156,7 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
         *p++ = '\r';
         *p++ = '\n';
     }
+    p = std::copy_n(tail.constData(), tail.size(), p);
     out.resize(p - out.constData());
-    out += "\r\n";
-
-    AppendLine(out, {QStringLiteral("Параметр"), QStringLiteral("Среднее"), QStringLiteral("Откл"),
-                     QStringLiteral("Мин"), QStringLiteral("Макс")});
-    for (qsizetype s = 0; s < view.statLabels.size(); ++s) {
-        AppendField(out, view.statLabels[s]);
-        if (const std::optional<ColumnStats>& stats = view.stats[s]) {
-            for (float value : {stats->mean, stats->deviation, stats->minimum, stats->maximum}) {
-                out += ';';
-                AppendDecimalComma(out, value, 1);
-            }
-        } else {
-            out += ";;;;";
-        }
-        out += "\r\n";
-    }
-    out += "\r\n";
-    AppendLine(out, {QStringLiteral("Всего измерений"), QString::number(view.count)});
     return out;
 }

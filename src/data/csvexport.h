@@ -25,8 +25,9 @@ inline const QString kExportFilter = QStringLiteral("Таблица CSV (*.csv)|
 
 // A method's results as a UTF-8 CSV file (with its byte-order mark) for a spreadsheet: the header
 // block, an empty line, the results table with the journal fields of each record after its values
-// (empty where the journal has none), an empty line, the statistics table and the count. Values
-// have one decimal, as the grids show them, with a decimal comma; fields are separated by
-// semicolons.
+// (empty where the journal has none), an empty line, the statistics table and the count. The
+// statistics table has the grid's rows and columns (mean, deviation of the mean, minimum, maximum)
+// and, last, "СКО": the sample standard deviation of the column's values. Values have one decimal,
+// as the grids show them, with a decimal comma; fields are separated by semicolons.
 QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalMatch& journal,
                       const ExportHeader& header);

@@ -41,36 +41,6 @@ QStringList SplitCsvLine(const QString& line) {
     return fields;
 }
 
-namespace {
-
-// The value rounded to `decimals` with a decimal comma, the divisor being 10^decimals, for values
-// whose scaled magnitude fits 64 bits; nullptr otherwise.
-template <uint64_t Divisor>
-char* PutFixed(char* p, float value, int decimals) {
-    const double scaled = std::round(static_cast<double>(value) * static_cast<double>(Divisor));
-    if (std::fabs(scaled) >= 9.0e18) return nullptr;
-    const auto units = static_cast<int64_t>(scaled);
-    const uint64_t magnitude = units < 0 ? uint64_t(0) - uint64_t(units) : uint64_t(units);
-    if (units < 0) *p++ = '-';
-    char digits[24];
-    int n = 0;
-    uint64_t whole = magnitude / Divisor;
-    do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n) *p++ = digits[--n];
-    *p++ = ',';
-    uint64_t fraction = magnitude % Divisor;
-    for (int i = decimals - 1; i >= 0; --i) {
-        p[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    return p + decimals;
-}
-
-}  // namespace
-
 void AppendDecimalComma(QByteArray& out, float value, int decimals) {
     char text[kMaxDecimalChars];
     out.append(text, PutDecimalComma(text, value, decimals) - text);
@@ -80,9 +50,9 @@ char* PutDecimalComma(char* p, float value, int decimals) {
     if (std::isnan(value)) return std::copy_n("nan", 3, p);
     if (std::isinf(value)) return value < 0 ? std::copy_n("-inf", 4, p) : std::copy_n("inf", 3, p);
     decimals = decimals < 0 ? 0 : decimals > 6 ? 6 : decimals;
-    // One decimal, as the tables have it, divides by a constant.
-    if (decimals == 1)
-        if (char* end = PutFixed<10>(p, value, 1)) return end;
+    // One decimal, as the tables have it.
+    if (decimals == 1 && std::fabs(static_cast<double>(value) * 10.0) < 9.0e18)
+        return PutTenthsComma(p, value);
     static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const uint64_t divisor = kPowers[decimals];
     // A float times a power of ten up to 1e6 is exact in a double, so ties round as written.

@@ -25,8 +25,9 @@ QByteArray Fixture(const char* name) {
 
 // The exported numbers must read as the grid shows them, whatever the program's locale.
 TEST(CsvText, NumbersAreThoseOfTheGridWithADecimalComma) {
-    const float values[] = {0.0f,    0.05f,  0.25f, -0.04f, -2.25f,     206.04f,
-                            1234.5f, 99.95f, 1e10f, -1e-7f, 16777216.0f};
+    const float values[] = {0.0f,        0.05f, 0.25f,  -0.04f, -2.25f, 206.04f,   1234.5f,
+                            99.95f,      1e10f, -1e-7f, 9.96f,  -9.96f, -0.25f,    0.45f,
+                            16777216.0f, 8e17f, -9e17f, 1e18f,  -3e20f, 123456.75f};
     for (float value : values) {
         for (int decimals : {0, 1, 3, 6}) {
             QByteArray out;
@@ -100,16 +101,68 @@ TEST(CsvExport, HeaderBlockResultsWithTheirJournalAndStatistics) {
         "\"C:\\снимки\\a;1.bmp\";4 вершины",
         "3;29,0;29,1;28,9;220,0;22,0;;;;;;",
         "",
-        "Параметр;Среднее;Откл;Мин;Макс",
-        "Dсред, мкм;29,7;0,4;29,0;30,3",
-        "Dмакс, мкм;29,8;0,4;29,1;30,5",
-        "Dмин, мкм;29,5;0,3;28,9;30,1",
-        "HRC;21,0;0,6;20,0;22,0",
+        "Параметр;Среднее;Откл;Мин;Макс;СКО",
+        "Dсред, мкм;29,7;0,4;29,0;30,3;0,7",
+        "Dмакс, мкм;29,8;0,4;29,1;30,5;0,7",
+        "Dмин, мкм;29,5;0,3;28,9;30,1;0,6",
+        "HRC;21,0;0,6;20,0;22,0;1,0",
         "",
         "Всего измерений;3",
         "",
     };
     EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+// Every value of a row as the grid shows it, whatever its column holds besides: values that carry
+// into one more digit, values too large for the usual form, values that are not numbers.
+TEST(CsvExport, RowsHoldEveryValueAsTheGridShowsIt) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<float, float>> records;  // length, hardness
+    } cases[] = {
+        {"carried and negative", {{9.96f, -0.04f}, {99.95f, -2.25f}, {0.05f, 1234.5f}}},
+        {"huge", {{3e20f, 1.0f}, {-3.4e38f, 2.0f}, {1e15f, 9e17f}}},
+        {"not numbers",
+         {{std::numeric_limits<float>::quiet_NaN(), 5.0f},
+          {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray database;
+        for (const auto& [length, hardness] : c.records) {
+            LengthRecord r;
+            r.length = length;
+            r.hardness = hardness;
+            database += Encode(r);
+        }
+        const ResultsView view = BuildResults(IndenterKind::Rhombic, database, Conversion{});
+        const QString csv = QString::fromUtf8(ResultsCsv(IndenterKind::Rhombic, view, {}, {}));
+        QStringList rows;
+        for (size_t r = 0; r < c.records.size(); ++r) {
+            QString row = QString::number(r + 1);
+            for (float value : {c.records[r].first, c.records[r].second}) {
+                QByteArray text;
+                AppendDecimalComma(text, value, 1);
+                row += ';' + QString::fromLatin1(text);
+            }
+            rows << row + QString(JournalHeaders(IndenterKind::Rhombic).size(), ';');
+        }
+        EXPECT_TRUE(csv.contains("Инструмент\r\n" + rows.join("\r\n") + "\r\n\r\nПараметр"))
+            << csv.toStdString();
+    }
+}
+
+// One export's bytes stay as they are while the caller holds them, whatever is exported next.
+TEST(CsvExport, AnExportHeldByItsCallerIsNeverWrittenOver) {
+    const ResultsView three =
+        BuildResults(IndenterKind::Quadratic, Fixture("quadratic3.dat"), Conversion{});
+    const ResultsView none = BuildResults(IndenterKind::Quadratic, QByteArray(), Conversion{});
+    const QByteArray first = ResultsCsv(IndenterKind::Quadratic, three, {}, {});
+    const QByteArray copy(first.constData(), first.size());
+    const QByteArray other = ResultsCsv(IndenterKind::Quadratic, none, {}, {});
+    EXPECT_EQ(first, copy);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(ResultsCsv(IndenterKind::Quadratic, three, {}, {}), copy);
 }
 
 TEST(CsvExport, AnEmptyDatabaseHasEmptyStatistics) {
@@ -119,8 +172,41 @@ TEST(CsvExport, AnEmptyDatabaseHasEmptyStatistics) {
     const QString csv = QString::fromUtf8(ResultsCsv(IndenterKind::Brinell, view, {}, header));
     EXPECT_TRUE(csv.contains("\r\nШарик, мм;2,5\r\n"));
     EXPECT_TRUE(csv.contains(";Инструмент;Шарик, мм\r\n")) << "the ball of each Brinell record";
-    EXPECT_TRUE(csv.contains("\r\nd сред, мм;;;;\r\n"));
+    EXPECT_TRUE(csv.contains("\r\nd сред, мм;;;;;\r\n"));
     EXPECT_TRUE(csv.endsWith("Всего измерений;0\r\n"));
+}
+
+// The last statistic of each column is the spread of its single values (divided by n - 1), not
+// that of their mean.
+TEST(CsvExport, StatisticsEndWithTheSampleDeviationOfEachColumn) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<float, float>> records;  // length, hardness
+        QStringList statistics;
+    } cases[] = {
+        {"one record",
+         {{10.0f, 300.0f}},
+         {"L, мкм;10,0;0,0;10,0;10,0;0,0", "Твёрдость;300,0;0,0;300,0;300,0;0,0"}},
+        {"two records",
+         {{1.0f, 100.0f}, {3.0f, 104.0f}},
+         {"L, мкм;2,0;1,0;1,0;3,0;1,4", "Твёрдость;102,0;2,0;100,0;104,0;2,8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray database;
+        for (const auto& [length, hardness] : c.records) {
+            LengthRecord r;
+            r.length = length;
+            r.hardness = hardness;
+            database += Encode(r);
+        }
+        const ResultsView view = BuildResults(IndenterKind::Rhombic, database, Conversion{});
+        const QString csv = QString::fromUtf8(ResultsCsv(IndenterKind::Rhombic, view, {}, {}));
+        const qsizetype table = csv.indexOf("Параметр;Среднее;Откл;Мин;Макс;СКО\r\n");
+        ASSERT_GE(table, 0);
+        const QStringList lines = csv.mid(table).split("\r\n").mid(1, 2);
+        EXPECT_EQ(lines.join('\n').toStdString(), c.statistics.join('\n').toStdString());
+    }
 }
 
 TEST(GridCopy, SelectedCellsUnderTheirHeaders) {
