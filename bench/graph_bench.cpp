@@ -30,8 +30,10 @@ int main(int argc, char** argv) {
     DataPage page(dir.path() + "/", prompter, chooser);
     page.resize(1400, 800);
     page.show();
-    page.DataMode->show();
-    page.PageControl1->setCurrentWidget(page.Hist->parentWidget());
+    // The page's controls, found by their object names.
+    SeriesChart* graph = page.findChild<SeriesChart*>("Hist");
+    page.findChild<QWidget*>("DataMode")->show();
+    page.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(graph->parentWidget());
     QApplication::processEvents();
 
     // Hardness values of a specimen: a slow trend with scatter, cut to tenths as the table does.
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
     // "Аппроксимация" with "Гладкая", by "Шаг", marks off: what the page computes for its chart.
     GraphControls controls;
     controls.labels = false;
-    controls.columns = page.Hist->PlotColumns();
+    controls.columns = graph->PlotColumns();
     std::vector<double> spline, maths, redraw, painted;
     for (int i = 0; i <= runs; ++i) {
         const double s = bench::TimeMs([&] {
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
         const double r = bench::TimeMs([&] { page.RedrawGraph(); });
         const double p = bench::TimeMs([&] {
             page.RedrawGraph();
-            page.Hist->viewport()->repaint();
+            graph->viewport()->repaint();
         });
         if (i == 0) continue;  // warm-up
         spline.push_back(s);
@@ -70,12 +72,12 @@ int main(int argc, char** argv) {
     const double s = bench::Median(spline), m = bench::Median(maths), r = bench::Median(redraw),
                  p = bench::Median(painted);
     std::printf("graph of %d values, smooth curve of %lld points\n", valueCount,
-                static_cast<long long>(page.Hist->Points(0).size()));
+                static_cast<long long>(graph->Points(0).size()));
     std::printf("SplineResample of the values  %8.2f ms\n", s);
     std::printf("chart maths (ComputeGraph)    %8.2f ms  %.2fx\n", m, m / s);
     std::printf("whole redraw (RedrawGraph)    %8.2f ms  %.2fx  (goal <= 3x)\n", r, r / s);
     std::printf("  of which the chart          %8.2f ms  %.2fx  (%lld points drawn of the curve)\n",
-                r - m, (r - m) / s, static_cast<long long>(page.Hist->DrawnPointCount(0)));
+                r - m, (r - m) / s, static_cast<long long>(graph->DrawnPointCount(0)));
     std::printf("redraw and paint              %8.2f ms  %.2fx\n", p, p / s);
     return 0;
 }

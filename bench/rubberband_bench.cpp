@@ -21,7 +21,7 @@ namespace {
 double MoveCost(TMainForm& form, const QString& image, int moves) {
     form.AddImageFile(image);
     QApplication::processEvents();
-    QTest::mouseClick(form.LineButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->LineButton, Qt::LeftButton);
     const QPoint start(200, 200);
     QTest::mousePress(form.Image, Qt::LeftButton, {}, start);
     QApplication::processEvents();

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const QString path = dir.filePath(QStringLiteral("large.bmp"));
     SaveImageFile(picture, path);
     form.AddImageFile(path);
-    QTest::mouseClick(form.PointButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->PointButton, Qt::LeftButton);
     const QSize view = form.ScrollBox->viewport()->size();
     std::printf("8000 x 6000 picture, visible area %d x %d\n", view.width(), view.height());
 

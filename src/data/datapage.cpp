@@ -127,6 +127,7 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     auto* modeLayout = new QHBoxLayout(DataMode);
     modeLayout->setContentsMargins(0, 0, 0, 0);
     DataSplitter = new QSplitter(Qt::Horizontal, DataMode);
+    DataSplitter->setObjectName("DataSplitter");
     modeLayout->addWidget(DataSplitter);
 
     PageControl1 = new QTabWidget(DataSplitter);
@@ -172,7 +173,9 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     countBar->addWidget(DetailsCheck);
     countBar->addStretch(1);
     DelData = new QPushButton(QIcon(":/icons/delete.svg"), QStringLiteral("Удалить"), results);
+    DelData->setObjectName("DelData");
     ButtonGroop = new QPushButton(QIcon(":/icons/group.svg"), QStringLiteral("Группа"), results);
+    ButtonGroop->setObjectName("ButtonGroop");
     countBar->addWidget(DelData);
     countBar->addWidget(ButtonGroop);
     resultsLayout->addLayout(countBar);
@@ -183,6 +186,8 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     StatModel->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Среднее"),
                                           QStringLiteral("Откл"), QStringLiteral("Мин"),
                                           QStringLiteral("Макс")});
+    StatModel->horizontalHeaderItem(2)->setToolTip(
+        QStringLiteral("стандартное отклонение среднего: СКО / √n"));
     StatTable->setModel(StatModel);
     StatTable->verticalHeader()->hide();
     StatTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -207,7 +212,7 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     connect(ExportButton, &QToolButton::clicked, this, &DataPage::ExportButtonClick);
     connect(DetailsCheck, &QCheckBox::clicked, this, &DataPage::DetailsCheckClick);
     connect(ButtonGroop, &QPushButton::clicked, this, &DataPage::GroupRequested);
-    connect(ReportButton, &QToolButton::clicked, this, &DataPage::ReportRequested);
+    connect(ReportButton, &QToolButton::clicked, this, &DataPage::ReportButtonClick);
 
     // Delete anywhere on the page does what "Удалить" does; a text field being edited keeps it.
     auto* deleteKey =
@@ -346,7 +351,7 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     GraphValues.clear();
     GraphCount = 0;
     if (!ReadDatabaseInto(databasePath, readBuffer_)) {
-        DataMode->hide();
+        ShowNoResults();
         // A method without measurements has no file; one that is there but cannot be read is told.
         FileStatus why;
         if (ProbeFile(databasePath, &why) != FilePresence::NotFound)
@@ -391,6 +396,20 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     GraphValues = std::move(view.graphValues);
     DrawCharts(view);
     DataMode->show();
+}
+
+void DataPage::ShowNoResults() {
+    DataMode->hide();
+    ResultsView none;
+    DataModel->SetResults(none);
+    StatModel->setRowCount(0);
+    DCount->setText(QStringLiteral("0"));
+    MeanHardness = 0;
+    GraphValues.clear();
+    GraphCount = 0;
+    Gistogram->Clear(kBars);
+    Hist->Clear(kGraphLine);
+    Hist->Clear(kGraphPoints);
 }
 
 void DataPage::ShowStatistics(const ResultsView& view) {
@@ -595,11 +614,24 @@ bool DataPage::KeepAutoArchive(IndenterKind kind) {
 
 void DataPage::ClearButtonClick() {
     IndenterKind kind;
-    if (IndenterOfToolMode(toolMode_, kind) && !KeepAutoArchive(kind)) return;
-    if (IndenterOfToolMode(toolMode_, kind) && !ClearDatabase(appFolder_, kind))
-        prompter_.Error(QStringLiteral("Не удалось удалить файл:\n") +
-                        QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))));
+    if (IndenterOfToolMode(toolMode_, kind)) {
+        if (!KeepAutoArchive(kind)) return;
+        if (!ClearDatabase(appFolder_, kind))
+            prompter_.Error(QStringLiteral("Не удалось удалить файл:\n") +
+                            QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))));
+        else if (kind != IndenterKind::Brinell)  // the Brinell database is kept
+            ShowNoResults();
+    }
     DataMode->hide();
+}
+
+void DataPage::ReportButtonClick() {
+    IndenterKind kind;
+    if (IndenterOfToolMode(toolMode_, kind) && DataModel->rowCount() == 0) {
+        prompter_.Error(QStringLiteral("Нет измерений для отчёта"));
+        return;
+    }
+    emit ReportRequested();
 }
 
 void DataPage::ApplyWidthLimits(int windowWidth) {

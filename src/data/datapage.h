@@ -115,6 +115,19 @@ class DataPage : public QWidget {
     void SetGraphAxisTitles(const QString& bottom, const QString& left);
     void HMarkersClick();
 
+  signals:
+    // An archive of the method of this tool mode (1..4) was opened: the main window sets its tool
+    // button down and its ToolMode. Emitted before the page shows the method's results and the
+    // archive title, so a refresh it makes is replaced by the page's own.
+    void ArchiveToolSelected(int toolMode);
+    // "Группа": the operator asks to add the shown results to the groups.
+    void GroupRequested();
+    // "Создание отчёта": the operator asks for the test report of the current method. Not sent
+    // for a method without measurements: the page refuses that report itself.
+    void ReportRequested();
+
+  private:
+    // The controls, each named as its member (tests find them by that name).
     QToolButton* ReportButton;
     QToolButton* LoadButton;
     QToolButton* SaveButton;
@@ -152,17 +165,11 @@ class DataPage : public QWidget {
     QTableView* StatTable;
     QStandardItemModel* StatModel;
 
-  signals:
-    // An archive of the method of this tool mode (1..4) was opened: the main window sets its tool
-    // button down and its ToolMode. Emitted before the page shows the method's results and the
-    // archive title, so a refresh it makes is replaced by the page's own.
-    void ArchiveToolSelected(int toolMode);
-    // "Группа": the operator asks to add the shown results to the groups.
-    void GroupRequested();
-    // "Создание отчёта": the operator asks for the test report of the current method.
-    void ReportRequested();
-
-  private:
+    // "Создание отчёта": refused while the method shown has no measurements.
+    void ReportButtonClick();
+    // Empties the grids, the count, the mean, the graph values and the charts: the page then holds
+    // nothing of the results of a file that is gone.
+    void ShowNoResults();
     // The charts of a refresh: the histogram and, when it could be built, the graph; true then.
     bool DrawCharts(const ResultsView& view);
     void DrawHistogram(const std::vector<HistogramBin>& bins, const QString& hardnessCaption,

@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include "appfolder.h"
 #include "cupmaster.h"
 #include "filechooser.h"
 #include "imagefiles.h"
+#include "maintoolbar.h"
 #include "prompter.h"
 #include "scanacquisition.h"
 #include "videoquality.h"
@@ -25,21 +27,24 @@ AcquisitionWiring::AcquisitionWiring(TMainForm& window, const TMainForm::Service
 
 void AcquisitionWiring::Connect() {
     TMainForm& w = window_;
-    QObject::connect(w.SaveScanAsItem, &QAction::triggered, &w, [this] { SaveScanAsClick(); });
-    QObject::connect(w.AutoNumberItem, &QAction::triggered, &w,
+    QObject::connect(w.MainToolBar->SaveScanAsItem, &QAction::triggered, &w,
+                     [this] { SaveScanAsClick(); });
+    QObject::connect(w.MainToolBar->AutoNumberItem, &QAction::triggered, &w,
                      [this] { window_.ScanCounter = 0; });
     w.Scanning = std::make_unique<ScanAcquisition>(&w);
-    QObject::connect(w.ScanerBnt, &QToolButton::clicked, &w, [this] { ScanerBntClick(); });
-    QObject::connect(w.TwainSetupItem, &QAction::triggered, &w,
+    QObject::connect(w.MainToolBar->ScanerBnt, &QToolButton::clicked, &w,
+                     [this] { ScanerBntClick(); });
+    QObject::connect(w.MainToolBar->TwainSetupItem, &QAction::triggered, &w,
                      [this] { window_.Scanning->SelectSource(); });
     // The capture window, then its picture controls (which apply the stored mirroring at once).
     w.CupMaster = new TCupMaster(
         {services_.prompter, services_.fileChooser, services_.chooseColour},
         services_.videoDevices ? services_.videoDevices() : EnumerateVideoDevices(), &w);
     w.FrmVideoQuality =
-        new TfrmVideoQuality(*w.CupMaster->VideoGrabber1, w.AppFolder, services_.prompter, &w);
+        new TfrmVideoQuality(*w.CupMaster->Engine, w.AppFolder, services_.prompter, &w);
     w.CupMaster->PictureControls = w.FrmVideoQuality;
-    QObject::connect(w.VideoSource, &QToolButton::clicked, &w, [this] { VideoSourceClick(); });
+    QObject::connect(w.MainToolBar->VideoSource, &QToolButton::clicked, &w,
+                     [this] { VideoSourceClick(); });
 }
 
 void AcquisitionWiring::BindStage() {
@@ -82,19 +87,22 @@ void AcquisitionWiring::ScanerBntClick() {
     ScanRunHooks hooks;
     hooks.nextFileName = [&w] {
         return MakeScanFileName(w.ScanFilePath, w.ScanFileType, w.ScanCounter,
-                                w.AutoNumberItem->isChecked());
+                                w.MainToolBar->AutoNumberItem->isChecked());
     };
-    hooks.pageWritten = [&w](const QString& name) {
+    hooks.pageWritten = [&w](const QString& name, const QImage& page) {
         ++w.ScanCounter;
         w.ImagePathList << name;
-        w.ListImage->addItem(QFileInfo(name).fileName());
-        w.ListImage->setCurrentRow(w.ListImage->count() - 1);
-        w.ShowImageFile(name);
+        {
+            const QSignalBlocker quiet(w.ListImage);  // shown from memory below, not from its file
+            w.ListImage->addItem(QFileInfo(name).fileName());
+            w.ListImage->setCurrentRow(w.ListImage->count() - 1);
+        }
+        w.MeasurePage->ShowPicture(page);
     };
     const ScanRunResult result = w.Scanning->Acquire(hooks);
     if (w.ListImage->count() > 0) {
-        w.RemButton->setEnabled(true);
-        w.RemAllButton->setEnabled(true);
+        w.MainToolBar->RemButton->setEnabled(true);
+        w.MainToolBar->RemAllButton->setEnabled(true);
     }
     w.setEnabled(true);
     w.raise();

@@ -53,53 +53,6 @@
 #include "setscaleform.h"
 #include "workingfolders.h"
 
-namespace {
-
-struct ToolSpec {
-    int mode;
-    const char* name;
-    const char* icon;
-    const char* hint;
-};
-
-constexpr ToolSpec kTools[] = {
-    {kToolPointer, "PointButton", ":/icons/tool-pointer.svg", "Указка"},
-    {kToolLine, "LineButton", ":/icons/tool-line.svg", "Линейный промер"},
-    {kToolQuadratic, "HVButton", ":/icons/tool-square.svg",
-     "Четырёхгранная пирамида с квадратным основанием"},
-    {kToolTriangular, "HtrButton", ":/icons/tool-triangle.svg",
-     "Трёхгранная пирамида с основанием в виде равностороннего треугольника"},
-    {kToolRhombic, "HromButton", ":/icons/tool-rhombus.svg",
-     "Четырёхгранная пирамида с ромбическим основанием"},
-    {kToolBiCylindric, "HbclButton", ":/icons/tool-bicylinder.svg", "Бицилиндрический наконечник"},
-    {kToolBrinell, "HBButton", ":/icons/tool-brinell.svg", "Твердость по Бринеллю"},
-};
-
-QToolButton* AddToolButton(QToolBar* bar, const QString& name, const QString& icon,
-                           const QString& hint) {
-    auto* button = new QToolButton(bar);
-    button->setObjectName(name);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(30, 30));
-    button->setFixedSize(37, 36);
-    button->setAutoRaise(true);
-    button->setToolTip(hint);
-    bar->addWidget(button);
-    return button;
-}
-
-QComboBox* AddSelector(QToolBar* bar, const QString& name, int width, const QString& hint) {
-    auto* box = new QComboBox(bar);
-    box->setObjectName(name);
-    box->setFixedWidth(width);
-    box->setMaxVisibleItems(30);
-    box->setToolTip(hint);
-    bar->addWidget(box);
-    return box;
-}
-
-}  // namespace
-
 TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
     AppFolder = NormalizeAppFolder(appFolder);
@@ -149,7 +102,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
             header.scaleName = scale->name;
             header.umPerPixel = scale->micrometresPerPixel;
         }
-        header.ballMm = BallDiameterMm(ComboBoxBr->currentIndex());
+        header.ballMm = BallDiameterMm(MainToolBar->ComboBoxBr->currentIndex());
         return header;
     });
     Acquisition->Connect();
@@ -158,17 +111,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
 }
 
 void TMainForm::InstallShortcuts() {
-    const auto bind = [this](QAbstractButton* button, const QKeySequence& keys) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, button, &QAbstractButton::click);
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(),
-                                                         keys.toString(QKeySequence::NativeText)));
-    };
-    bind(AddButton, QKeySequence(Qt::CTRL | Qt::Key_O));
-    bind(RemButton, QKeySequence(Qt::CTRL | Qt::Key_W));
-    QToolButton* tools[] = {PointButton, LineButton, HVButton, HtrButton,
-                            HromButton,  HbclButton, HBButton};
-    for (int i = 0; i < int(std::size(tools)); ++i)
-        bind(tools[i], QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+    MainToolBar->BindShortcuts(this);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, HelpForm,
             &THelpForm::ShowHelp);
 }
@@ -176,77 +119,15 @@ void TMainForm::InstallShortcuts() {
 TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildToolBar() {
-    MainToolBar = addToolBar(QStringLiteral("Главная"));
-    MainToolBar->setObjectName("MainToolBar");
-    MainToolBar->setMovable(false);
-    MainToolBar->setFixedHeight(45);
-    MainToolBar->setIconSize(QSize(30, 30));
-
-    VideoSource = AddToolButton(MainToolBar, "VideoSource", ":/icons/camera.svg", "Камера");
-    ScanerBnt = AddToolButton(MainToolBar, "ScanerBnt", ":/icons/twain.svg", "TWAIN");
-    ScanerBnt->setFixedSize(49, 36);
-    PopupScan = new QMenu(ScanerBnt);
-    TwainSetupItem = PopupScan->addAction(QStringLiteral("Настройка TWAIN"));
-    SaveScanAsItem = PopupScan->addAction(QStringLiteral("Сохранить как..."));
-    AutoNumberItem = PopupScan->addAction(QStringLiteral("Автонумерация"));
-    AutoNumberItem->setCheckable(true);
-    AutoNumberItem->setChecked(true);
-    ScanerBnt->setMenu(PopupScan);
-    ScanerBnt->setPopupMode(QToolButton::MenuButtonPopup);
-    MainToolBar->addSeparator();
-
-    AddButton =
-        AddToolButton(MainToolBar, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
-    RemButton =
-        AddToolButton(MainToolBar, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
-    RemAllButton = AddToolButton(MainToolBar, "RemAllButton", ":/icons/image-close-all.svg",
-                                 "Закрыть все изображения");
-    MainToolBar->addSeparator();
-
-    toolGroup_ = new QButtonGroup(this);
-    toolGroup_->setExclusive(true);
-    QToolButton** toolSlots[] = {&PointButton, &LineButton, &HVButton, &HtrButton,
-                                 &HromButton,  &HbclButton, &HBButton};
-    for (size_t i = 0; i < std::size(kTools); ++i) {
-        const ToolSpec& tool = kTools[i];
-        QToolButton* button = AddToolButton(MainToolBar, tool.name, tool.icon, tool.hint);
-        button->setCheckable(true);
-        toolGroup_->addButton(button, tool.mode);
-        *toolSlots[i] = button;
-        const int mode = tool.mode;
-        connect(button, &QToolButton::clicked, this, [this, mode] { SelectTool(mode); });
-    }
-    PointButton->setChecked(true);
-    MainToolBar->addSeparator();
-
-    TestProc = AddToolButton(MainToolBar, "TestProc", ":/icons/filter.svg", "Фильтрация измерений");
-    TestProc->setCheckable(true);
-    InformBtn = AddToolButton(MainToolBar, "InformBtn", ":/icons/info.svg",
-                              "Информация о текущем измерении");
-    InformBtn->setCheckable(true);
-    InformBtn->setChecked(true);
-    MainToolBar->addSeparator();
-
-    MastList = AddSelector(MainToolBar, "MastList", 205, "Масштаб");
-    PList = AddSelector(MainToolBar, "PList", 94, "Нагрузка");
-    ComboBoxBr = AddSelector(MainToolBar, "ComboBoxBr", 60, "Нагрузка");
-    ComboBoxBr->addItems({"10", "5", "2,5", "2", "1"});
-    ComboBoxBr->setCurrentIndex(0);
-    connect(MastList, &QComboBox::currentIndexChanged, this, &TMainForm::MastListChange);
-    connect(PList, &QComboBox::currentIndexChanged, this, &TMainForm::PListChange);
-    MainToolBar->addSeparator();
-
-    SetLoading = AddToolButton(MainToolBar, "SetLoading", ":/icons/settings.svg", "Настройка");
-    About = AddToolButton(MainToolBar, "About", ":/icons/about.svg", "О программе");
-    ExitBtn = AddToolButton(MainToolBar, "ExitBtn", ":/icons/exit.svg", "Выход");
-    connect(About, &QToolButton::clicked, this, &TMainForm::AboutClick);
-    connect(SetLoading, &QToolButton::clicked, this, &TMainForm::SetLoadingClick);
-    connect(ExitBtn, &QToolButton::clicked, this, &QWidget::close);
-
-    // The ball selector is a toolbar widget: hiding it needs its toolbar action.
-    for (QAction* action : MainToolBar->actions())
-        if (MainToolBar->widgetForAction(action) == ComboBoxBr) ballAction_ = action;
-    ballAction_->setVisible(false);
+    MainToolBar = new ::MainToolBar(this);
+    addToolBar(MainToolBar);
+    connect(MainToolBar, &::MainToolBar::ToolChosen, this, &TMainForm::SelectTool);
+    connect(MainToolBar->MastList, &QComboBox::currentIndexChanged, this,
+            &TMainForm::MastListChange);
+    connect(MainToolBar->PList, &QComboBox::currentIndexChanged, this, &TMainForm::PListChange);
+    connect(MainToolBar->About, &QToolButton::clicked, this, &TMainForm::AboutClick);
+    connect(MainToolBar->SetLoading, &QToolButton::clicked, this, &TMainForm::SetLoadingClick);
+    connect(MainToolBar->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
 }
 
 void TMainForm::BuildMeasurePage() {
@@ -265,12 +146,15 @@ void TMainForm::BuildMeasurePage() {
     PageControl->addTab(MeasurePage, QStringLiteral("Измерение"));
     connect(MeasurePage->MeasureSplitter, &QSplitter::splitterMoved, this,
             [this] { FormResize(); });
-    connect(AddButton, &QToolButton::clicked, MeasurePage, &::MeasurePage::AddButtonClick);
-    connect(RemButton, &QToolButton::clicked, MeasurePage, &::MeasurePage::RemButtonClick);
-    connect(RemAllButton, &QToolButton::clicked, MeasurePage, &::MeasurePage::RemAllButtonClick);
+    connect(MainToolBar->AddButton, &QToolButton::clicked, MeasurePage,
+            &::MeasurePage::AddButtonClick);
+    connect(MainToolBar->RemButton, &QToolButton::clicked, MeasurePage,
+            &::MeasurePage::RemButtonClick);
+    connect(MainToolBar->RemAllButton, &QToolButton::clicked, MeasurePage,
+            &::MeasurePage::RemAllButtonClick);
     connect(MeasurePage, &::MeasurePage::ImagesPresent, this, [this](bool any) {
-        RemButton->setEnabled(any);
-        RemAllButton->setEnabled(any);
+        MainToolBar->RemButton->setEnabled(any);
+        MainToolBar->RemAllButton->setEnabled(any);
     });
     connect(MeasurePage, &::MeasurePage::Measured, this, &TMainForm::RunMeasurement);
     connect(MeasurePage, &::MeasurePage::StatusText, this,
@@ -280,12 +164,7 @@ void TMainForm::BuildMeasurePage() {
 }
 
 void TMainForm::PlaceAutoButtons() {
-    // Right after the last measuring tool.
-    const QList<QAction*> actions = MainToolBar->actions();
-    QAction* before = nullptr;
-    for (int i = 0; i + 1 < actions.size(); ++i)
-        if (MainToolBar->widgetForAction(actions[i]) == HBButton) before = actions[i + 1];
-    MainToolBar->insertWidget(before, MeasurePage->AutoButton);
+    MainToolBar->InsertAfterTools(MeasurePage->AutoButton);
     statusBar()->addPermanentWidget(MeasurePage->AcceptAutoButton);
 }
 
@@ -309,7 +188,7 @@ void TMainForm::FormCreate() {
     LoadTable = ReadLoadTable(LoadTablePath, &loadsRead);
     ScaleTable = ReadScaleTable(ScaleTablePath, &scalesRead);
     SortTables(LoadTable, ScaleTable);
-    FillSelectors(*PList, *MastList, LoadTable, ScaleTable);
+    FillSelectors(*MainToolBar->PList, *MainToolBar->MastList, LoadTable, ScaleTable);
     keepLoadFile_ = ReportTableRead(LoadTablePath, loadsRead, true);
     keepScaleFile_ = ReportTableRead(ScaleTablePath, scalesRead, false);
     WriteTables();
@@ -381,8 +260,7 @@ void TMainForm::SelectTool(int toolMode) {
     ToolMode = toolMode;
     MeasurePage->SetToolMode(toolMode);
     DataPage->SelectTool(toolMode);
-    if (QAbstractButton* button = toolGroup_->button(toolMode)) button->setChecked(true);
-    ballAction_->setVisible(toolMode == kToolBrinell);
+    MainToolBar->ShowTool(toolMode);
 }
 
 void TMainForm::PListChange(int index) { LoadTable.selectedIndex = index; }
@@ -398,8 +276,9 @@ void TMainForm::ShowImageFile(const QString& path) { MeasurePage->ShowImageFile(
 void TMainForm::AddImageFile(const QString& path) { MeasurePage->AddImageFile(path); }
 
 void TMainForm::RunMeasurement(const Measurement& measurement) {
-    const MeasureSettings settings{LoadTable, ScaleTable, TestProc->isChecked(),
-                                   InformBtn->isChecked(), ComboBoxBr->currentIndex()};
+    const MeasureSettings settings{LoadTable, ScaleTable, MainToolBar->TestProc->isChecked(),
+                                   MainToolBar->InformBtn->isChecked(),
+                                   MainToolBar->ComboBoxBr->currentIndex()};
     const MeasureResult result = ComputeMeasurement(measurement, settings);
     if (result.currentLoad) CurrentLoad = *result.currentLoad;
     if (result.scaleFactor) ScaleFactor = *result.scaleFactor;
@@ -417,10 +296,10 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
     if (const ScaleEntry* scale = SelectedScale(ScaleTable)) made.scaleName = scale->name;
     made.umPerPixel = ScaleFactor;
     if (result.measured->kind == IndenterKind::Brinell)
-        made.ballMm = BallDiameterMm(ComboBoxBr->currentIndex());
+        made.ballMm = BallDiameterMm(MainToolBar->ComboBoxBr->currentIndex());
     if (const int row = ListImage->currentRow(); row >= 0 && row < ImagePathList.size())
         made.imageFile = ImagePathList.at(row);
-    made.tool = JournalToolName(result.measured->kind);
+    made.tool = JournalToolName(result.measured->kind, measurement.automatic);
     const AppendResult appended = AppendMeasurement(AppFolder, *result.measured, &made);
     if (!appended.ok) {
         services_.prompter.Error(appended.error);
@@ -443,7 +322,7 @@ void TMainForm::ReportButtonClick() {
     const std::optional<ReportOptions> options = SetRaportDialog->Ask();
     if (!options) return;
     const ReportSources sources =
-        GatherReportSources(ToolMode, ScaleTable, LoadTable, ComboBoxBr->currentText(),
+        GatherReportSources(ToolMode, ScaleTable, LoadTable, MainToolBar->ComboBoxBr->currentText(),
                             MeasurePage->ImagesForReport(), *DataPage, *GroupsPage);
     if (options->conclusion) CurrentLoad = sources.loadKgf;
     MakeReport(*options, sources, AppFile(AppFolder, "Temp"), services_.prompter, OpenReport, this);
@@ -452,7 +331,7 @@ void TMainForm::ReportButtonClick() {
 void TMainForm::SetLoadingClick() {
     if (!SetDialog->Edit(LoadTable, ScaleTable)) return;
     SortTables(LoadTable, ScaleTable);
-    FillSelectors(*PList, *MastList, LoadTable, ScaleTable);
+    FillSelectors(*MainToolBar->PList, *MainToolBar->MastList, LoadTable, ScaleTable);
     keepLoadFile_ = keepScaleFile_ = false;
     WriteTables();
 }

@@ -10,6 +10,7 @@
 
 #include "groopcompare.h"
 #include "loadtables.h"
+#include "maintoolbar.h"
 #include "measurepage.h"
 #include "mousetools.h"
 #include "rulersettings.h"
@@ -24,7 +25,6 @@ class QListWidget;
 class QMenu;
 class QScrollArea;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
 class DataPage;
 class AcquisitionWiring;
@@ -98,32 +98,8 @@ class TMainForm : public QMainWindow {
     StageBinding Stage;
     GroopCompare Groops;
 
-    // Main toolbar.
-    QToolBar* MainToolBar;
-    QToolButton* VideoSource;
-    QToolButton* ScanerBnt;
-    QMenu* PopupScan;
-    QAction* TwainSetupItem;
-    QAction* SaveScanAsItem;
-    QAction* AutoNumberItem;
-    QToolButton* AddButton;
-    QToolButton* RemButton;
-    QToolButton* RemAllButton;
-    QToolButton* PointButton;
-    QToolButton* LineButton;
-    QToolButton* HVButton;
-    QToolButton* HtrButton;
-    QToolButton* HromButton;
-    QToolButton* HbclButton;
-    QToolButton* HBButton;
-    QToolButton* TestProc;
-    QToolButton* InformBtn;
-    QComboBox* MastList;
-    QComboBox* PList;
-    QComboBox* ComboBoxBr;
-    QToolButton* SetLoading;
-    QToolButton* About;
-    QToolButton* ExitBtn;
+    // The toolbar: sources, image files, mouse tools, switches, the scale and load selectors.
+    ::MainToolBar* MainToolBar;
 
     // Pages.
     QTabWidget* PageControl;
@@ -189,8 +165,6 @@ class TMainForm : public QMainWindow {
     void ReportButtonClick();
 
     Services services_;
-    QButtonGroup* toolGroup_ = nullptr;
-    QAction* ballAction_ = nullptr;  // the toolbar's action holding ComboBoxBr
-    bool keepLoadFile_ = false;      // see ReportTableRead
+    bool keepLoadFile_ = false;  // see ReportTableRead
     bool keepScaleFile_ = false;
 };

@@ -7,15 +7,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
+#include <memory>
 
 #include "datapage.h"
 #include "formgroop.h"
 #include "mainformfixture.h"
 #include "modal.h"
+#include "namedchild.h"
 #include "reportsources.h"
 #include "setraportdialog.h"
 #include "unzip.h"
@@ -45,7 +49,7 @@ struct ReportFixture : MainFormFixture {
         image.fill(Qt::gray);
         image.save(folder.File("Image/шлиф.bmp"));
         form.AddImageFile(folder.File("Image/шлиф.bmp"));
-        QTest::mouseClick(form.HVButton, Qt::LeftButton);
+        QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
         form.OpenReport = [this](const QUrl& url) {
             opened << url;
             return openWorks;
@@ -64,7 +68,7 @@ struct ReportFixture : MainFormFixture {
                 confirm ? form.SetRaportDialog->Button1 : form.SetRaportDialog->Button2,
                 Qt::LeftButton);
         });
-        QTest::mouseClick(form.DataPage->ReportButton, Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(form.DataPage, "ReportButton"), Qt::LeftButton);
         EXPECT_TRUE(shown);
     }
 
@@ -122,13 +126,56 @@ TEST(ReportOptionsDialog, CaptionControlsAndDefaults) {
 TEST(ReportButton, DoesNothingWithThePointerOrTheLineTool) {
     ReportFixture f;
     TMainForm& form = f.StartWithResults();
-    for (QToolButton* tool : {form.PointButton, form.LineButton}) {
+    for (QToolButton* tool : {form.MainToolBar->PointButton, form.MainToolBar->LineButton}) {
         QTest::mouseClick(tool, Qt::LeftButton);
-        QTest::mouseClick(form.DataPage->ReportButton, Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(form.DataPage, "ReportButton"), Qt::LeftButton);
         EXPECT_FALSE(form.SetRaportDialog->isVisible());
     }
     EXPECT_TRUE(f.Reports().isEmpty());
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
+}
+
+// Three square-pyramid results were shown; whatever leaves the method without measurements, the
+// report is refused before its options are asked and nothing is written.
+TEST(ReportButton, RefusesAMethodWithoutMeasurements) {
+    const struct {
+        const char* what;
+        std::function<void(ReportFixture&, TMainForm&)> act;
+    } cases[] = {
+        {"the database cleared",
+         [](ReportFixture&, TMainForm& form) {
+             QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
+         }},
+        {"a method without a database",
+         [](ReportFixture&, TMainForm& form) {
+             QTest::mouseClick(form.MainToolBar->HtrButton, Qt::LeftButton);
+         }},
+        {"a method with an empty database",
+         [](ReportFixture& f, TMainForm& form) {
+             f.folder.Write("Data/Rhombic.dat", QByteArray());
+             QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportFixture f;
+        TMainForm& form = f.StartWithResults();
+        c.act(f, form);
+        // Should the options be asked after all, they are cancelled; the poll may outlive the test,
+        // so it holds nothing of it but a shared flag.
+        auto asked = std::make_shared<bool>(false);
+        WhenModal([asked, dialog = QPointer<TSetRaportDialog>(form.SetRaportDialog)](QWidget*) {
+            *asked = true;
+            if (dialog) QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+        });
+        QTest::mouseClick(Named<QToolButton>(form.DataPage, "ReportButton"), Qt::LeftButton);
+        EXPECT_FALSE(*asked);
+        ASSERT_EQ(f.prompter.boxes.size(), 1);
+        EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
+        EXPECT_EQ(f.prompter.boxes[0].text, "Нет измерений для отчёта");
+        EXPECT_TRUE(f.Reports().isEmpty());
+        EXPECT_TRUE(f.opened.isEmpty());
+    }
 }
 
 TEST(ReportButton, SavesANewReportInTempAndOpensIt) {
@@ -227,7 +274,7 @@ TEST(ReportButton, GroupSectionsOnlyWhileTheGroupsAreShown) {
         QTest::mouseClick(editor.Button3, Qt::LeftButton);
         if (editor.isVisible()) editor.reject();
     });
-    QTest::mouseClick(form.DataPage->ButtonGroop, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(form.DataPage, "ButtonGroop"), Qt::LeftButton);
     ASSERT_EQ(form.Groops.GroupCount(), 1);
 
     f.Report(form);  // the dialog remembers the group sections

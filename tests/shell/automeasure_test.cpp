@@ -10,6 +10,7 @@
 #include "imagecanvas.h"
 #include "imagefiles.h"
 #include "indentsynth.h"
+#include "journal.h"
 #include "mainformfixture.h"
 #include "records.h"
 
@@ -52,6 +53,13 @@ class AutoMeasuring : public ::testing::Test {
         QTest::mouseDClick(form->Image, Qt::LeftButton, {}, at);
     }
     QString Status() { return form->statusBar()->currentMessage(); }
+    // The tool column of the method's journal, record by record.
+    QStringList JournalTools(IndenterKind kind, const char* database) {
+        QStringList tools;
+        for (const auto& fields : ReadJournal(f.folder.Path(), kind, Database(database)))
+            tools << (fields ? fields->at(5) : QStringLiteral("-"));
+        return tools;
+    }
     QByteArray Database(const char* name) { return f.folder.Read(QStringLiteral("Data/") + name); }
 
     MainFormFixture f;
@@ -63,7 +71,7 @@ class AutoMeasuring : public ::testing::Test {
 }  // namespace
 
 TEST_F(AutoMeasuring, DoubleClickAndEnterMeasureASquareIndentation) {
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     DoubleClick({410, 295});
     ASSERT_TRUE(form->MeasurePage->Auto.Active()) << Status().toStdString();
     EXPECT_EQ(form->Tools.ClickCount(), 0) << "the press of the double click is no corner";
@@ -87,10 +95,24 @@ TEST_F(AutoMeasuring, DoubleClickAndEnterMeasureASquareIndentation) {
         << "as after manual clicks, the picture is restored";
 }
 
+// The journal tells an outline the detector found from the same corners clicked.
+TEST_F(AutoMeasuring, TheJournalTellsTheAutomaticOutlineFromClickedCorners) {
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
+    DoubleClick({410, 295});
+    ASSERT_TRUE(form->MeasurePage->Auto.Active()) << Status().toStdString();
+    const std::vector<QPointF> corners = form->MeasurePage->Auto.Points();
+    QTest::keyClick(form, Qt::Key_Return);
+    for (const QPointF& corner : corners)
+        QTest::mouseClick(form->Image, Qt::LeftButton, {}, corner.toPoint());
+    ASSERT_EQ(Database("Quadratic.dat").size(), 2 * 60);
+    EXPECT_EQ(JournalTools(IndenterKind::Quadratic, "Quadratic.dat"),
+              (QStringList{"автоконтур", "4 вершины"}));
+}
+
 // With "Авто" one click finds the imprint; a dragged handle corrects it before "Принять".
 TEST_F(AutoMeasuring, AutoClickOnABrinellImprintCorrectedByAHandle) {
-    QTest::mouseClick(form->HBButton, Qt::LeftButton);
-    form->ComboBoxBr->setCurrentIndex(4);  // 1 mm ball
+    QTest::mouseClick(form->MainToolBar->HBButton, Qt::LeftButton);
+    form->MainToolBar->ComboBoxBr->setCurrentIndex(4);  // 1 mm ball
     QTest::mouseClick(form->MeasurePage->AutoButton, Qt::LeftButton);
     QTest::mouseClick(form->Image, Qt::LeftButton, {}, QPoint(990, 310));
     ASSERT_TRUE(form->MeasurePage->Auto.Active()) << Status().toStdString();
@@ -113,10 +135,11 @@ TEST_F(AutoMeasuring, AutoClickOnABrinellImprintCorrectedByAHandle) {
     ASSERT_EQ(db.size(), 20);
     const BrinellRecord r = DecodeBrinell(db.constData());
     EXPECT_NEAR(r.diameterMm, circle->diameter * 0.25 * 0.001, 1e-6);
+    EXPECT_EQ(JournalTools(IndenterKind::Brinell, "Brinell.dat"), QStringList{"автоконтур"});
 }
 
 TEST_F(AutoMeasuring, EscapeDiscardsTheOutline) {
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     DoubleClick({400, 300});
     ASSERT_TRUE(form->MeasurePage->Auto.Active());
     QTest::mouseClick(form->Image, Qt::LeftButton, {}, QPoint(700, 100));
@@ -132,7 +155,7 @@ TEST_F(AutoMeasuring, EscapeDiscardsTheOutline) {
 
 // Nothing under the click, or a tool without automatic outlines: no outline and no corner left.
 TEST_F(AutoMeasuring, NothingFoundLeavesThePictureAsItWas) {
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     DoubleClick({700, 100});
     EXPECT_FALSE(form->MeasurePage->Auto.Active());
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Не найдено: ")));
@@ -142,7 +165,7 @@ TEST_F(AutoMeasuring, NothingFoundLeavesThePictureAsItWas) {
     DoubleClick({1000, 300});  // the round imprint is no square pyramid
     EXPECT_FALSE(form->MeasurePage->Auto.Active());
 
-    QTest::mouseClick(form->HtrButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HtrButton, Qt::LeftButton);
     DoubleClick({400, 300});
     EXPECT_FALSE(form->MeasurePage->Auto.Active());
     EXPECT_TRUE(f.prompter.boxes.isEmpty());

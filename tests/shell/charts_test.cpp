@@ -19,12 +19,16 @@
 #include <QTest>
 #include <QToolButton>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "chartmath.h"
 #include "datapage.h"
+#include "datapagecontrols.h"
 #include "diskfull.h"
 #include "mainformfixture.h"
 #include "records.h"
@@ -74,22 +78,23 @@ QStringList Headers(QAbstractItemModel* model) {
 class DataCharts : public ::testing::Test {
   protected:
     DataPage& Open(const QString& database, const QByteArray& bytes,
-                   QToolButton* TMainForm::*tool) {
+                   QToolButton* MainToolBar::*tool) {
         if (!database.isEmpty()) f.folder.Write(database, bytes);
         TMainForm& form = f.Start();
         form.resize(1300, 760);
         form.show();
         form.PageControl->setCurrentIndex(1);
-        QTest::mouseClick(form.*tool, Qt::LeftButton);
+        QTest::mouseClick(form.MainToolBar->*tool, Qt::LeftButton);
         return *form.DataPage;
     }
 
     // A click on a control of the page, with its chart page in front.
     void Click(QWidget* control) {
         DataPage& page = *f.form->DataPage;
-        for (int i = 0; i < page.PageControl1->count(); ++i)
-            if (page.PageControl1->widget(i)->isAncestorOf(control))
-                page.PageControl1->setCurrentIndex(i);
+        const DataPageControls ui(page);
+        for (int i = 0; i < ui.PageControl1->count(); ++i)
+            if (ui.PageControl1->widget(i)->isAncestorOf(control))
+                ui.PageControl1->setCurrentIndex(i);
         QTest::mouseClick(control, Qt::LeftButton);
     }
 
@@ -107,7 +112,8 @@ class DataCharts : public ::testing::Test {
 }  // namespace
 
 TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
-    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &MainToolBar::HVButton);
+    const DataPageControls ui(page);
     // HV 200, 210 and 220; 220 is the maximum and lands in the last bin.
     const struct {
         const char* step;
@@ -122,22 +128,22 @@ TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
          {1, 0, 1, 0, 1},
          "Количество"},
         {"percentages",
-         [&] { Click(page.Procent); },
+         [&] { Click(ui.Procent); },
          {"202,0", "206,0", "210,0", "214,0", "218,0"},
          {100.f / 3, 0, 100.f / 3, 0, 100.f / 3},
          "%"},
         {"two bins",
          [&] {
-             for (int i = 0; i < 3; ++i) QTest::keyClick(page.GCount, Qt::Key_Down);
+             for (int i = 0; i < 3; ++i) QTest::keyClick(ui.GCount, Qt::Key_Down);
          },
          {"205,0", "215,0"},
          {100.f / 3, 200.f / 3},
          "%"},
-        {"counts again", [&] { Click(page.Procent); }, {"205,0", "215,0"}, {1, 2}, "Количество"},
+        {"counts again", [&] { Click(ui.Procent); }, {"205,0", "215,0"}, {1, 2}, "Количество"},
     };
     for (const auto& s : steps) {
         s.act();
-        SeriesChart& chart = *page.Gistogram;
+        SeriesChart& chart = *ui.Gistogram;
         EXPECT_EQ(chart.Labels(0), s.labels) << s.step;
         const QList<QPointF> bars = chart.Points(0);
         ASSERT_EQ(bars.size(), qsizetype(s.heights.size())) << s.step;
@@ -158,7 +164,7 @@ TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
         EXPECT_EQ(chart.AxisTitle(Qt::Horizontal), "HV") << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Vertical), s.countTitle) << s.step;
     }
-    EXPECT_EQ(page.GCount->value(), 2);
+    EXPECT_EQ(ui.GCount->value(), 2);
 }
 
 TEST(DataChartsOfARefresh, AppearOnlyForValuesThatGiveAHistogram) {
@@ -179,23 +185,25 @@ TEST(DataChartsOfARefresh, AppearOnlyForValuesThatGiveAHistogram) {
         MainFormFixture f;
         f.folder.Write("Data/Quadratic.dat", QuadraticDatabase(c.hardness));
         TMainForm& form = f.Start();
-        QTest::mouseClick(form.HVButton, Qt::LeftButton);
+        QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
         DataPage& page = *form.DataPage;
-        EXPECT_EQ(!page.Gistogram->isHidden(), c.shown) << c.what;
-        EXPECT_EQ(!page.Hist->isHidden(), c.shown) << c.what;
+        const DataPageControls ui(page);
+        EXPECT_EQ(!ui.Gistogram->isHidden(), c.shown) << c.what;
+        EXPECT_EQ(!ui.Hist->isHidden(), c.shown) << c.what;
         EXPECT_EQ(page.GraphCount, c.shown ? c.hardness.size() : 0u) << c.what;
         if (c.shown) {
-            EXPECT_EQ(page.Hist->Points(0), c.line) << c.what;
-            EXPECT_EQ(page.Hist->Points(1), c.line) << c.what;
-            EXPECT_EQ(page.Hist->PointColor(0), QColor(128, 128, 128)) << c.what;
-            EXPECT_EQ(page.Hist->PointColor(1), QColor(255, 0, 0)) << c.what;
+            EXPECT_EQ(ui.Hist->Points(0), c.line) << c.what;
+            EXPECT_EQ(ui.Hist->Points(1), c.line) << c.what;
+            EXPECT_EQ(ui.Hist->PointColor(0), QColor(128, 128, 128)) << c.what;
+            EXPECT_EQ(ui.Hist->PointColor(1), QColor(255, 0, 0)) << c.what;
         }
     }
 }
 
 TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
-    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
-    SeriesChart& graph = *page.Hist;
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &MainToolBar::HVButton);
+    const DataPageControls ui(page);
+    SeriesChart& graph = *ui.Hist;
     EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "Шаг");
     EXPECT_EQ(graph.AxisTitle(Qt::Vertical), "HV");
     EXPECT_EQ(graph.Points(1), Positions({0, 1, 2}, {200, 210, 220}));
@@ -210,7 +218,7 @@ TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
     EXPECT_NEAR(curve[5].x(), 0.5, 1e-5);
     // The points carry their labels only while the marks are shown.
     EXPECT_TRUE(graph.Labels(1).isEmpty());
-    Click(page.HMarkers);
+    Click(ui.HMarkers);
     EXPECT_TRUE(graph.MarksVisible(1));
     EXPECT_TRUE(graph.Labels(0).isEmpty());
     EXPECT_EQ(graph.Labels(1), (QStringList{"0,00", "1,00", "2,00"}));
@@ -224,19 +232,19 @@ TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
         bool choiceEnabled;
     } steps[] = {
         {"linear",
-         page.RadioButtonLine,
+         ui.RadioButtonLine,
          Positions({0, 2}, {200, 220}),
          {"0", "2"},
          {"0", "1", "2"},
          true},
         {"no approximation",
-         page.AproCheck,
+         ui.AproCheck,
          Positions({0, 1, 2}, {200, 210, 220}),
          {"0", "1", "2"},
          {"0", "1", "2"},
          false},
         {"approximation again",
-         page.AproCheck,
+         ui.AproCheck,
          Positions({0, 2}, {200, 220}),
          {"0", "2"},
          {"0", "1", "2"},
@@ -253,8 +261,8 @@ TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
         EXPECT_EQ(graph.Labels(0), s.lineLabels) << s.step;
         EXPECT_EQ(graph.Labels(1), s.pointLabels) << s.step;
         EXPECT_EQ(graph.Points(1), Positions({0, 1, 2}, {200, 210, 220})) << s.step;
-        EXPECT_EQ(page.RadioButtonFine->isEnabled(), s.choiceEnabled) << s.step;
-        EXPECT_EQ(page.RadioButtonLine->isEnabled(), s.choiceEnabled) << s.step;
+        EXPECT_EQ(ui.RadioButtonFine->isEnabled(), s.choiceEnabled) << s.step;
+        EXPECT_EQ(ui.RadioButtonLine->isEnabled(), s.choiceEnabled) << s.step;
     }
 }
 
@@ -262,8 +270,9 @@ TEST_F(DataCharts, GraphCurveFollowsTheApproximationChoice) {
 // to the front, or when a picture of the graph is taken first; either shows the latest values.
 TEST_F(DataCharts, AGraphInTheBackIsDrawnFromTheLatestValuesWhenShownOrPictured) {
     DataPage& page =
-        Open("Data/Quadratic.dat", QuadraticDatabase({200, 210, 220}), &TMainForm::HVButton);
-    ASSERT_NE(page.PageControl1->currentWidget(), page.Hist->parentWidget());
+        Open("Data/Quadratic.dat", QuadraticDatabase({200, 210, 220}), &MainToolBar::HVButton);
+    const DataPageControls ui(page);
+    ASSERT_NE(ui.PageControl1->currentWidget(), ui.Hist->parentWidget());
     const auto redPixels = [](const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -273,9 +282,9 @@ TEST_F(DataCharts, AGraphInTheBackIsDrawnFromTheLatestValuesWhenShownOrPictured)
             }
         return count;
     };
-    const auto shownValues = [&page] {
+    const auto shownValues = [&ui] {
         QList<double> values;
-        for (const QPointF& p : page.Hist->DrawnPoints(1)) values << p.y();
+        for (const QPointF& p : ui.Hist->DrawnPoints(1)) values << p.y();
         return values;
     };
     const struct {
@@ -286,17 +295,17 @@ TEST_F(DataCharts, AGraphInTheBackIsDrawnFromTheLatestValuesWhenShownOrPictured)
         {"tab brought to the front",
          {300, 310, 305, 320},
          [&] {
-             page.PageControl1->setCurrentWidget(page.Hist->parentWidget());
+             ui.PageControl1->setCurrentWidget(ui.Hist->parentWidget());
              QApplication::processEvents();
-             return page.Hist->grab().toImage();
+             return ui.Hist->grab().toImage();
          }},
         {"picture for the report",
          {400, 390, 410},
-         [&] { return page.Hist->Render(QSize(600, 400)); }},
+         [&] { return ui.Hist->Render(QSize(600, 400)); }},
     };
     for (const auto& c : cases) {
         f.folder.Write("Data/Quadratic.dat", QuadraticDatabase(c.values));
-        page.PageControl1->setCurrentIndex(0);
+        ui.PageControl1->setCurrentIndex(0);
         page.RefreshCurrent();
         const QImage picture = c.look();
         // Three or four red circles 9 pixels across.
@@ -309,8 +318,9 @@ TEST_F(DataCharts, AGraphInTheBackIsDrawnFromTheLatestValuesWhenShownOrPictured)
 
 TEST_F(DataCharts, DistanceStepPlacesThePointsAndABadStepKeepsThem) {
     // Five rhombic measurements with hardness 10 .. 50.
-    DataPage& page = Open("Data/Rhombic.dat", Fixture("rhombic5.dat"), &TMainForm::HromButton);
-    SeriesChart& graph = *page.Hist;
+    DataPage& page = Open("Data/Rhombic.dat", Fixture("rhombic5.dat"), &MainToolBar::HromButton);
+    const DataPageControls ui(page);
+    SeriesChart& graph = *ui.Hist;
     auto xs = [&] {
         QList<double> positions;
         for (const QPointF& p : graph.Points(1)) positions << p.x();
@@ -318,12 +328,12 @@ TEST_F(DataCharts, DistanceStepPlacesThePointsAndABadStepKeepsThem) {
     };
     EXPECT_EQ(xs(), (QList<double>{0, 1, 2, 3, 4}));
 
-    Click(page.RadioButtonSz);
+    Click(ui.RadioButtonSz);
     EXPECT_EQ(xs(), (QList<double>{0, 100, 200, 300, 400})) << "the step edit holds 100";
     EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "мкм");
-    Type(page.EditMastSt, "25");
-    QTest::keyClick(page.ComboBoxMst, Qt::Key_Down);
-    ASSERT_EQ(page.ComboBoxMst->currentText(), "мм");
+    Type(ui.EditMastSt, "25");
+    QTest::keyClick(ui.ComboBoxMst, Qt::Key_Down);
+    ASSERT_EQ(ui.ComboBoxMst->currentText(), "мм");
     EXPECT_EQ(xs(), (QList<double>{0, 25, 50, 75, 100}));
     EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "мм");
     EXPECT_EQ(graph.Points(0).size(), 41);
@@ -332,7 +342,7 @@ TEST_F(DataCharts, DistanceStepPlacesThePointsAndABadStepKeepsThem) {
     ASSERT_TRUE(f.prompter.boxes.isEmpty());
 
     const QList<QPointF> before = graph.Points(0);
-    QTest::keyClick(page.EditMastSt, Qt::Key_Comma);
+    QTest::keyClick(ui.EditMastSt, Qt::Key_Comma);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
     EXPECT_EQ(f.prompter.boxes[0].icon, Prompter::Icon::Error);
@@ -341,28 +351,29 @@ TEST_F(DataCharts, DistanceStepPlacesThePointsAndABadStepKeepsThem) {
     EXPECT_EQ(graph.Points(0), before);
     EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "мм");
     EXPECT_EQ(page.GraphStep, 25.0f);
-    QTest::keyClick(page.EditMastSt, Qt::Key_Return);
+    QTest::keyClick(ui.EditMastSt, Qt::Key_Return);
     EXPECT_EQ(f.prompter.boxes.size(), 2) << "Enter redraws, and fails again";
 
-    Type(page.EditMastSt, "");
+    Type(ui.EditMastSt, "");
     EXPECT_EQ(f.prompter.boxes.size(), 2) << "an empty step draws nothing";
     EXPECT_EQ(xs(), (QList<double>{0, 25, 50, 75, 100}));
-    Click(page.RadioButtonSt);
+    Click(ui.RadioButtonSt);
     EXPECT_EQ(xs(), (QList<double>{0, 1, 2, 3, 4}));
     EXPECT_EQ(graph.AxisTitle(Qt::Horizontal), "Шаг");
     EXPECT_EQ(graph.AxisTitle(Qt::Vertical), "Твердость");
 }
 
 TEST_F(DataCharts, MarkerBoxesShowTheValueMarksOfTheirSeries) {
-    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &MainToolBar::HVButton);
+    const DataPageControls ui(page);
     const struct {
         const char* what;
         QCheckBox* box;
         SeriesChart* chart;
         int series;
     } boxes[] = {
-        {"histogram", page.Markers, page.Gistogram, 0},
-        {"graph points", page.HMarkers, page.Hist, 1},
+        {"histogram", ui.Markers, ui.Gistogram, 0},
+        {"graph points", ui.HMarkers, ui.Hist, 1},
     };
     for (const auto& b : boxes) {
         EXPECT_FALSE(b.chart->MarksVisible(b.series)) << b.what;
@@ -373,11 +384,12 @@ TEST_F(DataCharts, MarkerBoxesShowTheValueMarksOfTheirSeries) {
         Click(b.box);
         EXPECT_FALSE(b.chart->MarksVisible(b.series)) << b.what;
     }
-    EXPECT_FALSE(page.Hist->MarksVisible(0)) << "the graph's line has no marks";
+    EXPECT_FALSE(ui.Hist->MarksVisible(0)) << "the graph's line has no marks";
 }
 
 TEST_F(DataCharts, ChartsRenderIntoAnImageOfTheAskedSize) {
-    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &MainToolBar::HVButton);
+    const DataPageControls ui(page);
     auto grey = [](QColor c) {
         return c.red() == c.green() && c.green() == c.blue() && c.red() >= 110 && c.red() <= 140;
     };
@@ -387,13 +399,13 @@ TEST_F(DataCharts, ChartsRenderIntoAnImageOfTheAskedSize) {
         std::function<bool(QColor)> drawn;  // the colour of what the chart shows
         int atLeast;                        // pixels of it
     } cases[] = {
-        {page.Gistogram, grey, 5000},  // three bars
-        {page.Hist, grey, 200},        // the curve
-        {page.Hist, red, 3 * 40},      // three points
+        {ui.Gistogram, grey, 5000},  // three bars
+        {ui.Hist, grey, 200},        // the curve
+        {ui.Hist, red, 3 * 40},      // three points
     };
     for (const auto& c : cases) {
         const std::string name = c.chart->objectName().toStdString();
-        page.PageControl1->setCurrentWidget(c.chart->parentWidget());
+        ui.PageControl1->setCurrentWidget(c.chart->parentWidget());
         const QSize shown = c.chart->chart()->size().toSize();
         const QImage image = c.chart->Render(QSize(640, 420));
         ASSERT_EQ(image.size(), QSize(640, 420)) << name;
@@ -417,20 +429,21 @@ TEST_F(DataCharts, ConversionShowsTheScaleAndMarksValuesOutsideTheTable) {
     }
     // 230 HV is below the table's first row (240 HV).
     DataPage& page =
-        Open("Data/Quadratic.dat", QuadraticDatabase({500, 230, 600}), &TMainForm::HVButton);
-    ASSERT_GT(page.ComboBoxHard->count(), 1);
-    EXPECT_EQ(page.ComboBoxHard->itemText(0), "HV");
-    EXPECT_FALSE(page.ComboBoxHard->isEnabled());
-    EXPECT_FALSE(page.CheckBoxHVsrc->isEnabled());
+        Open("Data/Quadratic.dat", QuadraticDatabase({500, 230, 600}), &MainToolBar::HVButton);
+    const DataPageControls ui(page);
+    ASSERT_GT(ui.ComboBoxHard->count(), 1);
+    EXPECT_EQ(ui.ComboBoxHard->itemText(0), "HV");
+    EXPECT_FALSE(ui.ComboBoxHard->isEnabled());
+    EXPECT_FALSE(ui.CheckBoxHVsrc->isEnabled());
 
-    Click(page.CheckBoxConvert);
-    EXPECT_TRUE(page.ComboBoxHard->isEnabled());
-    EXPECT_TRUE(page.CheckBoxHVsrc->isEnabled());
-    EXPECT_EQ(page.TitleData->text(), "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HV");
-    QTest::keyClicks(page.ComboBoxHard, "HRC");
-    ASSERT_EQ(page.ComboBoxHard->currentText(), "HRC");
+    Click(ui.CheckBoxConvert);
+    EXPECT_TRUE(ui.ComboBoxHard->isEnabled());
+    EXPECT_TRUE(ui.CheckBoxHVsrc->isEnabled());
+    EXPECT_EQ(ui.TitleData->text(), "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HV");
+    QTest::keyClicks(ui.ComboBoxHard, "HRC");
+    ASSERT_EQ(ui.ComboBoxHard->currentText(), "HRC");
 
-    QAbstractItemModel* grid = page.DataTable->model();
+    QAbstractItemModel* grid = ui.DataTable->model();
     EXPECT_EQ(Headers(grid),
               (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HV", "HRC"}));
     EXPECT_EQ(Cell(grid, 0, 4), "500,0");
@@ -442,45 +455,47 @@ TEST_F(DataCharts, ConversionShowsTheScaleAndMarksValuesOutsideTheTable) {
     EXPECT_EQ(Cell(grid, 0, 5, Qt::ToolTipRole), "");
     EXPECT_FALSE(grid->data(grid->index(0, 5), Qt::ForegroundRole).isValid());
     EXPECT_FALSE(grid->data(grid->index(1, 4), Qt::ForegroundRole).isValid());
-    EXPECT_EQ(page.TitleData->text(), "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HRC");
-    EXPECT_EQ(Cell(page.StatModel, 3, 0), "HRC");
-    EXPECT_EQ(Cell(page.StatModel, 3, 3), "0,0");
-    EXPECT_EQ(Cell(page.StatModel, 3, 4), "55,2");
+    EXPECT_EQ(ui.TitleData->text(), "КОНВЕРТАЦИЯ: Tвердость по Виккерсу (HV) - HRC");
+    EXPECT_EQ(Cell(ui.StatModel, 3, 0), "HRC");
+    EXPECT_EQ(Cell(ui.StatModel, 3, 3), "0,0");
+    EXPECT_EQ(Cell(ui.StatModel, 3, 4), "55,2");
     EXPECT_FLOAT_EQ(page.MeanHardness, (49.1f + 0.0f + 55.2f) / 3);
     // The graph takes the values cut to tenths: 49.1f lies just below 49.1.
     EXPECT_EQ(page.GraphValues, (std::vector<float>{49.0f, 0.0f, 55.2f}));
-    EXPECT_EQ(page.Gistogram->AxisTitle(Qt::Horizontal), "HRC");
-    EXPECT_EQ(page.Hist->AxisTitle(Qt::Vertical), "HRC");
-    EXPECT_NEAR(page.Hist->Points(1)[0].y(), 49.0, 1e-4);
+    EXPECT_EQ(ui.Gistogram->AxisTitle(Qt::Horizontal), "HRC");
+    EXPECT_EQ(ui.Hist->AxisTitle(Qt::Vertical), "HRC");
+    EXPECT_NEAR(ui.Hist->Points(1)[0].y(), 49.0, 1e-4);
 
-    Click(page.CheckBoxHVsrc);
+    Click(ui.CheckBoxHVsrc);
     EXPECT_EQ(Headers(grid), (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HRC"}));
     EXPECT_EQ(Cell(grid, 0, 4), "49,1");
     EXPECT_EQ(Cell(grid, 1, 4, Qt::ToolTipRole), "вне таблицы");
 
-    Click(page.CheckBoxConvert);
-    EXPECT_FALSE(page.ComboBoxHard->isEnabled());
+    Click(ui.CheckBoxConvert);
+    EXPECT_FALSE(ui.ComboBoxHard->isEnabled());
     EXPECT_EQ(Headers(grid), (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HV"}));
-    EXPECT_EQ(page.TitleData->text(), "Твердость по Виккерсу (HV)");
+    EXPECT_EQ(ui.TitleData->text(), "Твердость по Виккерсу (HV)");
     EXPECT_EQ(page.MeanHardness, (500.0f + 230.0f + 600.0f) / 3);
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
 }
 
 TEST_F(DataCharts, WithoutConversionTablesTheScaleListHoldsOnlyHv) {
-    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &TMainForm::HVButton);
-    EXPECT_EQ(page.ComboBoxHard->count(), 1);
-    EXPECT_EQ(page.ComboBoxHard->itemText(0), "HV");
-    Click(page.CheckBoxConvert);
-    EXPECT_EQ(Cell(page.DataTable->model(), 1, 5), "210,0");
+    DataPage& page = Open("Data/Quadratic.dat", Fixture("quadratic3.dat"), &MainToolBar::HVButton);
+    const DataPageControls ui(page);
+    EXPECT_EQ(ui.ComboBoxHard->count(), 1);
+    EXPECT_EQ(ui.ComboBoxHard->itemText(0), "HV");
+    Click(ui.CheckBoxConvert);
+    EXPECT_EQ(Cell(ui.DataTable->model(), 1, 5), "210,0");
 }
 
 TEST_F(DataCharts, ArchiveSavedAndReopenedRestoresTheDatabase) {
     const QByteArray three = Fixture("quadratic3.dat");
-    DataPage& page = Open("Data/Quadratic.dat", three, &TMainForm::HVButton);
+    DataPage& page = Open("Data/Quadratic.dat", three, &MainToolBar::HVButton);
+    const DataPageControls ui(page);
     EXPECT_EQ(page.ArchiveFolder, f.folder.File("Archives"));
     const QString archive = f.folder.File("Archives/Серия");
     f.chooser.answers.push_back(Chosen({archive}));
-    Click(page.SaveButton);
+    Click(ui.SaveButton);
     ASSERT_EQ(f.chooser.requests.size(), 1);
     const FileDialogRequest& save = f.chooser.requests[0];
     EXPECT_EQ(save.title, "Сохранить архив");
@@ -495,49 +510,51 @@ TEST_F(DataCharts, ArchiveSavedAndReopenedRestoresTheDatabase) {
 
     // Later measurements replace the database; the archive brings the three back.
     f.folder.Write("Data/Quadratic.dat", QuadraticDatabase({300}));
-    QTest::mouseClick(f.form->HVButton, Qt::LeftButton);
-    ASSERT_EQ(page.DCount->text(), "1");
+    QTest::mouseClick(f.form->MainToolBar->HVButton, Qt::LeftButton);
+    ASSERT_EQ(ui.DCount->text(), "1");
     f.chooser.answers.push_back(Chosen({archive + ".pvq"}));
-    Click(page.LoadButton);
+    Click(ui.LoadButton);
     ASSERT_EQ(f.chooser.requests.size(), 2);
     EXPECT_EQ(f.chooser.requests[1].title, "Открыть архив");
     EXPECT_EQ(f.chooser.requests[1].startFolder, f.folder.File("Archives"));
     EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three);
-    EXPECT_EQ(page.DCount->text(), "3");
+    EXPECT_EQ(ui.DCount->text(), "3");
     EXPECT_EQ(page.GraphValues, (std::vector<float>{200, 210, 220}));
-    EXPECT_EQ(page.Hist->Points(1).size(), 3);
-    EXPECT_EQ(page.TitleData->text(), "Четырёхгранная пирамида с квадратным основанием");
+    EXPECT_EQ(ui.Hist->Points(1).size(), 3);
+    EXPECT_EQ(ui.TitleData->text(), "Четырёхгранная пирамида с квадратным основанием");
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
 
     f.chooser.answers.push_back({});
-    Click(page.SaveButton);
+    Click(ui.SaveButton);
     EXPECT_TRUE(f.chooser.requests[2].startFolder.endsWith(" (2)")) << "counted per run";
 }
 
 TEST_F(DataCharts, OpeningAnArchiveSwitchesToItsMethod) {
     f.folder.Write("Archives/tri.pvq", QByteArray("HRD\0\1\0\0\0", 8) + Fixture("quadratic3.dat"));
-    DataPage& page = Open("Data/Brinell.dat", Fixture("brinell2.dat"), &TMainForm::HBButton);
-    ASSERT_TRUE(page.PanelConvert->isHidden());
+    DataPage& page = Open("Data/Brinell.dat", Fixture("brinell2.dat"), &MainToolBar::HBButton);
+    const DataPageControls ui(page);
+    ASSERT_TRUE(ui.PanelConvert->isHidden());
     QSignalSpy selected(&page, &DataPage::ArchiveToolSelected);
     f.chooser.answers.push_back(Chosen({f.folder.File("Archives/tri.pvq")}));
-    Click(page.LoadButton);
+    Click(ui.LoadButton);
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0][0].toInt(), 1);
-    EXPECT_FALSE(page.PanelConvert->isHidden());
-    EXPECT_EQ(page.DCount->text(), "3");
-    EXPECT_EQ(page.TitleData->text(), "Четырёхгранная пирамида с квадратным основанием");
+    EXPECT_FALSE(ui.PanelConvert->isHidden());
+    EXPECT_EQ(ui.DCount->text(), "3");
+    EXPECT_EQ(ui.TitleData->text(), "Четырёхгранная пирамида с квадратным основанием");
 
     // The page now works on the square pyramid: its archive is proposed next.
     f.chooser.answers.push_back({});
-    Click(page.SaveButton);
+    Click(ui.SaveButton);
     ASSERT_EQ(f.chooser.requests.size(), 2);
     EXPECT_TRUE(QFileInfo(f.chooser.requests[1].startFolder).fileName().startsWith("Hq "));
 }
 
 TEST_F(DataCharts, SavingWithTheBrinellToolDoesNothing) {
-    DataPage& page = Open("Data/Brinell.dat", Fixture("brinell2.dat"), &TMainForm::HBButton);
+    DataPage& page = Open("Data/Brinell.dat", Fixture("brinell2.dat"), &MainToolBar::HBButton);
+    const DataPageControls ui(page);
     const ArchiveCounters before = page.ArchiveCounter;
-    Click(page.SaveButton);
+    Click(ui.SaveButton);
     EXPECT_TRUE(f.chooser.requests.isEmpty());
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
     EXPECT_EQ(page.ArchiveCounter.next, before.next);
@@ -546,7 +563,8 @@ TEST_F(DataCharts, SavingWithTheBrinellToolDoesNothing) {
 
 TEST_F(DataCharts, ArchiveFailuresAreShownAndForeignFilesIgnored) {
     const QByteArray three = Fixture("quadratic3.dat");
-    DataPage& page = Open("Data/Quadratic.dat", three, &TMainForm::HVButton);
+    DataPage& page = Open("Data/Quadratic.dat", three, &MainToolBar::HVButton);
+    const DataPageControls ui(page);
     f.folder.Write("Archives/other.pvq", QByteArray("HRDX\1\0\0\0", 8) + three);
     const struct {
         const char* what;
@@ -554,14 +572,11 @@ TEST_F(DataCharts, ArchiveFailuresAreShownAndForeignFilesIgnored) {
         QString chosen;
         QString error;  // the start of the "Ошибка" text, or none
     } cases[] = {
-        {"save into a missing folder", page.SaveButton, f.folder.File("Нет/a.pvq"),
+        {"save into a missing folder", ui.SaveButton, f.folder.File("Нет/a.pvq"),
          "Не удалось записать архив"},
-        {"open a missing file", page.LoadButton, f.folder.File("Archives/нет.pvq"),
+        {"open a missing file", ui.LoadButton, f.folder.File("Archives/нет.pvq"),
          "Не удалось открыть архив"},
-        {"open a file that is no archive",
-         page.LoadButton,
-         f.folder.File("Archives/other.pvq"),
-         {}},
+        {"open a file that is no archive", ui.LoadButton, f.folder.File("Archives/other.pvq"), {}},
     };
     for (const auto& c : cases) {
         f.prompter.boxes.clear();
@@ -575,7 +590,7 @@ TEST_F(DataCharts, ArchiveFailuresAreShownAndForeignFilesIgnored) {
             EXPECT_TRUE(f.prompter.boxes[0].text.startsWith(c.error)) << c.what;
         }
         EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), three) << c.what;
-        EXPECT_EQ(page.DCount->text(), "3") << c.what;
+        EXPECT_EQ(ui.DCount->text(), "3") << c.what;
     }
 }
 
@@ -688,34 +703,55 @@ TEST(DataChartsOfAnyValues, AreDrawnAndPaintedInBoundedWork) {
         form.resize(1300, 760);
         form.show();
         form.PageControl->setCurrentIndex(1);
-        QTest::mouseClick(form.HVButton, Qt::LeftButton);
+        QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
         QApplication::processEvents();
         f.folder.Write("Data/Quadratic.dat", database(c.before) + database(c.after));
+        const int rows = int(c.before.size() + c.after.size());
         for (int approximation = 0; approximation < 2; ++approximation) {
-            form.DataPage->AproCheck->setChecked(approximation == 1);
-            QTest::mouseClick(form.HVButton, Qt::LeftButton);
+            Named<QCheckBox>(form.DataPage, "AproCheck")->setChecked(approximation == 1);
+            QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
             QApplication::processEvents();
-            (void)form.grab();  // paints every chart
+            const QImage painted = form.grab().toImage();  // paints every chart
+            EXPECT_EQ(painted.size(), form.size()) << c.what;
+            // Every value is listed, and every chart's value axes span a finite range with a
+            // bounded number of ticks.
+            EXPECT_EQ(DataPageControls(*form.DataPage).DataTable->model()->rowCount(), rows)
+                << c.what;
+            const QList<QChartView*> views = form.DataPage->findChildren<QChartView*>();
+            EXPECT_FALSE(views.isEmpty());
+            for (QChartView* view : views)
+                for (QAbstractAxis* axis : view->chart()->axes()) {
+                    auto* values = qobject_cast<QValueAxis*>(axis);
+                    if (!values) continue;
+                    EXPECT_TRUE(std::isfinite(values->min()) && std::isfinite(values->max()))
+                        << c.what << ": " << values->min() << ".." << values->max();
+                    EXPECT_LE(values->min(), values->max()) << c.what;
+                    const double ticks =
+                        values->tickType() == QValueAxis::TicksDynamic && values->tickInterval() > 0
+                            ? (values->max() - values->min()) / values->tickInterval()
+                            : values->tickCount();
+                    EXPECT_LE(ticks, 1000.0) << c.what;
+                }
         }
-        SUCCEED() << c.what;
     }
 }
 
 TEST_F(DataCharts, ArchivesOnAFullDiskLoseNothingAndSayWhy) {
     QByteArray many;
     for (int i = 0; i < 150; ++i) many += QuadraticDatabase({200.0f + i % 7});
-    DataPage& page = Open("Data/Quadratic.dat", many, &TMainForm::HVButton);
+    DataPage& page = Open("Data/Quadratic.dat", many, &MainToolBar::HVButton);
+    const DataPageControls ui(page);
     f.folder.Write("Archives/другой.pvq",
                    QByteArray("HRD\0\1\0\0\0", 8) + QuadraticDatabase({300}));
     {
         FailingDisk disk;
         f.chooser.answers.push_back(Chosen({f.folder.File("Archives/другой.pvq")}));
-        Click(page.LoadButton);
+        Click(ui.LoadButton);
         f.chooser.answers.push_back(Chosen({f.folder.File("Archives/новый")}));
-        Click(page.SaveButton);
+        Click(ui.SaveButton);
     }
     EXPECT_EQ(f.folder.Read("Data/Quadratic.dat"), many);
-    EXPECT_EQ(page.DCount->text(), "150");
+    EXPECT_EQ(ui.DCount->text(), "150");
     EXPECT_FALSE(QFile::exists(f.folder.File("Archives/новый.pvq")));
     EXPECT_EQ(QDir(f.folder.File("Archives")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"другой.pvq"});

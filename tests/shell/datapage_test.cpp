@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,9 +22,12 @@
 #include "addstrdialog.h"
 #include "archive.h"
 #include "database.h"
+#include "datapagecontrols.h"
 #include "diskfull.h"
 #include "mainformfixture.h"
 #include "modal.h"
+#include "namedchild.h"
+#include "serieschart.h"
 #include "setdialog.h"
 #include "tempappfolder.h"
 
@@ -51,21 +56,22 @@ TEST(DataPageOfTheMainWindow, ShowsADatabaseWrittenByAnotherTool) {
     MainFormFixture f;
     f.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
     TMainForm& form = f.Start();
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
     DataPage& page = *form.DataPage;
-    EXPECT_FALSE(page.DataMode->isHidden());
-    EXPECT_EQ(page.TitleData->text(), "Твердость по Виккерсу (HV)");
-    EXPECT_EQ(page.DCount->text(), "3");
-    QAbstractItemModel* grid = page.DataTable->model();
+    const DataPageControls ui(page);
+    EXPECT_FALSE(ui.DataMode->isHidden());
+    EXPECT_EQ(ui.TitleData->text(), "Твердость по Виккерсу (HV)");
+    EXPECT_EQ(ui.DCount->text(), "3");
+    QAbstractItemModel* grid = ui.DataTable->model();
     EXPECT_EQ(Headers(grid), (QStringList{"№№", "Dсред, мкм", "Dмакс, мкм", "Dмин, мкм", "HV"}));
     EXPECT_EQ(Cell(grid, 2, 0), "3");
     EXPECT_EQ(Cell(grid, 0, 2), "30,5");
     EXPECT_EQ(Cell(grid, 1, 4), "210,0");
-    const QFontMetrics metrics(page.DataTable->font());
-    EXPECT_GE(page.DataTable->columnWidth(0), 30);
-    EXPECT_GT(page.DataTable->columnWidth(4), metrics.horizontalAdvance("220,0")) << "values fit";
-    EXPECT_GT(page.DataTable->columnWidth(1), metrics.horizontalAdvance("Dсред, мкм"));
-    QStandardItemModel* stats = page.StatModel;
+    const QFontMetrics metrics(ui.DataTable->font());
+    EXPECT_GE(ui.DataTable->columnWidth(0), 30);
+    EXPECT_GT(ui.DataTable->columnWidth(4), metrics.horizontalAdvance("220,0")) << "values fit";
+    EXPECT_GT(ui.DataTable->columnWidth(1), metrics.horizontalAdvance("Dсред, мкм"));
+    QAbstractItemModel* stats = ui.StatModel;
     EXPECT_EQ(Headers(stats), (QStringList{"Параметр", "Среднее", "Откл", "Мин", "Макс"}));
     ASSERT_EQ(stats->rowCount(), 4);
     EXPECT_EQ(Cell(stats, 3, 0), "HV");
@@ -74,7 +80,7 @@ TEST(DataPageOfTheMainWindow, ShowsADatabaseWrittenByAnotherTool) {
     EXPECT_EQ(Cell(stats, 3, 3), "200,0");
     EXPECT_EQ(Cell(stats, 3, 4), "220,0");
     EXPECT_EQ(page.MeanHardness, 210.0f);
-    EXPECT_FALSE(page.PanelConvert->isHidden());
+    EXPECT_FALSE(ui.PanelConvert->isHidden());
     EXPECT_EQ(page.GraphValues, (std::vector<float>{200.0f, 210.0f, 220.0f}));
 }
 
@@ -82,15 +88,16 @@ TEST(DataPageOfTheMainWindow, AnEmptyDatabaseShowsACountOfZeroAndEmptyStatistics
     MainFormFixture f;
     f.folder.Write("Data/Brinell.dat", QByteArray());
     TMainForm& form = f.Start();
-    QTest::mouseClick(form.HBButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HBButton, Qt::LeftButton);
     DataPage& page = *form.DataPage;
-    EXPECT_FALSE(page.DataMode->isHidden());
-    EXPECT_EQ(page.DCount->text(), "0");
-    EXPECT_EQ(page.DataTable->model()->rowCount(), 0);
-    ASSERT_EQ(page.StatModel->rowCount(), 2);
-    EXPECT_EQ(Cell(page.StatModel, 0, 0), "d сред, мм");
-    EXPECT_EQ(Cell(page.StatModel, 0, 1), "");
-    EXPECT_TRUE(page.PanelConvert->isHidden());
+    const DataPageControls ui(page);
+    EXPECT_FALSE(ui.DataMode->isHidden());
+    EXPECT_EQ(ui.DCount->text(), "0");
+    EXPECT_EQ(ui.DataTable->model()->rowCount(), 0);
+    ASSERT_EQ(ui.StatModel->rowCount(), 2);
+    EXPECT_EQ(Cell(ui.StatModel, 0, 0), "d сред, мм");
+    EXPECT_EQ(Cell(ui.StatModel, 0, 1), "");
+    EXPECT_TRUE(ui.PanelConvert->isHidden());
 }
 
 TEST(DataPageOfTheMainWindow, DeleteRemovesTheSelectedRowsOrTheCurrentOne) {
@@ -100,14 +107,15 @@ TEST(DataPageOfTheMainWindow, DeleteRemovesTheSelectedRowsOrTheCurrentOne) {
     TMainForm& form = f.Start();
     form.show();
     form.PageControl->setCurrentIndex(1);
-    QTest::mouseClick(form.HromButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
     DataPage& page = *form.DataPage;
-    QTableView* grid = page.DataTable;
+    const DataPageControls ui(page);
+    QTableView* grid = ui.DataTable;
     grid->selectionModel()->select(
         QItemSelection(grid->model()->index(1, 0), grid->model()->index(2, 2)),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QTest::mouseClick(page.DelData, Qt::LeftButton);
-    EXPECT_EQ(page.DCount->text(), "3");
+    QTest::mouseClick(ui.DelData, Qt::LeftButton);
+    EXPECT_EQ(ui.DCount->text(), "3");
     EXPECT_EQ(Cell(grid->model(), 1, 0), "2") << "numbers count from 1 again";
     EXPECT_EQ(Cell(grid->model(), 1, 2), "40,0");
     EXPECT_EQ(*ReadDatabase(f.folder.File("Data/Rhombic.dat")), five.left(28) + five.mid(28 * 3));
@@ -116,13 +124,13 @@ TEST(DataPageOfTheMainWindow, DeleteRemovesTheSelectedRowsOrTheCurrentOne) {
     grid->clearSelection();
     grid->setCurrentIndex(grid->model()->index(2, 1));
     grid->selectionModel()->clearSelection();
-    QTest::mouseClick(page.DelData, Qt::LeftButton);
-    EXPECT_EQ(page.DCount->text(), "2");
+    QTest::mouseClick(ui.DelData, Qt::LeftButton);
+    EXPECT_EQ(ui.DCount->text(), "2");
 
     grid->selectAll();
-    QTest::mouseClick(page.DelData, Qt::LeftButton);
+    QTest::mouseClick(ui.DelData, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(f.folder.File("Data/Rhombic.dat")));
-    EXPECT_TRUE(page.DataMode->isHidden());
+    EXPECT_TRUE(ui.DataMode->isHidden());
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
 }
 
@@ -131,14 +139,14 @@ TEST(DataPageOfTheMainWindow, ClearingDeletesTheDiamondDatabaseAndHidesThePanel)
     f.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
     f.folder.Write("Data/Brinell.dat", Fixture("brinell2.dat"));
     TMainForm& form = f.Start();
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);
-    QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(f.folder.File("Data/Quadratic.dat")));
-    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
-    QTest::mouseClick(form.HBButton, Qt::LeftButton);
-    QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    QTest::mouseClick(form.MainToolBar->HBButton, Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(f.folder.File("Data/Brinell.dat")));
-    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
+    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
 }
 
 TEST(SettingsFromTheMainWindow, ConfirmedTablesAreSortedShownAndWritten) {
@@ -157,11 +165,11 @@ TEST(SettingsFromTheMainWindow, ConfirmedTablesAreSortedShownAndWritten) {
         QTest::mouseClick(form.SetDialog->AddStrengh, Qt::LeftButton);
         QTest::mouseClick(form.SetDialog->ApplyButton, Qt::LeftButton);
     });
-    QTest::mouseClick(form.SetLoading, Qt::LeftButton);
-    EXPECT_EQ(form.PList->count(), 3);
-    EXPECT_EQ(form.PList->itemText(0), "0,500 кгс");
+    QTest::mouseClick(form.MainToolBar->SetLoading, Qt::LeftButton);
+    EXPECT_EQ(form.MainToolBar->PList->count(), 3);
+    EXPECT_EQ(form.MainToolBar->PList->itemText(0), "0,500 кгс");
     EXPECT_EQ(form.LoadTable.selectedIndex, 2) << "the index of the added load before sorting";
-    EXPECT_EQ(form.PList->currentText(), "2,000 кгс");
+    EXPECT_EQ(form.MainToolBar->PList->currentText(), "2,000 кгс");
     const LoadTable written = DecodeLoadTable(f.folder.Read("Config/Strength.cfg"));
     EXPECT_EQ(written.count, 3);
     EXPECT_EQ(written.loads[0], 0.5f);
@@ -192,11 +200,12 @@ TEST(DataPageOfTheMainWindow, ADeletionThatCannotBeMadeSaysWhyAndKeepsTheRecords
         TMainForm& form = f.Start();
         form.show();
         form.PageControl->setCurrentIndex(1);
-        QTest::mouseClick(form.HromButton, Qt::LeftButton);
+        QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
         c.spoil(f.folder);
         DataPage& page = *form.DataPage;
-        page.DataTable->setCurrentIndex(page.DataTable->model()->index(0, 1));
-        QTest::mouseClick(page.DelData, Qt::LeftButton);
+        const DataPageControls ui(page);
+        ui.DataTable->setCurrentIndex(ui.DataTable->model()->index(0, 1));
+        QTest::mouseClick(ui.DelData, Qt::LeftButton);
         EXPECT_EQ(f.folder.Read("Data/Rhombic.dat"), five);
         ASSERT_EQ(f.prompter.boxes.size(), 1);
         EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
@@ -210,14 +219,15 @@ TEST(DataPageOfTheMainWindow, ADatabaseThatCannotBeReadIsToldNotHidden) {
     MainFormFixture f;
     QDir().mkpath(f.folder.File("Data/Rhombic.dat"));  // a folder where the database should be
     TMainForm& form = f.Start();
-    QTest::mouseClick(form.HromButton, Qt::LeftButton);
-    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
+    QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].text,
               "Не удалось прочитать базу измерений " +
                   QDir::toNativeSeparators(f.folder.File("Data/Rhombic.dat")) +
                   "\nВместо файла находится папка");
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);  // no database yet: nothing to tell
+    QTest::mouseClick(form.MainToolBar->HVButton,
+                      Qt::LeftButton);  // no database yet: nothing to tell
     EXPECT_EQ(f.prompter.boxes.size(), 1);
 }
 
@@ -228,14 +238,15 @@ TEST(DataPageOfTheMainWindow, DeleteWithoutASelectionDeletesTheFirstRowAfterARef
     TMainForm& form = f.Start();
     form.show();
     form.PageControl->setCurrentIndex(1);
-    QTest::mouseClick(form.HromButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
     DataPage& page = *form.DataPage;
-    EXPECT_EQ(page.DataTable->currentIndex().row(), 0);
-    EXPECT_TRUE(page.DataTable->selectionModel()->selectedRows().isEmpty());
-    QTest::mouseClick(page.DelData, Qt::LeftButton);
-    EXPECT_EQ(page.DCount->text(), "4");
+    const DataPageControls ui(page);
+    EXPECT_EQ(ui.DataTable->currentIndex().row(), 0);
+    EXPECT_TRUE(ui.DataTable->selectionModel()->selectedRows().isEmpty());
+    QTest::mouseClick(ui.DelData, Qt::LeftButton);
+    EXPECT_EQ(ui.DCount->text(), "4");
     EXPECT_EQ(*ReadDatabase(f.folder.File("Data/Rhombic.dat")), five.mid(28));
-    EXPECT_EQ(page.DataTable->currentIndex().row(), 0) << "again after the refresh";
+    EXPECT_EQ(ui.DataTable->currentIndex().row(), 0) << "again after the refresh";
 }
 
 // Deletions and clearings ask nothing, but each can be undone by opening the automatic archive
@@ -247,10 +258,11 @@ TEST(DataPageOfTheMainWindow, DeletingOrClearingKeepsTheDatabaseAsAnAutomaticArc
     TMainForm& form = f.Start();
     form.show();
     form.PageControl->setCurrentIndex(1);
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
     DataPage& page = *form.DataPage;
-    QTest::mouseClick(page.DelData, Qt::LeftButton);
-    QTest::mouseClick(page.ClearButton, Qt::LeftButton);
+    const DataPageControls ui(page);
+    QTest::mouseClick(ui.DelData, Qt::LeftButton);
+    QTest::mouseClick(ui.ClearButton, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(f.folder.File("Data/Quadratic.dat")));
     const QDir archives(f.folder.File("Archives"));
     const QStringList kept =
@@ -266,8 +278,8 @@ TEST(DataPageOfTheMainWindow, DeletingOrClearingKeepsTheDatabaseAsAnAutomaticArc
     // "Открыть архив" brings the database back.
     f.chooser.answers.push_back(Chosen({archives.filePath(kept.first())}));
     f.chooser.answers.push_back(Chosen({archives.filePath(kept.last())}));
-    QTest::mouseClick(page.LoadButton, Qt::LeftButton);
-    QTest::mouseClick(page.LoadButton, Qt::LeftButton);
+    QTest::mouseClick(ui.LoadButton, Qt::LeftButton);
+    QTest::mouseClick(ui.LoadButton, Qt::LeftButton);
     const QByteArray restored = f.folder.Read("Data/Quadratic.dat");
     EXPECT_TRUE(restored == three || restored == three.mid(60));
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
@@ -303,9 +315,9 @@ QByteArray ClearThreeRecordsWhileFailing(MainFormFixture& f, const QString& path
     const QByteArray three = Fixture("quadratic3.dat");
     f.folder.Write("Data/Quadratic.dat", three);
     TMainForm& form = f.Start();
-    QTest::mouseClick(form.HVButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
     FailingDisk disk(pathPart, step, code);
-    QTest::mouseClick(form.DataPage->ClearButton, Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
     return three;
 }
 
@@ -325,4 +337,65 @@ TEST(DataPageOfTheMainWindow, AClearingThatCannotRemoveTheDatabaseSaysSoAndKeeps
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_TRUE(f.prompter.boxes[0].text.startsWith("Не удалось удалить файл:"));
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("Quadratic.dat"));
+}
+
+// Once the file of the shown results is gone, or for a method that has none, nothing of the
+// earlier results stays behind the hidden panel: not in the grids (nor what Ctrl+C copies of
+// them), the mean, the graph values or the charts.
+TEST(DataPageOfTheMainWindow, HoldsNothingOfResultsWhoseFileIsGone) {
+    const struct {
+        const char* what;
+        std::function<void(TMainForm&)> act;
+    } cases[] = {
+        {"the database cleared",
+         [](TMainForm& form) {
+             QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
+         }},
+        {"the last records deleted",
+         [](TMainForm& form) {
+             Named<QTableView>(form.DataPage, "DataTable")->selectAll();
+             QTest::mouseClick(Named<QPushButton>(form.DataPage, "DelData"), Qt::LeftButton);
+         }},
+        {"a method without a database",
+         [](TMainForm& form) { QTest::mouseClick(form.MainToolBar->HtrButton, Qt::LeftButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainFormFixture f;
+        f.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
+        TMainForm& form = f.Start();
+        form.show();
+        form.PageControl->setCurrentIndex(1);
+        QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
+        DataPage& page = *form.DataPage;
+        auto* grid = Named<QTableView>(&page, "DataTable");
+        auto* stats = Named<QTableView>(&page, "StatTable");
+        auto* histogram = Named<SeriesChart>(&page, "Gistogram");
+        ASSERT_EQ(grid->model()->rowCount(), 3);
+        ASSERT_FALSE(histogram->Points(0).isEmpty());
+        c.act(form);
+        EXPECT_TRUE(Named<QWidget>(&page, "DataMode")->isHidden());
+        EXPECT_EQ(grid->model()->rowCount(), 0);
+        EXPECT_EQ(stats->model()->rowCount(), 0);
+        EXPECT_EQ(page.MeanHardness, 0.0f);
+        EXPECT_TRUE(page.GraphValues.empty());
+        EXPECT_TRUE(histogram->Points(0).isEmpty());
+        EXPECT_TRUE(Named<SeriesChart>(&page, "Hist")->Points(1).isEmpty());
+        QApplication::clipboard()->setText("earlier");
+        for (QTableView* table : {grid, stats}) {
+            table->selectAll();
+            page.CopyCells(table);
+        }
+        EXPECT_EQ(QApplication::clipboard()->text(), "earlier");
+        EXPECT_TRUE(f.prompter.boxes.isEmpty());
+    }
+}
+
+TEST(DataPageOfTheMainWindow, TheDeviationHeaderSaysWhatItIs) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    const QAbstractItemModel* stats = Named<QTableView>(form.DataPage, "StatTable")->model();
+    EXPECT_EQ(stats->headerData(2, Qt::Horizontal).toString(), "Откл");
+    EXPECT_EQ(stats->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              "стандартное отклонение среднего: СКО / √n");
 }

@@ -48,7 +48,7 @@ TEST_F(ImageList, OpeningSeveralFilesAppendsThemInOrderAndShowsTheLast) {
     const QString c = MakeImage("Образец.Jpg", {50, 20});
     TMainForm& form = Start();
     f.chooser.answers.push_back(Chosen({a, b, c}));
-    QTest::mouseClick(form.AddButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->AddButton, Qt::LeftButton);
 
     ASSERT_EQ(f.chooser.requests.size(), 1);
     EXPECT_EQ(f.chooser.requests[0].title, QStringLiteral("Открыть изображение"));
@@ -60,11 +60,11 @@ TEST_F(ImageList, OpeningSeveralFilesAppendsThemInOrderAndShowsTheLast) {
     EXPECT_EQ(form.ListImage->currentRow(), 2);
     EXPECT_EQ(form.WorkBitmap.size(), QSize(50, 20));
     EXPECT_EQ(form.Image->size(), QSize(50, 20));
-    EXPECT_TRUE(form.RemButton->isEnabled());
+    EXPECT_TRUE(form.MainToolBar->RemButton->isEnabled());
     EXPECT_EQ(form.ImageFolder, QFileInfo(a).absolutePath());
 
     // The next dialog starts where the last files came from.
-    QTest::mouseClick(form.AddButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->AddButton, Qt::LeftButton);
     EXPECT_EQ(f.chooser.requests[1].startFolder, QFileInfo(a).absolutePath());
     EXPECT_EQ(form.ImagePathList.size(), 3) << "a cancelled dialog changes nothing";
 }
@@ -73,7 +73,7 @@ TEST_F(ImageList, MissingFilesAreSkippedAndTheSameFileMayOpenTwice) {
     const QString a = MakeImage("a.bmp", {30, 20});
     TMainForm& form = Start();
     f.chooser.answers.push_back(Chosen({a, f.folder.File("gone.jpg"), a}));
-    QTest::mouseClick(form.AddButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->AddButton, Qt::LeftButton);
     EXPECT_EQ(Names(form), (QStringList{"a.bmp", "a.bmp"}));
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
 }
@@ -83,7 +83,7 @@ TEST_F(ImageList, ClickingAnEntryShowsItsImageCentred) {
     const QString b = MakeImage("b.bmp", {60, 40});
     TMainForm& form = Start();
     f.chooser.answers.push_back(Chosen({a, b}));
-    QTest::mouseClick(form.AddButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->AddButton, Qt::LeftButton);
     QListWidgetItem* first = form.ListImage->item(0);
     QTest::mouseClick(form.ListImage->viewport(), Qt::LeftButton, {},
                       form.ListImage->visualItemRect(first).center());
@@ -107,25 +107,25 @@ TEST_F(ImageList, ClosingMovesTheSelectionAndTheLastCloseEmptiesTheArea) {
     const QString c = MakeImage("c.bmp", {50, 20});
     TMainForm& form = Start();
     f.chooser.answers.push_back(Chosen({a, b, c}));
-    QTest::mouseClick(form.AddButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->AddButton, Qt::LeftButton);
 
     form.ListImage->setCurrentRow(0);
-    QTest::mouseClick(form.RemButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->RemButton, Qt::LeftButton);
     EXPECT_EQ(Names(form), (QStringList{"b.bmp", "c.bmp"}));
     EXPECT_EQ(form.ListImage->currentRow(), 0);
     EXPECT_EQ(form.WorkBitmap.size(), QSize(40, 20));
 
-    QTest::mouseClick(form.RemButton, Qt::LeftButton);  // b; c becomes position 0
+    QTest::mouseClick(form.MainToolBar->RemButton, Qt::LeftButton);  // b; c becomes position 0
     form.ListImage->setCurrentRow(0);
-    QTest::mouseClick(form.RemButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->RemButton, Qt::LeftButton);
     EXPECT_TRUE(form.ImagePathList.isEmpty());
     EXPECT_FALSE(form.Image->HasPicture());
-    EXPECT_FALSE(form.RemButton->isEnabled());
-    EXPECT_FALSE(form.RemAllButton->isEnabled());
+    EXPECT_FALSE(form.MainToolBar->RemButton->isEnabled());
+    EXPECT_FALSE(form.MainToolBar->RemAllButton->isEnabled());
 
     form.AddImageFile(a);
-    EXPECT_TRUE(form.RemButton->isEnabled());
-    EXPECT_TRUE(form.RemAllButton->isEnabled());
+    EXPECT_TRUE(form.MainToolBar->RemButton->isEnabled());
+    EXPECT_TRUE(form.MainToolBar->RemAllButton->isEnabled());
 }
 
 TEST_F(ImageList, ClosingAllAsksFirst) {
@@ -135,7 +135,7 @@ TEST_F(ImageList, ClosingAllAsksFirst) {
     form.AddImageFile(a);
 
     f.prompter.answers.push_back(Prompter::No);
-    QTest::mouseClick(form.RemAllButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->RemAllButton, Qt::LeftButton);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Очистка изображений"));
     EXPECT_EQ(f.prompter.boxes[0].text, QStringLiteral("Закрыть все изображения?"));
@@ -144,11 +144,11 @@ TEST_F(ImageList, ClosingAllAsksFirst) {
     EXPECT_TRUE(form.Image->HasPicture());
 
     f.prompter.answers.push_back(Prompter::Yes);
-    QTest::mouseClick(form.RemAllButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->RemAllButton, Qt::LeftButton);
     EXPECT_TRUE(form.ImagePathList.isEmpty());
     EXPECT_EQ(form.ListImage->count(), 0);
     EXPECT_FALSE(form.Image->HasPicture());
-    EXPECT_FALSE(form.RemAllButton->isEnabled());
+    EXPECT_FALSE(form.MainToolBar->RemAllButton->isEnabled());
 }
 
 TEST_F(ImageList, AnImageThatCannotBeDecodedIsReportedByName) {
@@ -185,7 +185,7 @@ TEST_F(ImageList, AnImageShorterThanItsHeaderClaimsIsRefusedAndLeavesTheList) {
     EXPECT_EQ(Names(form), QStringList{"хороший.bmp"});
     EXPECT_EQ(form.ImagePathList, QStringList{good});
     EXPECT_TRUE(form.WorkBitmap.isNull());
-    EXPECT_TRUE(form.RemButton->isEnabled());
+    EXPECT_TRUE(form.MainToolBar->RemButton->isEnabled());
 }
 
 TEST_F(ImageList, ChangingTheScaleShowsTheImageAgainWithoutOverlays) {
@@ -200,7 +200,7 @@ TEST_F(ImageList, ChangingTheScaleShowsTheImageAgainWithoutOverlays) {
     form.Image->SetPenMode(ImageCanvas::PenMode::Copy);
     form.Image->DrawLine({0, 10}, {29, 10});
     ASSERT_NE(form.Image->Picture().pixel(10, 10), form.WorkBitmap.pixel(10, 10));
-    form.MastList->setCurrentIndex(1);
+    form.MainToolBar->MastList->setCurrentIndex(1);
     EXPECT_EQ(form.ScaleTable.selectedIndex, 1);
     EXPECT_EQ(form.Image->Picture().pixel(10, 10), form.WorkBitmap.pixel(10, 10));
 }
@@ -209,7 +209,7 @@ TEST_F(ImageList, SaveAsSetsTheScanFileAndAutonumberingToggles) {
     TMainForm& form = Start();
     form.ScanCounter = 5;
     f.chooser.answers.push_back(Chosen({f.folder.File("Image/Скан.bmp")}, 1));
-    form.SaveScanAsItem->trigger();
+    form.MainToolBar->SaveScanAsItem->trigger();
     ASSERT_EQ(f.chooser.requests.size(), 1);
     EXPECT_EQ(f.chooser.requests[0].title, QStringLiteral("Сохранить файл как..."));
     EXPECT_EQ(f.chooser.requests[0].filter,
@@ -221,14 +221,14 @@ TEST_F(ImageList, SaveAsSetsTheScanFileAndAutonumberingToggles) {
     EXPECT_EQ(form.ScanCounter, 0);
 
     form.ScanCounter = 3;
-    form.SaveScanAsItem->trigger();  // cancelled
+    form.MainToolBar->SaveScanAsItem->trigger();  // cancelled
     EXPECT_EQ(form.ScanCounter, 3);
 
-    form.AutoNumberItem->trigger();
-    EXPECT_FALSE(form.AutoNumberItem->isChecked());
+    form.MainToolBar->AutoNumberItem->trigger();
+    EXPECT_FALSE(form.MainToolBar->AutoNumberItem->isChecked());
     EXPECT_EQ(form.ScanCounter, 0);
-    form.AutoNumberItem->trigger();
-    EXPECT_TRUE(form.AutoNumberItem->isChecked());
+    form.MainToolBar->AutoNumberItem->trigger();
+    EXPECT_TRUE(form.MainToolBar->AutoNumberItem->isChecked());
 }
 
 TEST_F(ImageList, TheKeyboardMovesTheShownImageWithTheSelection) {
@@ -237,7 +237,7 @@ TEST_F(ImageList, TheKeyboardMovesTheShownImageWithTheSelection) {
     const QString c = MakeImage("c.bmp", {91, 51});
     TMainForm& form = Start();
     f.chooser.answers.push_back(Chosen({a, b, c}));
-    QTest::mouseClick(form.AddButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->AddButton, Qt::LeftButton);
     ASSERT_EQ(form.WorkBitmap.size(), QSize(91, 51));
     form.ListImage->setFocus();
     QTest::keyClick(form.ListImage, Qt::Key_Up);
@@ -249,7 +249,7 @@ TEST_F(ImageList, TheKeyboardMovesTheShownImageWithTheSelection) {
     const QSize client = form.ScrollBox->viewport()->size();
     EXPECT_EQ(form.Image->pos(), QPoint((client.width() - 31) / 2, (client.height() - 21) / 2));
     // Closing acts on the image on screen.
-    QTest::mouseClick(form.RemButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->RemButton, Qt::LeftButton);
     EXPECT_EQ(form.ImagePathList, (QStringList{b, c}));
     EXPECT_EQ(form.WorkBitmap.size(), QSize(61, 41));
     EXPECT_TRUE(f.prompter.boxes.isEmpty());

@@ -17,6 +17,7 @@
 #include "groupspage.h"
 #include "imagecanvas.h"
 #include "mainformfixture.h"
+#include "namedchild.h"
 
 namespace {
 
@@ -34,19 +35,19 @@ TEST(MainWindow, CaptionSizeAndInitialState) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("VELMORA Sciviro Kelvane 2.3"));
     EXPECT_EQ(form.minimumSize(), QSize(1100, 530));
     EXPECT_EQ(form.ToolMode, -1);
-    EXPECT_TRUE(form.PointButton->isChecked());
+    EXPECT_TRUE(form.MainToolBar->PointButton->isChecked());
     EXPECT_EQ(form.PageControl->currentIndex(), 0);
     EXPECT_EQ(form.PageControl->tabText(0), QStringLiteral("Измерение"));
     EXPECT_EQ(form.PageControl->tabText(1), QStringLiteral("Данные"));
     EXPECT_EQ(form.PageControl->tabText(2), QStringLiteral("Группы"));
-    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
-    EXPECT_FALSE(ToolbarWidgetVisible(form, form.ComboBoxBr));
-    EXPECT_EQ(form.ComboBoxBr->currentIndex(), 0);
-    EXPECT_EQ(form.ComboBoxBr->count(), 5);
-    EXPECT_EQ(form.ComboBoxBr->itemText(2), QStringLiteral("2,5"));
-    EXPECT_FALSE(form.TestProc->isChecked());
-    EXPECT_TRUE(form.InformBtn->isChecked());
-    EXPECT_TRUE(form.AutoNumberItem->isChecked());
+    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    EXPECT_FALSE(ToolbarWidgetVisible(form, form.MainToolBar->ComboBoxBr));
+    EXPECT_EQ(form.MainToolBar->ComboBoxBr->currentIndex(), 0);
+    EXPECT_EQ(form.MainToolBar->ComboBoxBr->count(), 5);
+    EXPECT_EQ(form.MainToolBar->ComboBoxBr->itemText(2), QStringLiteral("2,5"));
+    EXPECT_FALSE(form.MainToolBar->TestProc->isChecked());
+    EXPECT_TRUE(form.MainToolBar->InformBtn->isChecked());
+    EXPECT_TRUE(form.MainToolBar->AutoNumberItem->isChecked());
     EXPECT_EQ(form.ScaleFactor, 1.0f);
     EXPECT_EQ(form.DataPage->MeanHardness, 0.0f);
 }
@@ -55,29 +56,29 @@ TEST(MainWindow, ToolbarOrderAndHints) {
     MainFormFixture f;
     TMainForm& form = f.Start();
     const QList<QPair<QWidget*, QString>> expected = {
-        {form.VideoSource, "Камера"},
-        {form.ScanerBnt, "TWAIN"},
-        {form.AddButton, "Открыть изображение (Ctrl+O)"},
-        {form.RemButton, "Закрыть изображение (Ctrl+W)"},
-        {form.RemAllButton, "Закрыть все изображения"},
-        {form.PointButton, "Указка (Ctrl+1)"},
-        {form.LineButton, "Линейный промер (Ctrl+2)"},
-        {form.HVButton, "Четырёхгранная пирамида с квадратным основанием (Ctrl+3)"},
-        {form.HtrButton,
+        {form.MainToolBar->VideoSource, "Камера"},
+        {form.MainToolBar->ScanerBnt, "TWAIN"},
+        {form.MainToolBar->AddButton, "Открыть изображение (Ctrl+O)"},
+        {form.MainToolBar->RemButton, "Закрыть изображение (Ctrl+W)"},
+        {form.MainToolBar->RemAllButton, "Закрыть все изображения"},
+        {form.MainToolBar->PointButton, "Указка (Ctrl+1)"},
+        {form.MainToolBar->LineButton, "Линейный промер (Ctrl+2)"},
+        {form.MainToolBar->HVButton, "Четырёхгранная пирамида с квадратным основанием (Ctrl+3)"},
+        {form.MainToolBar->HtrButton,
          "Трёхгранная пирамида с основанием в виде равностороннего треугольника (Ctrl+4)"},
-        {form.HromButton, "Четырёхгранная пирамида с ромбическим основанием (Ctrl+5)"},
-        {form.HbclButton, "Бицилиндрический наконечник (Ctrl+6)"},
-        {form.HBButton, "Твердость по Бринеллю (Ctrl+7)"},
+        {form.MainToolBar->HromButton, "Четырёхгранная пирамида с ромбическим основанием (Ctrl+5)"},
+        {form.MainToolBar->HbclButton, "Бицилиндрический наконечник (Ctrl+6)"},
+        {form.MainToolBar->HBButton, "Твердость по Бринеллю (Ctrl+7)"},
         {form.MeasurePage->AutoButton,
          "Авто: контур отпечатка по одному щелчку внутри него (двойной щелчок находит его всегда)"},
-        {form.TestProc, "Фильтрация измерений"},
-        {form.InformBtn, "Информация о текущем измерении"},
-        {form.MastList, "Масштаб"},
-        {form.PList, "Нагрузка"},
-        {form.ComboBoxBr, "Нагрузка"},
-        {form.SetLoading, "Настройка"},
-        {form.About, "О программе"},
-        {form.ExitBtn, "Выход"},
+        {form.MainToolBar->TestProc, "Фильтрация измерений"},
+        {form.MainToolBar->InformBtn, "Информация о текущем измерении"},
+        {form.MainToolBar->MastList, "Масштаб"},
+        {form.MainToolBar->PList, "Нагрузка"},
+        {form.MainToolBar->ComboBoxBr, "Нагрузка"},
+        {form.MainToolBar->SetLoading, "Настройка"},
+        {form.MainToolBar->About, "О программе"},
+        {form.MainToolBar->ExitBtn, "Выход"},
     };
     QList<QWidget*> order;
     for (QAction* action : form.MainToolBar->actions())
@@ -88,10 +89,10 @@ TEST(MainWindow, ToolbarOrderAndHints) {
         EXPECT_EQ(order[i], expected[i].first) << i;
         EXPECT_EQ(expected[i].first->toolTip(), expected[i].second) << i;
     }
-    EXPECT_EQ(form.MastList->width(), 205);
-    EXPECT_EQ(form.PList->width(), 94);
-    EXPECT_EQ(form.PList->maxVisibleItems(), 30);
-    const QList<QAction*> scanItems = form.PopupScan->actions();
+    EXPECT_EQ(form.MainToolBar->MastList->width(), 205);
+    EXPECT_EQ(form.MainToolBar->PList->width(), 94);
+    EXPECT_EQ(form.MainToolBar->PList->maxVisibleItems(), 30);
+    const QList<QAction*> scanItems = form.MainToolBar->PopupScan->actions();
     ASSERT_EQ(scanItems.size(), 3);
     EXPECT_EQ(scanItems[0]->text(), QStringLiteral("Настройка TWAIN"));
     EXPECT_EQ(scanItems[1]->text(), QStringLiteral("Сохранить как..."));
@@ -105,38 +106,42 @@ TEST(MainWindow, ToolButtonsSwitchModeDataPanelTitleAndExtras) {
     TMainForm& form = f.Start();
     form.show();
     const struct {
-        QToolButton* TMainForm::*button;
+        QToolButton* MainToolBar::*button;
         int mode;
         bool dataShown;
         const char* title;  // nullptr: left to the results refresh
         bool groupShown;
         bool ballShown;
     } cases[] = {
-        {&TMainForm::HBButton, 5, true, "Твердость по Бринеллю", false, true},
-        {&TMainForm::PointButton, -1, false, "", false, false},
-        {&TMainForm::HtrButton, 2, true,
+        {&MainToolBar::HBButton, 5, true, "Твердость по Бринеллю", false, true},
+        {&MainToolBar::PointButton, -1, false, "", false, false},
+        {&MainToolBar::HtrButton, 2, true,
          "Трёхгранная пирамида с основанием в виде правильного треугольника", false, false},
-        {&TMainForm::LineButton, 0, false, "", false, false},
-        {&TMainForm::HromButton, 3, true, "Четырёхгранная пирамида с ромбическим основанием", false,
-         false},
-        {&TMainForm::HbclButton, 4, true, "Бицилиндрический наконечник", false, false},
-        {&TMainForm::HVButton, 1, true, nullptr, true, false},
+        {&MainToolBar::LineButton, 0, false, "", false, false},
+        {&MainToolBar::HromButton, 3, true, "Четырёхгранная пирамида с ромбическим основанием",
+         false, false},
+        {&MainToolBar::HbclButton, 4, true, "Бицилиндрический наконечник", false, false},
+        {&MainToolBar::HVButton, 1, true, nullptr, true, false},
     };
     for (const auto& c : cases) {
-        QToolButton* button = form.*(c.button);
+        QToolButton* button = form.MainToolBar->*(c.button);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(form.ToolMode, c.mode);
         EXPECT_TRUE(button->isChecked()) << c.mode;
-        EXPECT_EQ(!form.DataPage->DataMode->isHidden(), c.dataShown) << c.mode;
+        EXPECT_EQ(!Named<QWidget>(form.DataPage, "DataMode")->isHidden(), c.dataShown) << c.mode;
         if (c.title) {
-            EXPECT_EQ(form.DataPage->TitleData->text(), QString::fromUtf8(c.title)) << c.mode;
+            EXPECT_EQ(Named<QLabel>(form.DataPage, "TitleData")->text(), QString::fromUtf8(c.title))
+                << c.mode;
         }
-        EXPECT_EQ(!form.DataPage->ButtonGroop->isHidden(), c.groupShown) << c.mode;
-        EXPECT_EQ(ToolbarWidgetVisible(form, form.ComboBoxBr), c.ballShown) << c.mode;
+        EXPECT_EQ(!Named<QPushButton>(form.DataPage, "ButtonGroop")->isHidden(), c.groupShown)
+            << c.mode;
+        EXPECT_EQ(ToolbarWidgetVisible(form, form.MainToolBar->ComboBoxBr), c.ballShown) << c.mode;
         EXPECT_EQ(form.PageControl->currentIndex(), 0) << "a tool does not switch pages";
         int down = 0;
-        for (QToolButton* b : {form.PointButton, form.LineButton, form.HVButton, form.HtrButton,
-                               form.HromButton, form.HbclButton, form.HBButton})
+        for (QToolButton* b :
+             {form.MainToolBar->PointButton, form.MainToolBar->LineButton,
+              form.MainToolBar->HVButton, form.MainToolBar->HtrButton, form.MainToolBar->HromButton,
+              form.MainToolBar->HbclButton, form.MainToolBar->HBButton})
             down += b->isChecked();
         EXPECT_EQ(down, 1);
     }
@@ -146,24 +151,24 @@ TEST(MainWindow, AMethodWithoutADatabaseHidesTheDataPanel) {
     MainFormFixture f;
     f.folder.Write("Data/Rhombic.dat", QByteArray(28, '\0'));
     TMainForm& form = f.Start();
-    QTest::mouseClick(form.HromButton, Qt::LeftButton);
-    EXPECT_FALSE(form.DataPage->DataMode->isHidden());
-    EXPECT_EQ(form.DataPage->DCount->text(), "1");
-    QTest::mouseClick(form.HbclButton, Qt::LeftButton);
-    EXPECT_TRUE(form.DataPage->DataMode->isHidden());
-    EXPECT_EQ(form.DataPage->TitleData->text(), "Бицилиндрический наконечник");
+    QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
+    EXPECT_FALSE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    EXPECT_EQ(Named<QLabel>(form.DataPage, "DCount")->text(), "1");
+    QTest::mouseClick(form.MainToolBar->HbclButton, Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    EXPECT_EQ(Named<QLabel>(form.DataPage, "TitleData")->text(), "Бицилиндрический наконечник");
 }
 
 TEST(MainWindow, TheBallChoiceSurvivesOtherTools) {
     MainFormFixture f;
     TMainForm& form = f.Start();
     form.show();
-    QTest::mouseClick(form.HBButton, Qt::LeftButton);
-    form.ComboBoxBr->setCurrentIndex(3);
-    QTest::mouseClick(form.PointButton, Qt::LeftButton);
-    EXPECT_FALSE(ToolbarWidgetVisible(form, form.ComboBoxBr));
-    QTest::mouseClick(form.HBButton, Qt::LeftButton);
-    EXPECT_EQ(form.ComboBoxBr->currentIndex(), 3);
+    QTest::mouseClick(form.MainToolBar->HBButton, Qt::LeftButton);
+    form.MainToolBar->ComboBoxBr->setCurrentIndex(3);
+    QTest::mouseClick(form.MainToolBar->PointButton, Qt::LeftButton);
+    EXPECT_FALSE(ToolbarWidgetVisible(form, form.MainToolBar->ComboBoxBr));
+    QTest::mouseClick(form.MainToolBar->HBButton, Qt::LeftButton);
+    EXPECT_EQ(form.MainToolBar->ComboBoxBr->currentIndex(), 3);
 }
 
 TEST(MainWindow, ImagePlacementCentresSmallImagesAndScrollsLargeOnesToTheMiddle) {
@@ -190,8 +195,8 @@ TEST(MainWindow, ResizeLimitsTheChartPanels) {
     form.resize(1500, 700);
     form.show();
     QTest::qWait(10);
-    EXPECT_EQ(form.GroupsPage->Panel2->maximumWidth(), form.width() - 320);
-    EXPECT_EQ(form.DataPage->PageControl1->maximumWidth(), form.width() - 370);
+    EXPECT_EQ(Named<QWidget>(form.GroupsPage, "Panel2")->maximumWidth(), form.width() - 320);
+    EXPECT_EQ(Named<QTabWidget>(form.DataPage, "PageControl1")->maximumWidth(), form.width() - 370);
 }
 
 TEST(MainWindow, SelectorsStoreTheirPositions) {
@@ -205,9 +210,9 @@ TEST(MainWindow, SelectorsStoreTheirPositions) {
     scales.count = 2;
     f.folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
     TMainForm& form = f.Start();
-    form.PList->setCurrentIndex(2);
+    form.MainToolBar->PList->setCurrentIndex(2);
     EXPECT_EQ(form.LoadTable.selectedIndex, 2);
-    form.MastList->setCurrentIndex(1);  // no image open: only the index changes
+    form.MainToolBar->MastList->setCurrentIndex(1);  // no image open: only the index changes
     EXPECT_EQ(form.ScaleTable.selectedIndex, 1);
     EXPECT_FALSE(form.Image->HasPicture());
 }

@@ -21,6 +21,7 @@
 #include "imagefiles.h"
 #include "mainformfixture.h"
 #include "modal.h"
+#include "namedchild.h"
 #include "records.h"
 #include "rulersettings.h"
 #include "setscaleform.h"
@@ -56,7 +57,7 @@ class Measuring : public ::testing::Test {
 }  // namespace
 
 TEST_F(Measuring, FourCornersGiveAStoredVickersMeasurement) {
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     for (QPoint corner : {QPoint(400, 240), QPoint(460, 300), QPoint(340, 300), QPoint(400, 360)})
         Click(corner);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
@@ -68,7 +69,7 @@ TEST_F(Measuring, FourCornersGiveAStoredVickersMeasurement) {
     const QByteArray db = Database("Quadratic.dat");
     ASSERT_EQ(db.size(), 60);
     EXPECT_NEAR(DecodeQuadratic(db.constData()).hardness, 206.04f, 0.01f);
-    EXPECT_EQ(form->DataPage->DCount->text(), "1");
+    EXPECT_EQ(Named<QLabel>(form->DataPage, "DCount")->text(), "1");
     EXPECT_EQ(form->Image->Picture(), form->WorkBitmap.convertToFormat(QImage::Format_RGB32))
         << "the plain picture is back";
     EXPECT_EQ(form->CurrentLoad, double(0.1f));
@@ -76,7 +77,7 @@ TEST_F(Measuring, FourCornersGiveAStoredVickersMeasurement) {
 }
 
 TEST_F(Measuring, AnsweringNoStoresNothing) {
-    QTest::mouseClick(form->HtrButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HtrButton, Qt::LeftButton);
     f.prompter.answers.push_back(Prompter::No);
     for (QPoint corner : {QPoint(400, 200), QPoint(492, 360), QPoint(308, 360)}) Click(corner);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
@@ -86,13 +87,13 @@ TEST_F(Measuring, AnsweringNoStoresNothing) {
 
 TEST_F(Measuring, DraggedLinesForTheRhombicAndBicylindricalTips) {
     const struct {
-        QToolButton* TMainForm::*button;
+        QToolButton* MainToolBar::*button;
         const char* database;
         float hardness;  // 100 µm: 12.873·0.1/100² and 4.168·0.1·1000/100³ (× 10⁶)
-    } cases[] = {{&TMainForm::HromButton, "Rhombic.dat", 128.73f},
-                 {&TMainForm::HbclButton, "BiCylindric.dat", 416.8f}};
+    } cases[] = {{&MainToolBar::HromButton, "Rhombic.dat", 128.73f},
+                 {&MainToolBar::HbclButton, "BiCylindric.dat", 416.8f}};
     for (const auto& c : cases) {
-        QTest::mouseClick(form->*(c.button), Qt::LeftButton);
+        QTest::mouseClick(form->MainToolBar->*(c.button), Qt::LeftButton);
         Drag({200, 300}, {600, 300});
         EXPECT_TRUE(LastBox().text.startsWith("Длина\t\t100,0 мкм\nТвёрдость\t"));
         const QByteArray db = Database(c.database);
@@ -102,8 +103,8 @@ TEST_F(Measuring, DraggedLinesForTheRhombicAndBicylindricalTips) {
 }
 
 TEST_F(Measuring, ThreePointsOnTheEdgeGiveABrinellMeasurement) {
-    QTest::mouseClick(form->HBButton, Qt::LeftButton);
-    form->ComboBoxBr->setCurrentIndex(4);  // 1 mm ball
+    QTest::mouseClick(form->MainToolBar->HBButton, Qt::LeftButton);
+    form->MainToolBar->ComboBoxBr->setCurrentIndex(4);  // 1 mm ball
     for (QPoint p : {QPoint(500, 300), QPoint(400, 200), QPoint(300, 300)}) Click(p);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_TRUE(LastBox().text.startsWith("Диаметр  \t\t0,0500 мм"));
@@ -117,7 +118,7 @@ TEST_F(Measuring, ThreePointsOnTheEdgeGiveABrinellMeasurement) {
 }
 
 TEST_F(Measuring, TheLineMeasureShowsLengthAndAngle) {
-    QTest::mouseClick(form->LineButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->LineButton, Qt::LeftButton);
     Drag({100, 400}, {100, 200});
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(LastBox().caption, "Линейный промер");
@@ -126,7 +127,7 @@ TEST_F(Measuring, TheLineMeasureShowsLengthAndAngle) {
 
 TEST_F(Measuring, GuardsStopBeforeAnythingIsStored) {
     form->LoadTable.count = 0;
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     for (QPoint corner : {QPoint(400, 240), QPoint(460, 300), QPoint(340, 300), QPoint(400, 360)})
         Click(corner);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
@@ -137,14 +138,14 @@ TEST_F(Measuring, GuardsStopBeforeAnythingIsStored) {
 
 TEST_F(Measuring, ChangingTheToolAbandonsTheStartedCorners) {
     const QImage before = form->Image->Picture();
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     Click({400, 240});
     Click({460, 300});
     EXPECT_NE(form->Image->Picture(), before);
-    QTest::mouseClick(form->LineButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->LineButton, Qt::LeftButton);
     EXPECT_EQ(form->Image->Picture(), before) << "the marks are erased";
     EXPECT_EQ(form->Tools.ClickCount(), 0);
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     Click({400, 240});
     EXPECT_TRUE(f.prompter.boxes.isEmpty()) << "a new sequence starts from its first corner";
 }
@@ -152,7 +153,7 @@ TEST_F(Measuring, ChangingTheToolAbandonsTheStartedCorners) {
 TEST_F(Measuring, AMeasurementThatCannotBeStoredIsReported) {
     QDir(f.folder.File("Data")).removeRecursively();
     f.folder.Write("Data", "a file where the folder should be");
-    QTest::mouseClick(form->HromButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HromButton, Qt::LeftButton);
     Drag({200, 300}, {600, 300});
     // The database that cannot be read is told when the tool is chosen, then the result, then
     // that it cannot be stored.
@@ -164,7 +165,7 @@ TEST_F(Measuring, AMeasurementThatCannotBeStoredIsReported) {
 
 TEST_F(Measuring, ClicksOnOneImageNeverJoinClicksOnTheNext) {
     form->AddImageFile(image);  // the same picture again, as a second entry
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     Click({400, 240});
     Click({460, 300});
     form->AddImageFile(image);
@@ -177,7 +178,7 @@ TEST_F(Measuring, ClicksOnOneImageNeverJoinClicksOnTheNext) {
 
 TEST_F(Measuring, EscapeAbandonsAStartedMeasurementAndErasesItsMarks) {
     const QImage before = form->Image->Picture();
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     Click({400, 240});
     Click({460, 300});
     ASSERT_NE(form->Image->Picture(), before);
@@ -185,7 +186,7 @@ TEST_F(Measuring, EscapeAbandonsAStartedMeasurementAndErasesItsMarks) {
     EXPECT_EQ(form->Image->Picture(), before);
     EXPECT_EQ(form->Tools.ClickCount(), 0);
 
-    QTest::mouseClick(form->HromButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HromButton, Qt::LeftButton);
     QTest::mousePress(form->Image, Qt::LeftButton, {}, {200, 300});
     QTest::mouseMove(form->Image, {500, 300});
     ASSERT_NE(form->Image->Picture(), before);
@@ -197,7 +198,7 @@ TEST_F(Measuring, EscapeAbandonsAStartedMeasurementAndErasesItsMarks) {
 
 TEST_F(Measuring, AMeasurementOnAFullDiskAddsNothingAndSaysWhy) {
     f.folder.Write("Data/Rhombic.dat", QByteArray(28, 'r'));
-    QTest::mouseClick(form->HromButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HromButton, Qt::LeftButton);
     {
         FailingDisk disk("Rhombic");
         Drag({200, 300}, {600, 300});
@@ -231,7 +232,7 @@ TEST_F(Measuring, ASegmentRulerMeasuredWithTheLineToolReadsItsDivision) {
     EXPECT_EQ(shown.pixel(10 + 199, h - 10), qRgb(0, 0, 0));
     EXPECT_EQ(shown.pixel(10 + 100, h - 10), qRgb(0, 0, 0));
     EXPECT_NE(shown.pixel(10 + 199 + 3, h - 10), qRgb(0, 0, 0));
-    QTest::mouseClick(form->LineButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->LineButton, Qt::LeftButton);
     Drag({10, h - 10}, {10 + 199, h - 10});
     const QString text = LastBox().text;
     const float length = text.section('\t', 1, 1).section(' ', 0, 0).replace(',', '.').toFloat();

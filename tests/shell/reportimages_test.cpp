@@ -48,7 +48,7 @@ TEST(ReportImages, AJpegShownUnchangedIsHandedOverAsItsFile) {
     EXPECT_EQ(form.MeasurePage->ImagesForReport().shownJpeg, FileBytes(jpeg));
 
     // A line measured on it leaves its marks.
-    QTest::mouseClick(form.LineButton, Qt::LeftButton);
+    QTest::mouseClick(form.MainToolBar->LineButton, Qt::LeftButton);
     QTest::mousePress(form.Image, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(form.Image, QPoint(150, 120));
     QTest::mouseRelease(form.Image, Qt::LeftButton, {}, QPoint(150, 120));

@@ -12,6 +12,7 @@
 #include "diskfull.h"
 #include "dynamiclibrary.h"
 #include "mainformfixture.h"
+#include "namedchild.h"
 #include "workingfolders.h"
 
 namespace {
@@ -40,15 +41,15 @@ TEST(Startup, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(CountIn(scales), 0);
     EXPECT_FALSE(QFile::exists(f.folder.File("Config/Grid.data")));
     EXPECT_TRUE(form.MeasurePage->SegmentItem->isChecked());
-    EXPECT_EQ(form.PList->count(), 0);
-    EXPECT_EQ(form.MastList->count(), 0);
+    EXPECT_EQ(form.MainToolBar->PList->count(), 0);
+    EXPECT_EQ(form.MainToolBar->MastList->count(), 0);
     EXPECT_EQ(f.progress, (QList<int>{25, 40}));
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
     EXPECT_EQ(form.RulerSettings.division, 100.0);
     EXPECT_EQ(form.RulerSettings.unitIndex, 3);
     EXPECT_EQ(form.ScanFilePath, f.folder.File("Image/NewImage.jpg"));
     EXPECT_EQ(form.CaptureFilePath, f.folder.File("Image/Кадр.jpg"));
-    EXPECT_EQ(form.DataPage->TitleData->text(), QString());
+    EXPECT_EQ(Named<QLabel>(form.DataPage, "TitleData")->text(), QString());
 }
 
 TEST(Startup, TablesAreSortedShownAndWrittenBack) {
@@ -62,12 +63,12 @@ TEST(Startup, TablesAreSortedShownAndWrittenBack) {
     f.folder.Write("Config/Scale.cfg", EncodeScaleTable(scales));
 
     TMainForm& form = f.Start();
-    ASSERT_EQ(form.PList->count(), 3);
-    EXPECT_EQ(form.PList->itemText(0), QStringLiteral("0,500 кгс"));
-    EXPECT_EQ(form.PList->currentIndex(), 2);
-    EXPECT_EQ(form.PList->currentText(), QStringLiteral("2,000 кгс"));
-    EXPECT_EQ(form.MastList->itemText(0), QStringLiteral("Объектив 100x"));
-    EXPECT_EQ(form.MastList->currentIndex(), 0);
+    ASSERT_EQ(form.MainToolBar->PList->count(), 3);
+    EXPECT_EQ(form.MainToolBar->PList->itemText(0), QStringLiteral("0,500 кгс"));
+    EXPECT_EQ(form.MainToolBar->PList->currentIndex(), 2);
+    EXPECT_EQ(form.MainToolBar->PList->currentText(), QStringLiteral("2,000 кгс"));
+    EXPECT_EQ(form.MainToolBar->MastList->itemText(0), QStringLiteral("Объектив 100x"));
+    EXPECT_EQ(form.MainToolBar->MastList->currentIndex(), 0);
     const LoadTable written = DecodeLoadTable(f.folder.Read("Config/Strength.cfg"));
     EXPECT_EQ(written.loads[0], 0.5f);
     EXPECT_EQ(written.loads[2], 2.0f);
@@ -85,7 +86,7 @@ TEST(Startup, DamagedConfigurationFilesAreReadAsFarAsTheyAreSound) {
     TMainForm& form = f.Start();
     EXPECT_EQ(form.LoadTable.count, 2);
     EXPECT_EQ(form.LoadTable.selectedIndex, 1);
-    EXPECT_EQ(form.PList->count(), 2);
+    EXPECT_EQ(form.MainToolBar->PList->count(), 2);
     EXPECT_EQ(form.ScaleTable.count, 0);
     EXPECT_TRUE(form.MeasurePage->GridItem->isChecked());
     EXPECT_EQ(form.RulerSettings.division, 100.0);
@@ -164,7 +165,7 @@ TEST(Startup, ClosingRewritesBothTablesWithTheCurrentSelection) {
     TMainForm& form = f.Start();
     QFile::remove(f.folder.File("Config/Strength.cfg"));
     QFile::remove(f.folder.File("Config/Scale.cfg"));
-    form.PList->setCurrentIndex(1);
+    form.MainToolBar->PList->setCurrentIndex(1);
     form.close();
     EXPECT_EQ(DecodeLoadTable(f.folder.Read("Config/Strength.cfg")).selectedIndex, 1);
     EXPECT_EQ(f.folder.Read("Config/Scale.cfg").size(), 5608);
@@ -243,8 +244,8 @@ TEST(Startup, TableFilesWithCountsOutOfRangeKeepOnlyTheirSoundEntries) {
         f.folder.Write("Config/Strength.cfg", loads);
         TMainForm& form = f.Start();
         EXPECT_EQ(form.LoadTable.count, 2);
-        EXPECT_EQ(form.PList->count(), 2);
-        EXPECT_EQ(form.PList->currentText(), QStringLiteral("0,200 кгс"));
+        EXPECT_EQ(form.MainToolBar->PList->count(), 2);
+        EXPECT_EQ(form.MainToolBar->PList->currentText(), QStringLiteral("0,200 кгс"));
         ASSERT_EQ(f.prompter.boxes.size(), 1);
         EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("ВНИМАНИЕ"));
         EXPECT_TRUE(f.prompter.boxes[0].text.contains(QStringLiteral("0,200 кгс; 1,000 кгс")));

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <cmath>
@@ -61,7 +65,7 @@ TEST_F(Zooming, ClicksAt400PerCentLandOnThePixelsUnderThePointer) {
     ASSERT_EQ(form->Image->Zoom(), 4.0);
     EXPECT_EQ(form->Zoom->ZoomLabel->text(), "400 %");
     EXPECT_EQ(form->Image->size(), QSize(3200, 2400));
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     // Each corner clicked somewhere inside its 4 x 4 block of screen pixels.
     const QPoint corners[] = {{400, 240}, {460, 300}, {340, 300}, {400, 360}};
     const QPoint within[] = {{0, 3}, {3, 0}, {1, 2}, {3, 3}};
@@ -147,7 +151,7 @@ TEST_F(Zooming, DraggingWithThePointerMovesThePictureWithTheMouse) {
 
 TEST_F(Zooming, MarksStayVisibleWhenZoomedOutAndEscStillErasesThem) {
     form->Zoom->SetZoom(0.25);
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     const QPoint corner(401, 241);
     QTest::mouseClick(form->Image, Qt::LeftButton, {},
                       form->Image->Mapping().CentreOf(corner).toPoint());
@@ -170,19 +174,19 @@ TEST_F(Zooming, MarksStayVisibleWhenZoomedOutAndEscStillErasesThem) {
 
 TEST_F(Zooming, TheLoupeFollowsTheMeasuringToolsAndItsSwitch) {
     const struct {
-        QToolButton* TMainForm::*tool;
+        QToolButton* MainToolBar::*tool;
         bool loupeSwitch;
         bool loupe;
     } cases[] = {
-        {&TMainForm::PointButton, true, false}, {&TMainForm::HVButton, true, true},
-        {&TMainForm::LineButton, true, true},   {&TMainForm::HBButton, false, false},
-        {&TMainForm::HBButton, true, true},
+        {&MainToolBar::PointButton, true, false}, {&MainToolBar::HVButton, true, true},
+        {&MainToolBar::LineButton, true, true},   {&MainToolBar::HBButton, false, false},
+        {&MainToolBar::HBButton, true, true},
     };
     for (const auto& c : cases) {
         form->Zoom->LoupeButton->setChecked(c.loupeSwitch);
-        QTest::mouseClick(form->*(c.tool), Qt::LeftButton);
+        QTest::mouseClick(form->MainToolBar->*(c.tool), Qt::LeftButton);
         EXPECT_EQ(form->Image->LoupeEnabled(), c.loupe)
-            << (form->*(c.tool))->objectName().toStdString();
+            << (form->MainToolBar->*(c.tool))->objectName().toStdString();
     }
 }
 
@@ -203,7 +207,7 @@ TEST_F(Zooming, ShortcutsOpenCloseSelectToolsAndShowHelp) {
         QTest::keyClick(form, t.key, Qt::ControlModifier);
         EXPECT_EQ(form->ToolMode, t.toolMode);
     }
-    EXPECT_EQ(form->HVButton->toolTip(),
+    EXPECT_EQ(form->MainToolBar->HVButton->toolTip(),
               "Четырёхгранная пирамида с квадратным основанием (Ctrl+3)");
 
     QTest::keyClick(form, Qt::Key_F1);
@@ -213,10 +217,81 @@ TEST_F(Zooming, ShortcutsOpenCloseSelectToolsAndShowHelp) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
 }
 
+// The help has a section for every part of the operator's work: a heading carrying its anchor, a
+// line of the contents linking to it, and in the section the names the operator meets there.
+TEST(HelpPage, HasASectionForEveryOperatorTopic) {
+    THelpForm help;
+    const QTextDocument* page = help.Browser->document();
+    // Each anchored block starts a section that runs to the next one; the text before the first
+    // is the contents.
+    QMap<QString, QStringList> sections;
+    QSet<QString> links;
+    QString current;
+    for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.anchorNames().isEmpty()) current = format.anchorNames().first();
+            if (!format.anchorHref().isEmpty()) links << format.anchorHref();
+        }
+        if (!current.isEmpty()) sections[current] << block.text();
+    }
+
+    const struct {
+        const char* anchor;
+        const char* heading;
+        const char* mentions;  // separated by "|"
+    } topics[] = {
+        {"work", "Порядок работы и измерение",
+         "Настройка|«Масштаб»|«Нагрузка»|Открыть изображение|Esc|Enter|«Да»|Калибр"},
+        {"auto", "Автоматический контур", "Авто|Принять|дважды|Enter|Esc|Не найдено"},
+        {"data", "Данные: результаты, статистика, журнал, архивы",
+         "Откл|Подробно|Ctrl+C|Экспорт в CSV…|Удалить|Очистка текущей базы|Открыть архив|"
+         "Сохранить в архив|Автосохранение"},
+        {"convert", "Перевод в другие шкалы", "Конвертация|Исходные значения|вне таблицы|HardBase"},
+        {"charts", "Гистограмма и график", "Гистограмма|Проценты|График|Аппроксимация|Растояние"},
+        {"groups", "Группы и глубина упрочнённого слоя",
+         "Редактор групп|Загрузить группу|Глубина упрочнения|CHD|SHD|NHD|своя граница|"
+         "ниже границы у поверхности|не достигнута|пересекает границу снова"},
+        {"report", "Отчёт",
+         "Создание отчёта|Настройка отчёта|Заголовок|Вывод|Данные групп|Подпись|"
+         "Автоотчёт Kelvane.docx"},
+        {"zoom", "Увеличение и лупа", "По размеру окна|1:1|лупа|Лупа|400 %"},
+        {"keys", "Клавиши", "Ctrl+O|Ctrl+W|Ctrl+7|Ctrl+0|Esc|Enter|Ctrl+C|Delete|F1"},
+        {"camera", "Камера",
+         "Мастер съёмки|Имитатор камеры|Сохранить видеокадр на диске|Конфигурация драйвера|"
+         "Настройки камеры|Image"},
+        {"scanner", "Сканер",
+         "TWAIN|Настройка TWAIN|Сохранить как...|Автонумерация|Отмена|NewImage0.jpg"},
+        {"stage", "Моторизованный стол",
+         "Калибровка стола…|Модуль автоматического управления столом|Дальше >|Старт >|"
+         "Идёт нагружение…|< Начало|Стол не двигается, пока идёт нагружение.|"
+         "Продолжить ожидание ?"},
+        {"files", "Где хранятся файлы", "Config|Data|Temp|Image|Archives|Groop|HardBase"},
+        {"samples", "Пробные снимки", "vickers-d120px.jpg|206,0 HV|brinell-d200px.jpg|76,3 HB"},
+    };
+    for (const auto& t : topics) {
+        const QString anchor = QString::fromUtf8(t.anchor);
+        EXPECT_TRUE(links.contains("#" + anchor)) << "no contents line for " << t.anchor;
+        const QStringList section = sections.value(anchor);
+        if (section.isEmpty()) {
+            ADD_FAILURE() << "no section " << t.anchor;
+            continue;
+        }
+        EXPECT_EQ(section.first(), QString::fromUtf8(t.heading)) << t.anchor;
+        const QString text = section.join('\n');
+        for (const QString& name : QString::fromUtf8(t.mentions).split('|'))
+            EXPECT_TRUE(text.contains(name)) << t.anchor << " lacks " << name.toStdString();
+    }
+    // No link of the page leads nowhere.
+    for (const QString& link : links)
+        EXPECT_TRUE(!link.startsWith('#') || sections.contains(link.mid(1)))
+            << link.toStdString() << " leads nowhere";
+}
+
 // A Ctrl + wheel turn moves the picture under the still pointer: the loupe shows the pixels now
 // under it at once, not those under the pointer before the turn.
 TEST_F(Zooming, AfterCtrlWheelTheLoupeShowsThePixelsUnderThePointer) {
-    QTest::mouseClick(form->HVButton, Qt::LeftButton);
+    QTest::mouseClick(form->MainToolBar->HVButton, Qt::LeftButton);
     QWidget* viewport = form->ScrollBox->viewport();
     const QPoint at(300, 200);
     QTest::mouseMove(form->Image, form->Image->mapFrom(viewport, at));

@@ -1,0 +1,151 @@
+#include "maintoolbar.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "toolmode.h"
+
+namespace {
+
+struct ToolSpec {
+    int mode;
+    const char* name;
+    const char* icon;
+    const char* hint;
+};
+
+constexpr ToolSpec kTools[] = {
+    {kToolPointer, "PointButton", ":/icons/tool-pointer.svg", "Указка"},
+    {kToolLine, "LineButton", ":/icons/tool-line.svg", "Линейный промер"},
+    {kToolQuadratic, "HVButton", ":/icons/tool-square.svg",
+     "Четырёхгранная пирамида с квадратным основанием"},
+    {kToolTriangular, "HtrButton", ":/icons/tool-triangle.svg",
+     "Трёхгранная пирамида с основанием в виде равностороннего треугольника"},
+    {kToolRhombic, "HromButton", ":/icons/tool-rhombus.svg",
+     "Четырёхгранная пирамида с ромбическим основанием"},
+    {kToolBiCylindric, "HbclButton", ":/icons/tool-bicylinder.svg", "Бицилиндрический наконечник"},
+    {kToolBrinell, "HBButton", ":/icons/tool-brinell.svg", "Твердость по Бринеллю"},
+};
+
+QToolButton* AddToolButton(QToolBar* bar, const QString& name, const QString& icon,
+                           const QString& hint) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(30, 30));
+    button->setFixedSize(37, 36);
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    bar->addWidget(button);
+    return button;
+}
+
+QComboBox* AddSelector(QToolBar* bar, const QString& name, int width, const QString& hint) {
+    auto* box = new QComboBox(bar);
+    box->setObjectName(name);
+    box->setFixedWidth(width);
+    box->setMaxVisibleItems(30);
+    box->setToolTip(hint);
+    bar->addWidget(box);
+    return box;
+}
+
+}  // namespace
+
+MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главная"), parent) {
+    setObjectName("MainToolBar");
+    setMovable(false);
+    setFixedHeight(45);
+    setIconSize(QSize(30, 30));
+
+    VideoSource = AddToolButton(this, "VideoSource", ":/icons/camera.svg", "Камера");
+    ScanerBnt = AddToolButton(this, "ScanerBnt", ":/icons/twain.svg", "TWAIN");
+    ScanerBnt->setFixedSize(49, 36);
+    PopupScan = new QMenu(ScanerBnt);
+    TwainSetupItem = PopupScan->addAction(QStringLiteral("Настройка TWAIN"));
+    SaveScanAsItem = PopupScan->addAction(QStringLiteral("Сохранить как..."));
+    AutoNumberItem = PopupScan->addAction(QStringLiteral("Автонумерация"));
+    AutoNumberItem->setCheckable(true);
+    AutoNumberItem->setChecked(true);
+    ScanerBnt->setMenu(PopupScan);
+    ScanerBnt->setPopupMode(QToolButton::MenuButtonPopup);
+    addSeparator();
+
+    AddButton = AddToolButton(this, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
+    RemButton = AddToolButton(this, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
+    RemAllButton = AddToolButton(this, "RemAllButton", ":/icons/image-close-all.svg",
+                                 "Закрыть все изображения");
+    addSeparator();
+
+    toolGroup_ = new QButtonGroup(this);
+    toolGroup_->setExclusive(true);
+    QToolButton** toolSlots[] = {&PointButton, &LineButton, &HVButton, &HtrButton,
+                                 &HromButton,  &HbclButton, &HBButton};
+    for (size_t i = 0; i < std::size(kTools); ++i) {
+        const ToolSpec& tool = kTools[i];
+        QToolButton* button = AddToolButton(this, tool.name, tool.icon, tool.hint);
+        button->setCheckable(true);
+        toolGroup_->addButton(button, tool.mode);
+        *toolSlots[i] = button;
+        const int mode = tool.mode;
+        connect(button, &QToolButton::clicked, this, [this, mode] { emit ToolChosen(mode); });
+    }
+    PointButton->setChecked(true);
+    addSeparator();
+
+    TestProc = AddToolButton(this, "TestProc", ":/icons/filter.svg", "Фильтрация измерений");
+    TestProc->setCheckable(true);
+    InformBtn =
+        AddToolButton(this, "InformBtn", ":/icons/info.svg", "Информация о текущем измерении");
+    InformBtn->setCheckable(true);
+    InformBtn->setChecked(true);
+    addSeparator();
+
+    MastList = AddSelector(this, "MastList", 205, "Масштаб");
+    PList = AddSelector(this, "PList", 94, "Нагрузка");
+    ComboBoxBr = AddSelector(this, "ComboBoxBr", 60, "Нагрузка");
+    ComboBoxBr->addItems({"10", "5", "2,5", "2", "1"});
+    ComboBoxBr->setCurrentIndex(0);
+    addSeparator();
+
+    SetLoading = AddToolButton(this, "SetLoading", ":/icons/settings.svg", "Настройка");
+    About = AddToolButton(this, "About", ":/icons/about.svg", "О программе");
+    ExitBtn = AddToolButton(this, "ExitBtn", ":/icons/exit.svg", "Выход");
+
+    // The ball selector is a toolbar widget: hiding it needs its toolbar action.
+    for (QAction* action : actions())
+        if (widgetForAction(action) == ComboBoxBr) ballAction_ = action;
+    ballAction_->setVisible(false);
+}
+
+void MainToolBar::ShowTool(int toolMode) {
+    if (QAbstractButton* button = toolGroup_->button(toolMode)) button->setChecked(true);
+    ballAction_->setVisible(toolMode == kToolBrinell);
+}
+
+void MainToolBar::InsertAfterTools(QWidget* widget) {
+    const QList<QAction*> all = actions();
+    QAction* before = nullptr;
+    for (int i = 0; i + 1 < all.size(); ++i)
+        if (widgetForAction(all[i]) == HBButton) before = all[i + 1];
+    insertWidget(before, widget);
+}
+
+void MainToolBar::BindShortcuts(QWidget* window) {
+    const auto bind = [window](QAbstractButton* button, const QKeySequence& keys) {
+        connect(new QShortcut(keys, window), &QShortcut::activated, button,
+                &QAbstractButton::click);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(),
+                                                         keys.toString(QKeySequence::NativeText)));
+    };
+    bind(AddButton, QKeySequence(Qt::CTRL | Qt::Key_O));
+    bind(RemButton, QKeySequence(Qt::CTRL | Qt::Key_W));
+    QToolButton* tools[] = {PointButton, LineButton, HVButton, HtrButton,
+                            HromButton,  HbclButton, HBButton};
+    for (int i = 0; i < int(std::size(tools)); ++i)
+        bind(tools[i], QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+}
