@@ -103,13 +103,14 @@ int main(int argc, char** argv) {
     s.graph = [&] { return ChartPictureOnWhite(graph); };
     s.groupChart = [&] { return ChartPictureOnWhite(groupChart); };
 
-    std::vector<double> full, compose, package, baseline;
+    std::vector<double> full, compose, settle, package, baseline;
     std::vector<PackagePart> parts;
     qint64 size = 0;
     for (int run = 0; run < runs; ++run) {
         full.push_back(bench::TimeMs([&] {
             DocxDocument doc(kReportCaption);
             compose.push_back(bench::TimeMs([&] { ComposeReport(doc, options, s); }));
+            settle.push_back(bench::TimeMs([&] { (void)doc.Pictures(); }));
             std::optional<QByteArray> bytes;
             package.push_back(bench::TimeMs([&] { bytes = doc.Package(); }));
             const SavedReport saved = SaveReportFile(dir.path(), bytes.value());
@@ -142,8 +143,9 @@ int main(int argc, char** argv) {
         "(%d runs, medians)\n",
         runs);
     std::printf(
-        "  full report to disk          %8.1f ms  (compose and render %.1f ms, package %.1f ms)\n",
-        fullMs, bench::Median(compose), bench::Median(package));
+        "  full report to disk          %8.1f ms  (compose and render %.1f ms, then waiting for "
+        "the photograph %.1f ms, package %.1f ms)\n",
+        fullMs, bench::Median(compose), bench::Median(settle), bench::Median(package));
     std::printf("    of which the three charts drawn %.1f ms, the image encoded %.1f ms\n",
                 bench::Median(charts), bench::Median(imagePng));
     std::printf("  zip of the rendered parts    %8.1f ms\n", baseMs);

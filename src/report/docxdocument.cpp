@@ -1,8 +1,6 @@
 #include "docxdocument.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "docxpackage.h"
 #include "fastpng.h"
+#include "jpegencoder.h"
 
 namespace {
 
@@ -578,8 +577,8 @@ namespace {
 
 // Photographs of a specimen, on white paper (anything transparent flattened onto white). At this
 // quality the picture cannot be told from the original at the report's magnifications; it is
-// encoded (by libjpeg-turbo, under Qt's JPEG writer) several times as fast as the fastest PNG, at
-// a third of the size.
+// encoded by libjpeg-turbo straight from the picture's colour words, several times as fast as the
+// fastest PNG, at a third of the size.
 constexpr int kPhotoQuality = 92;
 QByteArray EncodePhoto(const QImage& picture) {
     if (picture.isNull()) return {};
@@ -590,13 +589,9 @@ QByteArray EncodePhoto(const QImage& picture) {
         QPainter painter(&image);
         painter.drawImage(0, 0, picture);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(kPhotoQuality);
-    if (!writer.write(image)) return {};
-    return bytes;
+    JpegEncoder encoder;
+    if (!encoder.Encode(image, kPhotoQuality)) return {};
+    return encoder.Bytes().toByteArray();
 }
 
 // Charts: flat colours, lines and text.

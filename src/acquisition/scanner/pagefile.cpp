@@ -1,7 +1,5 @@
 #include "pagefile.h"
 
-#include <turbojpeg.h>
-
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -21,9 +19,6 @@ constexpr bool kSynced = false;
 
 void PutU16(char* p, uint16_t v) { qToLittleEndian(v, p); }
 void PutU32(char* p, uint32_t v) { qToLittleEndian(v, p); }
-
-// QImage's 24-bit colour words as bytes in memory.
-constexpr TJPF kPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
 
 // 24-bit colour words into blue, green, red bytes, four pixels (three words written as
 // little-endian numbers) at a time; returns the end.
@@ -48,10 +43,7 @@ uchar* WordsToBgr(const QRgb* in, uchar* out, int width) {
 
 PageFileWriter::PageFileWriter() = default;
 
-PageFileWriter::~PageFileWriter() {
-    if (jpeg_) tjDestroy(static_cast<tjhandle>(jpeg_));
-    tjFree(jpegBuffer_);
-}
+PageFileWriter::~PageFileWriter() = default;
 
 FileStatus PageFileWriter::WriteBitmap(const QImage& page, const QString& path) {
     const int width = page.width();
@@ -96,36 +88,6 @@ FileStatus PageFileWriter::WriteBitmap(const QImage& page, const QString& path) 
         kSynced);
 }
 
-bool PageFileWriter::EncodeJpeg(const QImage& page) {
-    if (!jpeg_) jpeg_ = tjInitCompress();
-    if (!jpeg_) return false;
-    const unsigned long room = tjBufSize(page.width(), page.height(), TJSAMP_420);
-    if (room == static_cast<unsigned long>(-1)) return false;
-    if (room > jpegCapacity_) {
-        tjFree(jpegBuffer_);
-        jpegCapacity_ = 0;
-        jpegBuffer_ = room <= 0x7fffffffUL ? tjAlloc(int(room)) : nullptr;
-        if (!jpegBuffer_) return false;
-        jpegCapacity_ = room;
-    }
-    jpegSize_ = jpegCapacity_;
-    if (tjCompress2(static_cast<tjhandle>(jpeg_), page.constBits(), page.width(),
-                    int(page.bytesPerLine()), page.height(), kPixelFormat, &jpegBuffer_, &jpegSize_,
-                    TJSAMP_420, kJpegQuality, TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT) != 0)
-        return false;
-    // The JFIF header (SOI, then APP0 "JFIF\0", version, units, x and y density) says dots per
-    // inch, as the page's resolution.
-    if (jpegSize_ >= 18 && std::memcmp(jpegBuffer_ + 6, "JFIF", 5) == 0) {
-        const auto dpi = [](int dotsPerMeter) {
-            return uint16_t(std::clamp(std::lround(dotsPerMeter * 0.0254), 1L, 65535L));
-        };
-        jpegBuffer_[13] = 1;
-        qToBigEndian(dpi(page.dotsPerMeterX()), jpegBuffer_ + 14);
-        qToBigEndian(dpi(page.dotsPerMeterY()), jpegBuffer_ + 16);
-    }
-    return true;
-}
-
 FileStatus PageFileWriter::Write(const QImage& image, const QString& path) {
     const ImageFileKind kind = ImageKindOfPath(path);
     if (kind == ImageFileKind::Other || image.isNull())
@@ -134,14 +96,14 @@ FileStatus PageFileWriter::Write(const QImage& image, const QString& path) {
                             ? image
                             : image.convertToFormat(QImage::Format_RGB32);
     if (kind == ImageFileKind::Bitmap) return WriteBitmap(page, path);
-    if (!EncodeJpeg(page))
+    if (!jpeg_.Encode(page, kJpegQuality))
         return FileStatus::Failure(QStringLiteral("Не удалось преобразовать изображение"));
     bool given = false;
     return WriteWholeFileInPieces(
         path,
         [&]() -> QByteArrayView {
             if (std::exchange(given, true)) return {};
-            return QByteArrayView(jpegBuffer_, qsizetype(jpegSize_));
+            return jpeg_.Bytes();
         },
         kSynced);
 }

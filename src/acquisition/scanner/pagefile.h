@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <memory>
 
 #include "filestore.h"
+#include "jpegencoder.h"
 
 // Writes scanned pages into files, BMP or JPEG by the file's extension, each replacing the old
 // file only when it is whole (but not waited for on the disk page by page). A BMP is 24 bits per
@@ -30,11 +30,7 @@ class PageFileWriter {
 
   private:
     FileStatus WriteBitmap(const QImage& page, const QString& path);
-    bool EncodeJpeg(const QImage& page);
 
-    QByteArray piece_;      // the BMP piece being filled
-    void* jpeg_ = nullptr;  // the TurboJPEG compressor, made at the first JPEG
-    unsigned char* jpegBuffer_ = nullptr;
-    unsigned long jpegCapacity_ = 0;
-    unsigned long jpegSize_ = 0;
+    QByteArray piece_;  // the BMP piece being filled
+    JpegEncoder jpeg_;
 };
