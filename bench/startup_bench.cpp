@@ -144,7 +144,7 @@ int Parent(int argc, char** argv) {
     std::printf("Results\n");
     PrintCase("bare QMainWindow", bare);
     PrintCase("Hardness (splash + TMainForm)", hardness);
-    std::printf("  ratio Hardness/bare: %.2fx   (target <= 2.00x)\n",
+    std::printf("  ratio Hardness/bare: %.2fx   (target <= 1.60x)\n",
                 bench::Median(hardness) / bench::Median(bare));
     return 0;
 }

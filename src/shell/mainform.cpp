@@ -21,8 +21,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtCharts/QChartView>
 #include <utility>
 
@@ -69,12 +71,20 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     PageControl->setObjectName("PageControl");
     BuildMeasurePage();
     PlaceAutoButtons();
-    DataPage = new ::DataPage(AppFolder, services_.prompter, services_.fileChooser, PageControl);
-    PageControl->addTab(DataPage, QStringLiteral("Данные"));
-    GroupsPage =
-        new ::GroupsPage(Groops, AppFolder, services_.prompter, services_.fileChooser, PageControl);
-    PageControl->addTab(GroupsPage, QStringLiteral("Группы"));
+    // The data and groups pages are built the first time they are needed: their tab shown, a
+    // report or a group asked for, or the window on screen and idle (see Data and Groups).
+    for (QWidget** tab : {&dataTab_, &groupsTab_}) {
+        *tab = new QWidget(PageControl);
+        auto* layout = new QVBoxLayout(*tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    PageControl->addTab(dataTab_, QStringLiteral("Данные"));
+    PageControl->addTab(groupsTab_, QStringLiteral("Группы"));
     PageControl->setCurrentIndex(0);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl->widget(index) == dataTab_) Data();
+        if (PageControl->widget(index) == groupsTab_) Groups();
+    });
     setCentralWidget(PageControl);
     Acquisition = std::make_unique<AcquisitionWiring>(*this, services_);
     FormCreate();
@@ -88,14 +98,25 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     AboutDlg = new TAboutDlgH(this);
     SetScaleForm = new TSetScaleFormH(services_.prompter, this);
     FormGroop = new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
-    connect(DataPage, &DataPage::GroupRequested, this, &TMainForm::ButtonGroopClick);
     SetRaportDialog = new TSetRaportDialog(this);
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    connect(DataPage, &DataPage::ReportRequested, this, &TMainForm::ReportButtonClick);
+    Acquisition->Connect();
+    HelpForm = new THelpForm(this);
+    InstallShortcuts();
+}
+
+::DataPage& TMainForm::Data() {
+    if (dataPage_) return *dataPage_;
+    dataPage_ = new ::DataPage(AppFolder, services_.prompter, services_.fileChooser, dataTab_);
+    dataTab_->layout()->addWidget(dataPage_);
+    dataPage_->show();  // at once, not when the layout gets round to it
+    dataTab_->layout()->activate();
+    connect(dataPage_, &DataPage::GroupRequested, this, &TMainForm::ButtonGroopClick);
+    connect(dataPage_, &DataPage::ReportRequested, this, &TMainForm::ReportButtonClick);
     // An opened archive switches the tool to its method.
-    connect(DataPage, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
+    connect(dataPage_, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
     // The selected load, scale and ball head an exported table.
-    DataPage->SetExportHeaderSource([this] {
+    dataPage_->SetExportHeaderSource([this] {
         ExportHeader header;
         if (const std::optional<float> load = SelectedLoad(LoadTable)) header.loadKgf = *load;
         if (const ScaleEntry* scale = SelectedScale(ScaleTable)) {
@@ -105,9 +126,35 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
         header.ballMm = BallDiameterMm(MainToolBar->ComboBoxBr->currentIndex());
         return header;
     });
-    Acquisition->Connect();
-    HelpForm = new THelpForm(this);
-    InstallShortcuts();
+    dataPage_->ShowStart();
+    dataPage_->LoadConversionTables(AppFile(AppFolder, "HardBase"));
+    dataPage_->SelectTool(ToolMode);
+    dataPage_->ApplyWidthLimits(width());
+    return *dataPage_;
+}
+
+::GroupsPage& TMainForm::Groups() {
+    if (groupsPage_) return *groupsPage_;
+    groupsPage_ =
+        new ::GroupsPage(Groops, AppFolder, services_.prompter, services_.fileChooser, groupsTab_);
+    groupsTab_->layout()->addWidget(groupsPage_);
+    groupsPage_->show();
+    groupsTab_->layout()->activate();
+    groupsPage_->ShowGroups();
+    groupsPage_->ApplyWidthLimits(width());
+    return *groupsPage_;
+}
+
+void TMainForm::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    // Once the window is on screen, the other pages are built while the operator looks at it.
+    if (!pagesScheduled_) {
+        pagesScheduled_ = true;
+        QTimer::singleShot(kPagesDelayMs, this, [this] {
+            Data();
+            Groups();
+        });
+    }
 }
 
 void TMainForm::InstallShortcuts() {
@@ -182,7 +229,6 @@ void TMainForm::FormCreate() {
     SettingsPath = AppFile(AppFolder, "Config/Capture.cfg");
 
     ImagePathList.clear();
-    DataPage->ShowStart();
 
     TableFileRead loadsRead, scalesRead;
     LoadTable = ReadLoadTable(LoadTablePath, &loadsRead);
@@ -196,9 +242,7 @@ void TMainForm::FormCreate() {
     MeasurePage->ReadRulerSettings();
 
     Acquisition->BindStage();
-    DataPage->LoadConversionTables(AppFile(AppFolder, "HardBase"));
     SetProgress(40);
-    GroupsPage->UpdateGroupControls();
 }
 
 bool TMainForm::ReportTableRead(const QString& path, const TableFileRead& read, bool loads) {
@@ -259,7 +303,7 @@ void TMainForm::FormClose() {
 void TMainForm::SelectTool(int toolMode) {
     ToolMode = toolMode;
     MeasurePage->SetToolMode(toolMode);
-    DataPage->SelectTool(toolMode);
+    if (dataPage_) dataPage_->SelectTool(toolMode);
     MainToolBar->ShowTool(toolMode);
 }
 
@@ -306,15 +350,17 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
         return;
     }
     if (!appended.journalError.isEmpty()) services_.prompter.Error(appended.journalError);
-    DataPage->RefreshResults(result.measured->kind,
-                             AppFile(AppFolder, DatabaseName(result.measured->kind)));
+    // A page not built yet reads the database when it is.
+    if (dataPage_)
+        dataPage_->RefreshResults(result.measured->kind,
+                                  AppFile(AppFolder, DatabaseName(result.measured->kind)));
 }
 
 void TMainForm::AboutClick() { AboutDlg->exec(); }
 
 void TMainForm::ButtonGroopClick() {
     FormGroop->GroopName->setText(Groops.DefaultGroupName());
-    if (FormGroop->exec() == QDialog::Accepted) GroupsPage->ShowGroups();
+    if (FormGroop->exec() == QDialog::Accepted) Groups().ShowGroups();
 }
 
 void TMainForm::ReportButtonClick() {
@@ -323,7 +369,7 @@ void TMainForm::ReportButtonClick() {
     if (!options) return;
     const ReportSources sources =
         GatherReportSources(ToolMode, ScaleTable, LoadTable, MainToolBar->ComboBoxBr->currentText(),
-                            MeasurePage->ImagesForReport(), *DataPage, *GroupsPage);
+                            MeasurePage->ImagesForReport(), Data(), Groups());
     if (options->conclusion) CurrentLoad = sources.loadKgf;
     MakeReport(*options, sources, AppFile(AppFolder, "Temp"), services_.prompter, OpenReport, this);
 }
@@ -343,6 +389,6 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::FormResize() {
     MeasurePage->CentreImage();
-    GroupsPage->ApplyWidthLimits(width());
-    DataPage->ApplyWidthLimits(width());
+    if (groupsPage_) groupsPage_->ApplyWidthLimits(width());
+    if (dataPage_) dataPage_->ApplyWidthLimits(width());
 }

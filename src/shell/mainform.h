@@ -112,8 +112,10 @@ class TMainForm : public QMainWindow {
     ImageZoom* Zoom;
     // The help window (F1).
     THelpForm* HelpForm;
-    ::DataPage* DataPage;
-    ::GroupsPage* GroupsPage;
+    // The "Данные" and "Группы" pages, built at the first call (their tab shown, a report or a
+    // group asked for) or once the window is on screen and idle.
+    ::DataPage& Data();
+    ::GroupsPage& Groups();
     TAboutDlgH* AboutDlg;
     TAddStrDialog* AddStrDialog;
     TMstDialog* MstDialog;
@@ -136,6 +138,7 @@ class TMainForm : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void BuildToolBar();
@@ -165,6 +168,13 @@ class TMainForm : public QMainWindow {
     void ReportButtonClick();
 
     Services services_;
+    QWidget* dataTab_ = nullptr;  // the tabs that hold the pages once built
+    QWidget* groupsTab_ = nullptr;
+    ::DataPage* dataPage_ = nullptr;
+    ::GroupsPage* groupsPage_ = nullptr;
+    // The pages are built this long after the window's first paint, unless needed before.
+    static constexpr int kPagesDelayMs = 50;
+    bool pagesScheduled_ = false;
     bool keepLoadFile_ = false;  // see ReportTableRead
     bool keepScaleFile_ = false;
 };

@@ -68,7 +68,7 @@ struct ReportFixture : MainFormFixture {
                 confirm ? form.SetRaportDialog->Button1 : form.SetRaportDialog->Button2,
                 Qt::LeftButton);
         });
-        QTest::mouseClick(Named<QToolButton>(form.DataPage, "ReportButton"), Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(&form.Data(), "ReportButton"), Qt::LeftButton);
         EXPECT_TRUE(shown);
     }
 
@@ -128,7 +128,7 @@ TEST(ReportButton, DoesNothingWithThePointerOrTheLineTool) {
     TMainForm& form = f.StartWithResults();
     for (QToolButton* tool : {form.MainToolBar->PointButton, form.MainToolBar->LineButton}) {
         QTest::mouseClick(tool, Qt::LeftButton);
-        QTest::mouseClick(Named<QToolButton>(form.DataPage, "ReportButton"), Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(&form.Data(), "ReportButton"), Qt::LeftButton);
         EXPECT_FALSE(form.SetRaportDialog->isVisible());
     }
     EXPECT_TRUE(f.Reports().isEmpty());
@@ -144,7 +144,7 @@ TEST(ReportButton, RefusesAMethodWithoutMeasurements) {
     } cases[] = {
         {"the database cleared",
          [](ReportFixture&, TMainForm& form) {
-             QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
+             QTest::mouseClick(Named<QToolButton>(&form.Data(), "ClearButton"), Qt::LeftButton);
          }},
         {"a method without a database",
          [](ReportFixture&, TMainForm& form) {
@@ -168,7 +168,7 @@ TEST(ReportButton, RefusesAMethodWithoutMeasurements) {
             *asked = true;
             if (dialog) QTest::mouseClick(dialog->Button2, Qt::LeftButton);
         });
-        QTest::mouseClick(Named<QToolButton>(form.DataPage, "ReportButton"), Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(&form.Data(), "ReportButton"), Qt::LeftButton);
         EXPECT_FALSE(*asked);
         ASSERT_EQ(f.prompter.boxes.size(), 1);
         EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
@@ -274,7 +274,7 @@ TEST(ReportButton, GroupSectionsOnlyWhileTheGroupsAreShown) {
         QTest::mouseClick(editor.Button3, Qt::LeftButton);
         if (editor.isVisible()) editor.reject();
     });
-    QTest::mouseClick(Named<QPushButton>(form.DataPage, "ButtonGroop"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Data(), "ButtonGroop"), Qt::LeftButton);
     ASSERT_EQ(form.Groops.GroupCount(), 1);
 
     f.Report(form);  // the dialog remembers the group sections
@@ -321,7 +321,7 @@ TEST(ReportSources, TakeTheSelectedScaleAndLoadOnlyWhenTheSelectionIsInTheTable)
         scales.selectedIndex = loads.selectedIndex = c.selected;
         const ReportSources sources =
             GatherReportSources(kToolQuadratic, scales, loads, QStringLiteral("2,5"),
-                                ReportImages{}, *form.DataPage, *form.GroupsPage);
+                                ReportImages{}, form.Data(), form.Groups());
         EXPECT_FLOAT_EQ(sources.micrometresPerPixel, c.micrometresPerPixel) << c.what;
         EXPECT_FLOAT_EQ(sources.loadKgf, c.loadKgf) << c.what;
         EXPECT_EQ(sources.toolMode, kToolQuadratic) << c.what;

@@ -85,12 +85,12 @@ class DataCharts : public ::testing::Test {
         form.show();
         form.PageControl->setCurrentIndex(1);
         QTest::mouseClick(form.MainToolBar->*tool, Qt::LeftButton);
-        return *form.DataPage;
+        return form.Data();
     }
 
     // A click on a control of the page, with its chart page in front.
     void Click(QWidget* control) {
-        DataPage& page = *f.form->DataPage;
+        DataPage& page = f.form->Data();
         const DataPageControls ui(page);
         for (int i = 0; i < ui.PageControl1->count(); ++i)
             if (ui.PageControl1->widget(i)->isAncestorOf(control))
@@ -186,7 +186,7 @@ TEST(DataChartsOfARefresh, AppearOnlyForValuesThatGiveAHistogram) {
         f.folder.Write("Data/Quadratic.dat", QuadraticDatabase(c.hardness));
         TMainForm& form = f.Start();
         QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
-        DataPage& page = *form.DataPage;
+        DataPage& page = form.Data();
         const DataPageControls ui(page);
         EXPECT_EQ(!ui.Gistogram->isHidden(), c.shown) << c.what;
         EXPECT_EQ(!ui.Hist->isHidden(), c.shown) << c.what;
@@ -708,16 +708,15 @@ TEST(DataChartsOfAnyValues, AreDrawnAndPaintedInBoundedWork) {
         f.folder.Write("Data/Quadratic.dat", database(c.before) + database(c.after));
         const int rows = int(c.before.size() + c.after.size());
         for (int approximation = 0; approximation < 2; ++approximation) {
-            Named<QCheckBox>(form.DataPage, "AproCheck")->setChecked(approximation == 1);
+            Named<QCheckBox>(&form.Data(), "AproCheck")->setChecked(approximation == 1);
             QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
             QApplication::processEvents();
             const QImage painted = form.grab().toImage();  // paints every chart
             EXPECT_EQ(painted.size(), form.size()) << c.what;
             // Every value is listed, and every chart's value axes span a finite range with a
             // bounded number of ticks.
-            EXPECT_EQ(DataPageControls(*form.DataPage).DataTable->model()->rowCount(), rows)
-                << c.what;
-            const QList<QChartView*> views = form.DataPage->findChildren<QChartView*>();
+            EXPECT_EQ(DataPageControls(form.Data()).DataTable->model()->rowCount(), rows) << c.what;
+            const QList<QChartView*> views = form.Data().findChildren<QChartView*>();
             EXPECT_FALSE(views.isEmpty());
             for (QChartView* view : views)
                 for (QAbstractAxis* axis : view->chart()->axes()) {

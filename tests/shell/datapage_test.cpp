@@ -57,7 +57,7 @@ TEST(DataPageOfTheMainWindow, ShowsADatabaseWrittenByAnotherTool) {
     f.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
     TMainForm& form = f.Start();
     QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
-    DataPage& page = *form.DataPage;
+    DataPage& page = form.Data();
     const DataPageControls ui(page);
     EXPECT_FALSE(ui.DataMode->isHidden());
     EXPECT_EQ(ui.TitleData->text(), "Твердость по Виккерсу (HV)");
@@ -89,7 +89,7 @@ TEST(DataPageOfTheMainWindow, AnEmptyDatabaseShowsACountOfZeroAndEmptyStatistics
     f.folder.Write("Data/Brinell.dat", QByteArray());
     TMainForm& form = f.Start();
     QTest::mouseClick(form.MainToolBar->HBButton, Qt::LeftButton);
-    DataPage& page = *form.DataPage;
+    DataPage& page = form.Data();
     const DataPageControls ui(page);
     EXPECT_FALSE(ui.DataMode->isHidden());
     EXPECT_EQ(ui.DCount->text(), "0");
@@ -108,7 +108,7 @@ TEST(DataPageOfTheMainWindow, DeleteRemovesTheSelectedRowsOrTheCurrentOne) {
     form.show();
     form.PageControl->setCurrentIndex(1);
     QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
-    DataPage& page = *form.DataPage;
+    DataPage& page = form.Data();
     const DataPageControls ui(page);
     QTableView* grid = ui.DataTable;
     grid->selectionModel()->select(
@@ -140,13 +140,13 @@ TEST(DataPageOfTheMainWindow, ClearingDeletesTheDiamondDatabaseAndHidesThePanel)
     f.folder.Write("Data/Brinell.dat", Fixture("brinell2.dat"));
     TMainForm& form = f.Start();
     QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
-    QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(&form.Data(), "ClearButton"), Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(f.folder.File("Data/Quadratic.dat")));
-    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    EXPECT_TRUE(Named<QWidget>(&form.Data(), "DataMode")->isHidden());
     QTest::mouseClick(form.MainToolBar->HBButton, Qt::LeftButton);
-    QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(&form.Data(), "ClearButton"), Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(f.folder.File("Data/Brinell.dat")));
-    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    EXPECT_TRUE(Named<QWidget>(&form.Data(), "DataMode")->isHidden());
 }
 
 TEST(SettingsFromTheMainWindow, ConfirmedTablesAreSortedShownAndWritten) {
@@ -202,7 +202,7 @@ TEST(DataPageOfTheMainWindow, ADeletionThatCannotBeMadeSaysWhyAndKeepsTheRecords
         form.PageControl->setCurrentIndex(1);
         QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
         c.spoil(f.folder);
-        DataPage& page = *form.DataPage;
+        DataPage& page = form.Data();
         const DataPageControls ui(page);
         ui.DataTable->setCurrentIndex(ui.DataTable->model()->index(0, 1));
         QTest::mouseClick(ui.DelData, Qt::LeftButton);
@@ -220,7 +220,7 @@ TEST(DataPageOfTheMainWindow, ADatabaseThatCannotBeReadIsToldNotHidden) {
     QDir().mkpath(f.folder.File("Data/Rhombic.dat"));  // a folder where the database should be
     TMainForm& form = f.Start();
     QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
-    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    EXPECT_TRUE(Named<QWidget>(&form.Data(), "DataMode")->isHidden());
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].text,
               "Не удалось прочитать базу измерений " +
@@ -239,7 +239,7 @@ TEST(DataPageOfTheMainWindow, DeleteWithoutASelectionDeletesTheFirstRowAfterARef
     form.show();
     form.PageControl->setCurrentIndex(1);
     QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
-    DataPage& page = *form.DataPage;
+    DataPage& page = form.Data();
     const DataPageControls ui(page);
     EXPECT_EQ(ui.DataTable->currentIndex().row(), 0);
     EXPECT_TRUE(ui.DataTable->selectionModel()->selectedRows().isEmpty());
@@ -259,7 +259,7 @@ TEST(DataPageOfTheMainWindow, DeletingOrClearingKeepsTheDatabaseAsAnAutomaticArc
     form.show();
     form.PageControl->setCurrentIndex(1);
     QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
-    DataPage& page = *form.DataPage;
+    DataPage& page = form.Data();
     const DataPageControls ui(page);
     QTest::mouseClick(ui.DelData, Qt::LeftButton);
     QTest::mouseClick(ui.ClearButton, Qt::LeftButton);
@@ -317,7 +317,7 @@ QByteArray ClearThreeRecordsWhileFailing(MainFormFixture& f, const QString& path
     TMainForm& form = f.Start();
     QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
     FailingDisk disk(pathPart, step, code);
-    QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
+    QTest::mouseClick(Named<QToolButton>(&form.Data(), "ClearButton"), Qt::LeftButton);
     return three;
 }
 
@@ -349,12 +349,12 @@ TEST(DataPageOfTheMainWindow, HoldsNothingOfResultsWhoseFileIsGone) {
     } cases[] = {
         {"the database cleared",
          [](TMainForm& form) {
-             QTest::mouseClick(Named<QToolButton>(form.DataPage, "ClearButton"), Qt::LeftButton);
+             QTest::mouseClick(Named<QToolButton>(&form.Data(), "ClearButton"), Qt::LeftButton);
          }},
         {"the last records deleted",
          [](TMainForm& form) {
-             Named<QTableView>(form.DataPage, "DataTable")->selectAll();
-             QTest::mouseClick(Named<QPushButton>(form.DataPage, "DelData"), Qt::LeftButton);
+             Named<QTableView>(&form.Data(), "DataTable")->selectAll();
+             QTest::mouseClick(Named<QPushButton>(&form.Data(), "DelData"), Qt::LeftButton);
          }},
         {"a method without a database",
          [](TMainForm& form) { QTest::mouseClick(form.MainToolBar->HtrButton, Qt::LeftButton); }},
@@ -367,7 +367,7 @@ TEST(DataPageOfTheMainWindow, HoldsNothingOfResultsWhoseFileIsGone) {
         form.show();
         form.PageControl->setCurrentIndex(1);
         QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
-        DataPage& page = *form.DataPage;
+        DataPage& page = form.Data();
         auto* grid = Named<QTableView>(&page, "DataTable");
         auto* stats = Named<QTableView>(&page, "StatTable");
         auto* histogram = Named<SeriesChart>(&page, "Gistogram");
@@ -394,7 +394,7 @@ TEST(DataPageOfTheMainWindow, HoldsNothingOfResultsWhoseFileIsGone) {
 TEST(DataPageOfTheMainWindow, TheDeviationHeaderSaysWhatItIs) {
     MainFormFixture f;
     TMainForm& form = f.Start();
-    const QAbstractItemModel* stats = Named<QTableView>(form.DataPage, "StatTable")->model();
+    const QAbstractItemModel* stats = Named<QTableView>(&form.Data(), "StatTable")->model();
     EXPECT_EQ(stats->headerData(2, Qt::Horizontal).toString(), "Откл");
     EXPECT_EQ(stats->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
               "стандартное отклонение среднего: СКО / √n");

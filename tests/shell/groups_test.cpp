@@ -60,7 +60,7 @@ class Groups : public ::testing::Test {
                 QTest::mouseClick(form.FormGroop->Button3, Qt::LeftButton);
             if (form.FormGroop->isVisible()) form.FormGroop->reject();
         });
-        QTest::mouseClick(Named<QPushButton>(form.DataPage, "ButtonGroop"), Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(&form.Data(), "ButtonGroop"), Qt::LeftButton);
     }
     static void MarkUp(TFormGroop& editor, const char* start, const char* step) {
         editor.EditStart->setText(start);
@@ -76,7 +76,7 @@ class Groups : public ::testing::Test {
     }
     static QLineSeries* Series(TMainForm& form, int k) {
         return static_cast<QLineSeries*>(
-            Named<QChartView>(form.GroupsPage, "ChartGroop")->chart()->series().at(k));
+            Named<QChartView>(&form.Groups(), "ChartGroop")->chart()->series().at(k));
     }
 
     MainFormFixture f;
@@ -86,8 +86,8 @@ class Groups : public ::testing::Test {
 
 TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
     TMainForm& form = Start(3);
-    EXPECT_TRUE(Named<QTableWidget>(form.GroupsPage, "StringGridGroop")->isHidden());
-    EXPECT_FALSE(Named<QPushButton>(form.GroupsPage, "ButtonDel")->isEnabled());
+    EXPECT_TRUE(Named<QTableWidget>(&form.Groups(), "StringGridGroop")->isHidden());
+    EXPECT_FALSE(Named<QPushButton>(&form.Groups(), "ButtonDel")->isEnabled());
     Editor(form, [](TFormGroop& editor) {
         EXPECT_EQ(editor.GroopName->text(), "Группа 1");
         EXPECT_EQ(Column(editor.StringGridGroop, 1), (QStringList{"200,0", "210,0", "220,0"}));
@@ -104,7 +104,7 @@ TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
         editor.CheckBoxSample->setChecked(true);
     });
     ASSERT_EQ(form.Groops.GroupCount(), 2);
-    QTableWidget* page = Named<QTableWidget>(form.GroupsPage, "StringGridGroop");
+    QTableWidget* page = Named<QTableWidget>(&form.Groups(), "StringGridGroop");
     EXPECT_FALSE(page->isHidden());
     EXPECT_EQ(Column(page, 0), (QStringList{"0", "100", "200", "300"}));
     EXPECT_EQ(Column(page, 1), (QStringList{"200,0", "210,0", "220,0", ""}));
@@ -120,13 +120,13 @@ TEST_F(Groups, TwoMarkUpsGiveTheTableAndChartOfBothProfiles) {
     EXPECT_EQ(Series(form, 2)->count(), 0);
 
     page->setCurrentCell(0, 1);
-    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonDel"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Groups(), "ButtonDel"), Qt::LeftButton);
     EXPECT_EQ(form.Groops.GroupCount(), 1);
     EXPECT_EQ(page->horizontalHeaderItem(1)->text(), "Группа 2");
-    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonClear"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Groups(), "ButtonClear"), Qt::LeftButton);
     EXPECT_EQ(form.Groops.GroupCount(), 0);
     EXPECT_TRUE(page->isHidden());
-    EXPECT_TRUE(Named<QChartView>(form.GroupsPage, "ChartGroop")->isHidden());
+    EXPECT_TRUE(Named<QChartView>(&form.Groups(), "ChartGroop")->isHidden());
 }
 
 TEST_F(Groups, ASavedGroupLoadsAgainAfterARestart) {
@@ -151,11 +151,11 @@ TEST_F(Groups, ASavedGroupLoadsAgainAfterARestart) {
     QFile::copy(file, again.folder.File("Groop/Data/профиль.phg"));
     TMainForm& form = again.Start();
     again.chooser.answers.push_back(Chosen({again.folder.File("Groop/Data/профиль.phg")}));
-    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Groups(), "ButtonLoad"), Qt::LeftButton);
     EXPECT_EQ(again.chooser.requests[0].title, "Загрузка группы");
     ASSERT_EQ(form.Groops.GroupCount(), 1);
     EXPECT_EQ(form.Groops.Group(0).Name, "Сталь 45, закалка");
-    EXPECT_EQ(Column(Named<QTableWidget>(form.GroupsPage, "StringGridGroop"), 0),
+    EXPECT_EQ(Column(Named<QTableWidget>(&form.Groups(), "StringGridGroop"), 0),
               (QStringList{"50", "75", "100"}));
     EXPECT_TRUE(again.prompter.boxes.isEmpty());
 }
@@ -227,7 +227,7 @@ TEST_F(Groups, EightGroupsAreTheLimit) {
     TMainForm& form = Start(1);
     for (int i = 0; i < 8; ++i) Editor(form, [](TFormGroop& editor) { MarkUp(editor, "0", "1"); });
     ASSERT_EQ(form.Groops.GroupCount(), 8);
-    EXPECT_FALSE(Named<QPushButton>(form.GroupsPage, "ButtonLoad")->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(&form.Groups(), "ButtonLoad")->isEnabled());
     const int boxes = f.prompter.boxes.size();
     Editor(form, [](TFormGroop&) {});
     EXPECT_EQ(form.Groops.GroupCount(), 8);
@@ -268,14 +268,14 @@ TEST_F(Groups, AGroupFileHoldingValuesThatAreNotNumbersIsRefused) {
     QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
 
     f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/nan.phg")}));
-    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Groups(), "ButtonLoad"), Qt::LeftButton);
     EXPECT_EQ(form.Groops.GroupCount(), 0);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("nan.phg"));
 
     f.chooser.answers.push_back(Chosen({f.folder.File("Groop/Data/good.phg")}));
-    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Groups(), "ButtonLoad"), Qt::LeftButton);
     QApplication::processEvents();
     (void)form.grab();  // the chart paints
     EXPECT_EQ(form.Groops.GroupCount(), 1);
@@ -299,7 +299,7 @@ TEST_F(Groups, LoadingSeveralFilesKeepsTheSoundOnesAndNamesOnlyTheRefused) {
         Chosen({f.folder.File("Groop/Data/first.phg"), f.folder.File("Groop/Data/nan.phg"),
                 f.folder.File("Groop/Data/short.phg"), f.folder.File("Groop/Data/second.phg"),
                 f.folder.File("Groop/Data/negative.phg")}));
-    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonLoad"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Groups(), "ButtonLoad"), Qt::LeftButton);
     ASSERT_FALSE(f.prompter.boxes.isEmpty());
     EXPECT_EQ(f.prompter.boxes.size(), 1) << "one box for the whole load";
     const QString told = f.prompter.boxes[0].text;
@@ -313,7 +313,7 @@ TEST_F(Groups, LoadingSeveralFilesKeepsTheSoundOnesAndNamesOnlyTheRefused) {
     ASSERT_EQ(form.Groops.GroupCount(), 2);
     EXPECT_EQ(form.Groops.Group(0).Name, "первая");
     EXPECT_EQ(form.Groops.Group(1).Name, "вторая");
-    auto* page = Named<QTableWidget>(form.GroupsPage, "StringGridGroop");
+    auto* page = Named<QTableWidget>(&form.Groups(), "StringGridGroop");
     EXPECT_FALSE(page->isHidden());
     EXPECT_EQ(page->columnCount(), 3);
     EXPECT_EQ(Series(form, 1)->count(), 2);
@@ -323,7 +323,7 @@ TEST_F(Groups, AProfileFromTheSurfaceKeepsTheChartFromZeroUp) {
     TMainForm& form = Start(12);
     Editor(form, [](TFormGroop& editor) { MarkUp(editor, "50", "100"); });
     ASSERT_EQ(form.Groops.GroupCount(), 1);
-    QChart* chart = Named<QChartView>(form.GroupsPage, "ChartGroop")->chart();
+    QChart* chart = Named<QChartView>(&form.Groups(), "ChartGroop")->chart();
     const auto* x = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).at(0));
     const auto* y = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).at(0));
     EXPECT_GE(x->min(), 0.0);
@@ -341,7 +341,7 @@ TEST_F(Groups, TheChartWritesItsNumbersWithTheDecimalComma) {
     QApplication::processEvents();
     (void)form.grab();
     QStringList numbers;
-    for (QGraphicsItem* item : Named<QChartView>(form.GroupsPage, "ChartGroop")->scene()->items())
+    for (QGraphicsItem* item : Named<QChartView>(&form.Groups(), "ChartGroop")->scene()->items())
         if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
             if (text->toPlainText().contains(QRegularExpression("^-?[0-9]+[.,][0-9]+$")))
                 numbers << text->toPlainText();
@@ -365,7 +365,7 @@ TEST_F(Groups, HardeningDepthOfEveryGroupFollowsTheMethodAndIsRemembered) {
     Editor(form, [](TFormGroop& editor) { MarkUp(editor, "0", "200"); });
     ASSERT_EQ(form.Groops.GroupCount(), 2);
 
-    DepthPanel& panel = *Named<DepthPanel>(form.GroupsPage, "DepthPanel");
+    DepthPanel& panel = *Named<DepthPanel>(&form.Groups(), "DepthPanel");
     auto* comboDepthMethod = Named<QComboBox>(&panel, "ComboDepthMethod");
     auto* depthTable = Named<QTableWidget>(&panel, "DepthTable");
     auto* editCustomLimit = Named<QLineEdit>(&panel, "EditCustomLimit");
@@ -379,7 +379,7 @@ TEST_F(Groups, HardeningDepthOfEveryGroupFollowsTheMethodAndIsRemembered) {
     auto overlays = [&form] {
         QList<QLineSeries*> found;
         for (QAbstractSeries* s :
-             Named<QChartView>(form.GroupsPage, "ChartGroop")->chart()->series())
+             Named<QChartView>(&form.Groups(), "ChartGroop")->chart()->series())
             if (s->objectName() == "DepthOverlay") found << static_cast<QLineSeries*>(s);
         return found;
     };
@@ -417,7 +417,7 @@ TEST_F(Groups, HardeningDepthOfEveryGroupFollowsTheMethodAndIsRemembered) {
     QTest::keyClicks(editCustomLimit, "650");
     QTest::keyClick(editCustomLimit, Qt::Key_Return);
 
-    QTest::mouseClick(Named<QPushButton>(form.GroupsPage, "ButtonClear"), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(&form.Groups(), "ButtonClear"), Qt::LeftButton);
     EXPECT_EQ(depthTable->rowCount(), 0);
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
 
@@ -425,15 +425,15 @@ TEST_F(Groups, HardeningDepthOfEveryGroupFollowsTheMethodAndIsRemembered) {
     MainFormFixture again;
     again.folder.Write("Config/Depth.cfg", f.folder.Read("Config/Depth.cfg"));
     TMainForm& second = again.Start();
-    EXPECT_EQ(Named<QComboBox>(second.GroupsPage, "ComboDepthMethod")->currentText(),
+    EXPECT_EQ(Named<QComboBox>(&second.Groups(), "ComboDepthMethod")->currentText(),
               "своя граница");
-    EXPECT_EQ(Named<QLineEdit>(second.GroupsPage, "EditCustomLimit")->text(), "650");
+    EXPECT_EQ(Named<QLineEdit>(&second.Groups(), "EditCustomLimit")->text(), "650");
 }
 
 TEST_F(Groups, ADepthSettingsFileThatCannotBeWrittenIsReported) {
     TMainForm& form = Start(3);
     const FailingDisk disk("Depth.cfg");
-    Named<QComboBox>(form.GroupsPage, "ComboDepthMethod")->setCurrentIndex(1);
+    Named<QComboBox>(&form.Groups(), "ComboDepthMethod")->setCurrentIndex(1);
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, "Ошибка");
     EXPECT_TRUE(f.prompter.boxes[0].text.contains("Depth.cfg"));

@@ -55,7 +55,7 @@ class JournalPage : public ::testing::Test {
         QApplication::setActiveWindow(form);
         form->PageControl->setCurrentIndex(1);
         QTest::mouseClick(form->MainToolBar->HromButton, Qt::LeftButton);
-        page = form->DataPage;
+        page = &form->Data();
         ui.emplace(*page);
         grid = ui->DataTable;
     }

@@ -40,7 +40,7 @@ TEST(MainWindow, CaptionSizeAndInitialState) {
     EXPECT_EQ(form.PageControl->tabText(0), QStringLiteral("Измерение"));
     EXPECT_EQ(form.PageControl->tabText(1), QStringLiteral("Данные"));
     EXPECT_EQ(form.PageControl->tabText(2), QStringLiteral("Группы"));
-    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
+    EXPECT_TRUE(Named<QWidget>(&form.Data(), "DataMode")->isHidden());
     EXPECT_FALSE(ToolbarWidgetVisible(form, form.MainToolBar->ComboBoxBr));
     EXPECT_EQ(form.MainToolBar->ComboBoxBr->currentIndex(), 0);
     EXPECT_EQ(form.MainToolBar->ComboBoxBr->count(), 5);
@@ -49,7 +49,7 @@ TEST(MainWindow, CaptionSizeAndInitialState) {
     EXPECT_TRUE(form.MainToolBar->InformBtn->isChecked());
     EXPECT_TRUE(form.MainToolBar->AutoNumberItem->isChecked());
     EXPECT_EQ(form.ScaleFactor, 1.0f);
-    EXPECT_EQ(form.DataPage->MeanHardness, 0.0f);
+    EXPECT_EQ(form.Data().MeanHardness, 0.0f);
 }
 
 TEST(MainWindow, ToolbarOrderAndHints) {
@@ -128,12 +128,12 @@ TEST(MainWindow, ToolButtonsSwitchModeDataPanelTitleAndExtras) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(form.ToolMode, c.mode);
         EXPECT_TRUE(button->isChecked()) << c.mode;
-        EXPECT_EQ(!Named<QWidget>(form.DataPage, "DataMode")->isHidden(), c.dataShown) << c.mode;
+        EXPECT_EQ(!Named<QWidget>(&form.Data(), "DataMode")->isHidden(), c.dataShown) << c.mode;
         if (c.title) {
-            EXPECT_EQ(Named<QLabel>(form.DataPage, "TitleData")->text(), QString::fromUtf8(c.title))
+            EXPECT_EQ(Named<QLabel>(&form.Data(), "TitleData")->text(), QString::fromUtf8(c.title))
                 << c.mode;
         }
-        EXPECT_EQ(!Named<QPushButton>(form.DataPage, "ButtonGroop")->isHidden(), c.groupShown)
+        EXPECT_EQ(!Named<QPushButton>(&form.Data(), "ButtonGroop")->isHidden(), c.groupShown)
             << c.mode;
         EXPECT_EQ(ToolbarWidgetVisible(form, form.MainToolBar->ComboBoxBr), c.ballShown) << c.mode;
         EXPECT_EQ(form.PageControl->currentIndex(), 0) << "a tool does not switch pages";
@@ -152,11 +152,11 @@ TEST(MainWindow, AMethodWithoutADatabaseHidesTheDataPanel) {
     f.folder.Write("Data/Rhombic.dat", QByteArray(28, '\0'));
     TMainForm& form = f.Start();
     QTest::mouseClick(form.MainToolBar->HromButton, Qt::LeftButton);
-    EXPECT_FALSE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
-    EXPECT_EQ(Named<QLabel>(form.DataPage, "DCount")->text(), "1");
+    EXPECT_FALSE(Named<QWidget>(&form.Data(), "DataMode")->isHidden());
+    EXPECT_EQ(Named<QLabel>(&form.Data(), "DCount")->text(), "1");
     QTest::mouseClick(form.MainToolBar->HbclButton, Qt::LeftButton);
-    EXPECT_TRUE(Named<QWidget>(form.DataPage, "DataMode")->isHidden());
-    EXPECT_EQ(Named<QLabel>(form.DataPage, "TitleData")->text(), "Бицилиндрический наконечник");
+    EXPECT_TRUE(Named<QWidget>(&form.Data(), "DataMode")->isHidden());
+    EXPECT_EQ(Named<QLabel>(&form.Data(), "TitleData")->text(), "Бицилиндрический наконечник");
 }
 
 TEST(MainWindow, TheBallChoiceSurvivesOtherTools) {
@@ -195,8 +195,8 @@ TEST(MainWindow, ResizeLimitsTheChartPanels) {
     form.resize(1500, 700);
     form.show();
     QTest::qWait(10);
-    EXPECT_EQ(Named<QWidget>(form.GroupsPage, "Panel2")->maximumWidth(), form.width() - 320);
-    EXPECT_EQ(Named<QTabWidget>(form.DataPage, "PageControl1")->maximumWidth(), form.width() - 370);
+    EXPECT_EQ(Named<QWidget>(&form.Groups(), "Panel2")->maximumWidth(), form.width() - 320);
+    EXPECT_EQ(Named<QTabWidget>(&form.Data(), "PageControl1")->maximumWidth(), form.width() - 370);
 }
 
 TEST(MainWindow, SelectorsStoreTheirPositions) {

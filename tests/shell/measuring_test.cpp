@@ -69,7 +69,7 @@ TEST_F(Measuring, FourCornersGiveAStoredVickersMeasurement) {
     const QByteArray db = Database("Quadratic.dat");
     ASSERT_EQ(db.size(), 60);
     EXPECT_NEAR(DecodeQuadratic(db.constData()).hardness, 206.04f, 0.01f);
-    EXPECT_EQ(Named<QLabel>(form->DataPage, "DCount")->text(), "1");
+    EXPECT_EQ(Named<QLabel>(&form->Data(), "DCount")->text(), "1");
     EXPECT_EQ(form->Image->Picture(), form->WorkBitmap.convertToFormat(QImage::Format_RGB32))
         << "the plain picture is back";
     EXPECT_EQ(form->CurrentLoad, double(0.1f));
@@ -153,6 +153,7 @@ TEST_F(Measuring, ChangingTheToolAbandonsTheStartedCorners) {
 TEST_F(Measuring, AMeasurementThatCannotBeStoredIsReported) {
     QDir(f.folder.File("Data")).removeRecursively();
     f.folder.Write("Data", "a file where the folder should be");
+    form->Data();  // built, as it is once the window is on screen: it reads the tool's database
     QTest::mouseClick(form->MainToolBar->HromButton, Qt::LeftButton);
     Drag({200, 300}, {600, 300});
     // The database that cannot be read is told when the tool is chosen, then the result, then

@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 #include "binaryio.h"
 #include "datapage.h"
 #include "diskfull.h"
 #include "dynamiclibrary.h"
+#include "groupspage.h"
 #include "mainformfixture.h"
 #include "namedchild.h"
 #include "workingfolders.h"
@@ -25,6 +30,11 @@ QByteArray LoadFile(int32_t selected, std::initializer_list<float> loads) {
 }
 
 int32_t CountIn(const QByteArray& bytes) { return binio::GetI32(bytes.constData() + 4); }
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(HARDNESS_FIXTURES_DIR "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -49,7 +59,35 @@ TEST(Startup, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(form.RulerSettings.unitIndex, 3);
     EXPECT_EQ(form.ScanFilePath, f.folder.File("Image/NewImage.jpg"));
     EXPECT_EQ(form.CaptureFilePath, f.folder.File("Image/Кадр.jpg"));
-    EXPECT_EQ(Named<QLabel>(form.DataPage, "TitleData")->text(), QString());
+    EXPECT_EQ(Named<QLabel>(&form.Data(), "TitleData")->text(), QString());
+}
+
+// The data and groups pages are not built with the window: they are built once it is on screen, or
+// at once when asked for, and then show what the window chose before (the tool's database).
+TEST(Startup, TheDataAndGroupsPagesAreBuiltOnceTheWindowIsOnScreen) {
+    MainFormFixture f;
+    f.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
+    TMainForm& form = f.Start();
+    EXPECT_EQ(form.findChild<DataPage*>(), nullptr);
+    EXPECT_EQ(form.findChild<GroupsPage*>(), nullptr);
+    QTest::mouseClick(form.MainToolBar->HVButton, Qt::LeftButton);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.findChild<DataPage*>() && form.findChild<GroupsPage*>(); }, 10000));
+    EXPECT_TRUE(form.PageControl->widget(1)->isAncestorOf(form.findChild<DataPage*>()));
+    EXPECT_TRUE(form.PageControl->widget(2)->isAncestorOf(form.findChild<GroupsPage*>()));
+    EXPECT_EQ(Named<QTableView>(&form.Data(), "DataTable")->model()->rowCount(), 3);
+
+    // Asked for before the window is shown, the page is built there and then.
+    MainFormFixture g;
+    g.folder.Write("Data/Quadratic.dat", Fixture("quadratic3.dat"));
+    TMainForm& hidden = g.Start();
+    QTest::mouseClick(hidden.MainToolBar->HVButton, Qt::LeftButton);
+    hidden.PageControl->setCurrentIndex(1);
+    DataPage* page = hidden.findChild<DataPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(&hidden.Data(), page);
+    EXPECT_EQ(Named<QTableView>(page, "DataTable")->model()->rowCount(), 3);
 }
 
 TEST(Startup, TablesAreSortedShownAndWrittenBack) {
