@@ -89,20 +89,51 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     Acquisition = std::make_unique<AcquisitionWiring>(*this, services_);
     FormCreate();
 
-    // The other windows, each created once and reused.
-    AddStrDialog = new TAddStrDialog(services_.prompter, this);
-    KalkMastDialog = new TKalkMastDialog(services_.prompter, this);
-    KalibWin = new TKalibWin(*KalkMastDialog, this);
-    MstDialog = new TMstDialog(services_.prompter, services_.fileChooser, *KalibWin, this);
-    SetDialog = new TSetDialog(*AddStrDialog, *MstDialog, this);
-    AboutDlg = new TAboutDlgH(this);
-    SetScaleForm = new TSetScaleFormH(services_.prompter, this);
-    FormGroop = new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
-    SetRaportDialog = new TSetRaportDialog(this);
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     Acquisition->Connect();
-    HelpForm = new THelpForm(this);
     InstallShortcuts();
+}
+
+THelpForm& TMainForm::HelpWindow() {
+    if (!helpWindow_) helpWindow_ = new THelpForm(this);
+    return *helpWindow_;
+}
+
+TAboutDlgH& TMainForm::AboutWindow() {
+    if (!aboutWindow_) aboutWindow_ = new TAboutDlgH(this);
+    return *aboutWindow_;
+}
+
+TAddStrDialog& TMainForm::AddLoadWindow() {
+    if (!addLoadWindow_) addLoadWindow_ = new TAddStrDialog(services_.prompter, this);
+    return *addLoadWindow_;
+}
+
+TSetDialog& TMainForm::SettingsWindow() {
+    if (settingsWindow_) return *settingsWindow_;
+    scaleCalculator_ = new TKalkMastDialog(services_.prompter, this);
+    calibrationWindow_ = new TKalibWin(*scaleCalculator_, this);
+    scalesWindow_ =
+        new TMstDialog(services_.prompter, services_.fileChooser, *calibrationWindow_, this);
+    settingsWindow_ = new TSetDialog(AddLoadWindow(), *scalesWindow_, this);
+    return *settingsWindow_;
+}
+
+TSetScaleFormH& TMainForm::ScaleWindow() {
+    if (!scaleWindow_) scaleWindow_ = new TSetScaleFormH(services_.prompter, this);
+    return *scaleWindow_;
+}
+
+TFormGroop& TMainForm::GroupWindow() {
+    if (!groupWindow_)
+        groupWindow_ =
+            new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
+    return *groupWindow_;
+}
+
+TSetRaportDialog& TMainForm::ReportOptionsWindow() {
+    if (!reportOptionsWindow_) reportOptionsWindow_ = new TSetRaportDialog(this);
+    return *reportOptionsWindow_;
 }
 
 ::DataPage& TMainForm::Data() {
@@ -159,8 +190,8 @@ void TMainForm::paintEvent(QPaintEvent* event) {
 
 void TMainForm::InstallShortcuts() {
     MainToolBar->BindShortcuts(this);
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, HelpForm,
-            &THelpForm::ShowHelp);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { HelpWindow().ShowHelp(); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -183,7 +214,7 @@ void TMainForm::BuildMeasurePage() {
     ::MeasurePage::Services services{services_.prompter, services_.fileChooser,
                                      services_.chooseColour,
                                      [this](double& division, int32_t& unitIndex) {
-                                         return SetScaleForm->Edit(division, unitIndex);
+                                         return ScaleWindow().Edit(division, unitIndex);
                                      }};
     MeasurePage = new ::MeasurePage(shared, std::move(services), *this, PageControl);
     ListImage = MeasurePage->ListImage;
@@ -356,16 +387,17 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
                                   AppFile(AppFolder, DatabaseName(result.measured->kind)));
 }
 
-void TMainForm::AboutClick() { AboutDlg->exec(); }
+void TMainForm::AboutClick() { AboutWindow().exec(); }
 
 void TMainForm::ButtonGroopClick() {
-    FormGroop->GroopName->setText(Groops.DefaultGroupName());
-    if (FormGroop->exec() == QDialog::Accepted) Groups().ShowGroups();
+    TFormGroop& editor = GroupWindow();
+    editor.GroopName->setText(Groops.DefaultGroupName());
+    if (editor.exec() == QDialog::Accepted) Groups().ShowGroups();
 }
 
 void TMainForm::ReportButtonClick() {
     if (ToolMode < kToolQuadratic) return;
-    const std::optional<ReportOptions> options = SetRaportDialog->Ask();
+    const std::optional<ReportOptions> options = ReportOptionsWindow().Ask();
     if (!options) return;
     const ReportSources sources =
         GatherReportSources(ToolMode, ScaleTable, LoadTable, MainToolBar->ComboBoxBr->currentText(),
@@ -375,7 +407,7 @@ void TMainForm::ReportButtonClick() {
 }
 
 void TMainForm::SetLoadingClick() {
-    if (!SetDialog->Edit(LoadTable, ScaleTable)) return;
+    if (!SettingsWindow().Edit(LoadTable, ScaleTable)) return;
     SortTables(LoadTable, ScaleTable);
     FillSelectors(*MainToolBar->PList, *MainToolBar->MastList, LoadTable, ScaleTable);
     keepLoadFile_ = keepScaleFile_ = false;

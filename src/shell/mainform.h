@@ -110,21 +110,18 @@ class TMainForm : public QMainWindow {
     QScrollArea* ScrollBox;
     ImageCanvas* Image;
     ImageZoom* Zoom;
-    // The help window (F1).
-    THelpForm* HelpForm;
     // The "Данные" and "Группы" pages, built at the first call (their tab shown, a report or a
     // group asked for) or once the window is on screen and idle.
     ::DataPage& Data();
     ::GroupsPage& Groups();
-    TAboutDlgH* AboutDlg;
-    TAddStrDialog* AddStrDialog;
-    TMstDialog* MstDialog;
-    TKalibWin* KalibWin;
-    TKalkMastDialog* KalkMastDialog;
-    TFormGroop* FormGroop;
-    TSetScaleFormH* SetScaleForm;
-    TSetDialog* SetDialog;
-    TSetRaportDialog* SetRaportDialog;
+    // The other windows, each built at its first call and reused.
+    THelpForm& HelpWindow();  // F1
+    TAboutDlgH& AboutWindow();
+    TSetDialog& SettingsWindow();  // "Настройка": loads and scales
+    TAddStrDialog& AddLoadWindow();
+    TSetScaleFormH& ScaleWindow();  // the ruler's division
+    TFormGroop& GroupWindow();
+    TSetRaportDialog& ReportOptionsWindow();
     // Opens a saved report with the desktop's word processor; false when nothing opened it.
     std::function<bool(const QUrl&)> OpenReport;
     TCupMaster* CupMaster;
@@ -172,6 +169,16 @@ class TMainForm : public QMainWindow {
     QWidget* groupsTab_ = nullptr;
     ::DataPage* dataPage_ = nullptr;
     ::GroupsPage* groupsPage_ = nullptr;
+    THelpForm* helpWindow_ = nullptr;
+    TAboutDlgH* aboutWindow_ = nullptr;
+    TAddStrDialog* addLoadWindow_ = nullptr;
+    TKalkMastDialog* scaleCalculator_ = nullptr;
+    TKalibWin* calibrationWindow_ = nullptr;
+    TMstDialog* scalesWindow_ = nullptr;
+    TSetDialog* settingsWindow_ = nullptr;
+    TSetScaleFormH* scaleWindow_ = nullptr;
+    TFormGroop* groupWindow_ = nullptr;
+    TSetRaportDialog* reportOptionsWindow_ = nullptr;
     // The pages are built this long after the window's first paint, unless needed before.
     static constexpr int kPagesDelayMs = 50;
     bool pagesScheduled_ = false;

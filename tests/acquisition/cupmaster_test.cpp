@@ -242,6 +242,7 @@ TEST_F(CaptureWindow, FailuresAreToldAndTheControlsComeBack) {
     Open();
     // A camera that goes silent: the capture times out.
     device->silent = true;
+    ASSERT_TRUE(WaitFor([&] { return device->silentWaits > 0; }));  // no frame on its way
     QTest::mouseClick(w.CupButton, Qt::LeftButton);
     EXPECT_FALSE(w.CupButton->isEnabled());
     // The time-out is two seconds at least; a busy machine may add to it.

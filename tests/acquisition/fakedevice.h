@@ -34,6 +34,8 @@ class FakeDevice : public VideoDevice {
     std::atomic<bool> silent{false};
     std::atomic<bool> unplugged{false};
     std::atomic<int> framesSent{0};
+    // Waits that ended without a frame because of silence: once one has, no frame is on its way.
+    std::atomic<int> silentWaits{0};
     std::atomic<int> frameEveryMs{10};          // the time from one frame sent to the next
     std::atomic<double> reportedPeriodMs{0.0};  // what FramePeriodMs tells
     QSize streaming;
@@ -65,6 +67,7 @@ class FakeDevice : public VideoDevice {
         if (unplugged) return FrameResult::Lost;
         if (silent) {
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            ++silentWaits;
             return FrameResult::Timeout;
         }
         const int due = frameEveryMs - waitedMs_;
@@ -75,6 +78,7 @@ class FakeDevice : public VideoDevice {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(due, 0)));
         waitedMs_ = 0;
+        if (silent) return FrameResult::Timeout;  // fell silent while the frame was awaited
         frame = QImage(streaming, QImage::Format_RGB32);
         frame.fill(qRgb(90, 90, 90));
         frame.setPixel(0, 0, qRgb(0, 255, 0));  // top-left marker: shows mirroring

@@ -63,9 +63,9 @@ struct ReportFixture : MainFormFixture {
         bool shown = false;
         WhenModal([&](QWidget*) {
             shown = true;
-            if (choose) choose(*form.SetRaportDialog);
+            if (choose) choose(form.ReportOptionsWindow());
             QTest::mouseClick(
-                confirm ? form.SetRaportDialog->Button1 : form.SetRaportDialog->Button2,
+                confirm ? form.ReportOptionsWindow().Button1 : form.ReportOptionsWindow().Button2,
                 Qt::LeftButton);
         });
         QTest::mouseClick(Named<QToolButton>(&form.Data(), "ReportButton"), Qt::LeftButton);
@@ -129,7 +129,7 @@ TEST(ReportButton, DoesNothingWithThePointerOrTheLineTool) {
     for (QToolButton* tool : {form.MainToolBar->PointButton, form.MainToolBar->LineButton}) {
         QTest::mouseClick(tool, Qt::LeftButton);
         QTest::mouseClick(Named<QToolButton>(&form.Data(), "ReportButton"), Qt::LeftButton);
-        EXPECT_FALSE(form.SetRaportDialog->isVisible());
+        EXPECT_FALSE(form.ReportOptionsWindow().isVisible());
     }
     EXPECT_TRUE(f.Reports().isEmpty());
     EXPECT_TRUE(f.prompter.boxes.isEmpty());
@@ -164,10 +164,11 @@ TEST(ReportButton, RefusesAMethodWithoutMeasurements) {
         // Should the options be asked after all, they are cancelled; the poll may outlive the test,
         // so it holds nothing of it but a shared flag.
         auto asked = std::make_shared<bool>(false);
-        WhenModal([asked, dialog = QPointer<TSetRaportDialog>(form.SetRaportDialog)](QWidget*) {
-            *asked = true;
-            if (dialog) QTest::mouseClick(dialog->Button2, Qt::LeftButton);
-        });
+        WhenModal(
+            [asked, dialog = QPointer<TSetRaportDialog>(&form.ReportOptionsWindow())](QWidget*) {
+                *asked = true;
+                if (dialog) QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+            });
         QTest::mouseClick(Named<QToolButton>(&form.Data(), "ReportButton"), Qt::LeftButton);
         EXPECT_FALSE(*asked);
         ASSERT_EQ(f.prompter.boxes.size(), 1);
@@ -215,7 +216,7 @@ TEST(ReportButton, CancelMakesNoReportAndKeepsTheSettings) {
         form, [](TSetRaportDialog& d) { d.c1->setChecked(false); }, false);
     EXPECT_TRUE(f.Reports().isEmpty());
     EXPECT_TRUE(f.opened.isEmpty());
-    EXPECT_TRUE(form.SetRaportDialog->Options.title);
+    EXPECT_TRUE(form.ReportOptionsWindow().Options.title);
     f.Report(
         form, [](TSetRaportDialog& d) { EXPECT_TRUE(d.c1->isChecked()); }, false);
 }
@@ -266,7 +267,7 @@ TEST(ReportButton, GroupSectionsOnlyWhileTheGroupsAreShown) {
     EXPECT_FALSE(text.contains("Распределения по группам"));
 
     WhenModal([&form](QWidget*) {
-        TFormGroop& editor = *form.FormGroop;
+        TFormGroop& editor = form.GroupWindow();
         editor.EditStart->setText("0");
         editor.EditStep->setText("100");
         editor.RadioButtonAll->setChecked(true);

@@ -159,11 +159,11 @@ TEST(SettingsFromTheMainWindow, ConfirmedTablesAreSortedShownAndWritten) {
     TMainForm& form = f.Start();
     WhenModal([&](QWidget*) {
         WhenModal([&](QWidget*) {
-            form.AddStrDialog->EditStr->setText("0,5");
-            QTest::mouseClick(form.AddStrDialog->ApplyButton, Qt::LeftButton);
+            form.AddLoadWindow().EditStr->setText("0,5");
+            QTest::mouseClick(form.AddLoadWindow().ApplyButton, Qt::LeftButton);
         });
-        QTest::mouseClick(form.SetDialog->AddStrengh, Qt::LeftButton);
-        QTest::mouseClick(form.SetDialog->ApplyButton, Qt::LeftButton);
+        QTest::mouseClick(form.SettingsWindow().AddStrengh, Qt::LeftButton);
+        QTest::mouseClick(form.SettingsWindow().ApplyButton, Qt::LeftButton);
     });
     QTest::mouseClick(form.MainToolBar->SetLoading, Qt::LeftButton);
     EXPECT_EQ(form.MainToolBar->PList->count(), 3);

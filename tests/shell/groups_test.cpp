@@ -55,10 +55,10 @@ class Groups : public ::testing::Test {
     // Opens the editor with "Группа", lets `steps` work in it, then confirms with "Применить".
     void Editor(TMainForm& form, std::function<void(TFormGroop&)> steps) {
         WhenModal([&form, steps](QWidget*) {
-            steps(*form.FormGroop);
-            if (form.FormGroop->isVisible())
-                QTest::mouseClick(form.FormGroop->Button3, Qt::LeftButton);
-            if (form.FormGroop->isVisible()) form.FormGroop->reject();
+            steps(form.GroupWindow());
+            if (form.GroupWindow().isVisible())
+                QTest::mouseClick(form.GroupWindow().Button3, Qt::LeftButton);
+            if (form.GroupWindow().isVisible()) form.GroupWindow().reject();
         });
         QTest::mouseClick(Named<QPushButton>(&form.Data(), "ButtonGroop"), Qt::LeftButton);
     }

@@ -220,9 +220,9 @@ TEST(MainWindow, SelectorsStoreTheirPositions) {
 TEST(MainWindow, AboutBoxShowsVersionAndBuild) {
     MainFormFixture f;
     TMainForm& form = f.Start();
-    EXPECT_EQ(form.AboutDlg->windowTitle(), QStringLiteral("О программе"));
-    EXPECT_TRUE(form.AboutDlg->Version->text().startsWith(QStringLiteral("Версия 2.3")));
-    EXPECT_TRUE(form.AboutDlg->Build->text().startsWith(QStringLiteral("Сборка ")));
+    EXPECT_EQ(form.AboutWindow().windowTitle(), QStringLiteral("О программе"));
+    EXPECT_TRUE(form.AboutWindow().Version->text().startsWith(QStringLiteral("Версия 2.3")));
+    EXPECT_TRUE(form.AboutWindow().Build->text().startsWith(QStringLiteral("Сборка ")));
 }
 
 TEST(MainWindow, QtsOwnDialogsSpeakRussian) {

@@ -254,11 +254,11 @@ TEST_F(Measuring, RulerMenuChangesAreStoredAndDrawn) {
     EXPECT_EQ(form->Image->Picture().pixel(400, 10), qRgb(255, 0, 0));
 
     WhenModal([&](QWidget*) {
-        EXPECT_EQ(form->SetScaleForm->EditMst->text(), "100,00");
-        EXPECT_EQ(form->SetScaleForm->ComboRaz->currentText(), "мкм");
-        form->SetScaleForm->EditMst->setText("2,5");
-        form->SetScaleForm->ComboRaz->setCurrentIndex(4);
-        QTest::mouseClick(form->SetScaleForm->ApplyButton, Qt::LeftButton);
+        EXPECT_EQ(form->ScaleWindow().EditMst->text(), "100,00");
+        EXPECT_EQ(form->ScaleWindow().ComboRaz->currentText(), "мкм");
+        form->ScaleWindow().EditMst->setText("2,5");
+        form->ScaleWindow().ComboRaz->setCurrentIndex(4);
+        QTest::mouseClick(form->ScaleWindow().ApplyButton, Qt::LeftButton);
     });
     form->MeasurePage->DivisionItem->trigger();
     const RulerSettings stored = ReadRulerSettings(f.folder.File("Config/Grid.data"));

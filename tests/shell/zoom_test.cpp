@@ -211,8 +211,8 @@ TEST_F(Zooming, ShortcutsOpenCloseSelectToolsAndShowHelp) {
               "Четырёхгранная пирамида с квадратным основанием (Ctrl+3)");
 
     QTest::keyClick(form, Qt::Key_F1);
-    EXPECT_TRUE(form->HelpForm->isVisible());
-    const QString help = form->HelpForm->Browser->toPlainText();
+    EXPECT_TRUE(form->HelpWindow().isVisible());
+    const QString help = form->HelpWindow().Browser->toPlainText();
     for (const char* text : {"Ctrl+O", "По размеру окна", "лупа", "vickers-d120px.jpg", "206,0 HV"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
 }
