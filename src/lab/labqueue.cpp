@@ -53,8 +53,11 @@ qsizetype LabQueue::CountLines(qint64 from) const {
 FileStatus LabQueue::Append(const LabEvent& event) {
     const QByteArray line = EventLine(event) + '\n';
     const std::lock_guard lock(mutex_);
-    FileStatus status = AppendToFile(queuePath_, line);
-    if (status) ++pending_;
+    FileStatus status = AppendToFile(queuePath_, line, 1, false);
+    if (status) {
+        ++pending_;
+        unsynced_ = true;
+    }
     return status;
 }
 
@@ -63,12 +66,20 @@ qsizetype LabQueue::Pending() const {
     return pending_;
 }
 
-LabQueue::Batch LabQueue::Next(int max) const {
+LabQueue::Batch LabQueue::Next(int max) {
     qint64 from = 0, size = 0;
+    bool sync = false;
     {
         const std::lock_guard lock(mutex_);
         from = sent_;
         size = QFileInfo(queuePath_).size();
+        sync = unsynced_;
+        unsynced_ = false;
+    }
+    // What goes to the server is on the station's disk first.
+    if (sync && !SyncFile(queuePath_)) {
+        const std::lock_guard lock(mutex_);
+        unsynced_ = true;
     }
     Batch batch;
     if (size <= from) return batch;

@@ -24,20 +24,22 @@ class LabQueue {
     static QString QueueName();  // "Data/LabQueue.jsonl"
     static QString SentName();   // "Data/LabQueue.sent"
 
-    // Appends the event; the failure leaves the queue as it was.
+    // Appends the event; the failure leaves the queue as it was. The append is not waited for on
+    // the disk, so that storing a measurement costs little more than without the laboratory
+    // database: the sender syncs the queue before it reads it, a few milliseconds later.
     FileStatus Append(const LabEvent& event);
 
     // The events not yet sent.
     qsizetype Pending() const;
 
     // The next events not yet sent, at most `max` (lines that are not events are passed over), and
-    // the mark that says they are sent.
+    // the mark that says they are sent. The queue is synced to the disk first.
     struct Batch {
         std::vector<LabEvent> events;
         qint64 end = 0;
         bool empty() const { return events.empty() && end == 0; }
     };
-    Batch Next(int max) const;
+    Batch Next(int max);
     // Marks the events of a batch as sent.
     FileStatus MarkSent(const Batch& batch);
 
@@ -50,4 +52,5 @@ class LabQueue {
     mutable std::mutex mutex_;
     qint64 sent_ = 0;        // bytes of the queue whose events are sent
     qsizetype pending_ = 0;  // events after them
+    bool unsynced_ = false;  // appended since the last sync
 };

@@ -142,12 +142,18 @@ bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
         return false;
     }
     if (events.empty()) return true;
-    if (!Run(conn_, "BEGIN", nullptr, error)) return false;
     static constexpr const char* kInsert =
         "INSERT INTO hardness_events (event_key, station, kind, method, made_at, specimen,"
         " material, customer, operator, hardness, record_values, journal)"
         " VALUES ($1, $2, $3, $4, $5::timestamptz, $6, $7, $8, $9, $10::double precision,"
         " $11::jsonb, $12::jsonb) ON CONFLICT (event_key) DO NOTHING";
+    // The inserts go in one pipeline without waiting for each answer; up to its sync point they
+    // make one transaction, undone as a whole when one of them fails.
+    if (PQenterPipelineMode(conn_) != 1) {
+        if (error) *error = ErrorOf(conn_);
+        return false;
+    }
+    bool ok = true;
     for (const LabEvent& e : events) {
         Params p;
         p.Add(e.key);
@@ -163,12 +169,46 @@ bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
                          : std::nullopt);
         p.Add(std::optional<QByteArray>(QJsonDocument(e.values).toJson(QJsonDocument::Compact)));
         p.Add(std::optional<QByteArray>(QJsonDocument(e.journal).toJson(QJsonDocument::Compact)));
-        if (!Run(conn_, kInsert, &p, error)) {
-            Run(conn_, "ROLLBACK", nullptr, nullptr);
-            return false;
+        if (PQsendQueryParams(conn_, kInsert, p.Count(), nullptr, p.Values(), nullptr, nullptr,
+                              0) != 1) {
+            ok = false;
+            break;
         }
     }
-    return Run(conn_, "COMMIT", nullptr, error);
+    if (ok && PQpipelineSync(conn_) != 1) ok = false;
+    if (!ok) {
+        if (error) *error = ErrorOf(conn_);
+        Disconnect();  // a pipeline half sent is not to be used again
+        return false;
+    }
+    // Each insert answers with one result and a null; the sync point with its own result.
+    QString why;
+    for (size_t i = 0; i < events.size(); ++i) {
+        PGresult* result = PQgetResult(conn_);
+        if (!result) {
+            why = ErrorOf(conn_);
+            ok = false;
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK) {
+            if (ok && status == PGRES_FATAL_ERROR)
+                why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            ok = false;
+        }
+        PQclear(result);
+        while ((result = PQgetResult(conn_))) PQclear(result);
+    }
+    PGresult* sync = ok || !why.isEmpty() ? PQgetResult(conn_) : nullptr;
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    if (!synced || PQexitPipelineMode(conn_) != 1) {
+        if (why.isEmpty()) why = ErrorOf(conn_);
+        Disconnect();
+        ok = false;
+    }
+    if (!ok && error) *error = why.isEmpty() ? QStringLiteral("сервер не принял события") : why;
+    return ok;
 }
 
 std::optional<std::vector<LabServer::Row>> LabServer::Find(const Search& s, QString* error) {

@@ -45,7 +45,7 @@ TEST(Laboratory, WithTheServerDownMeasurementsAreStoredAndQueued) {
     emit form.DataPage->DatabaseCleared(int(IndenterKind::Rhombic), 1);
     EXPECT_EQ(Named<QLabel>(&form, "LabStatus")->text(), "Лабораторная база: в очереди 2");
 
-    const LabQueue queue(f.folder.Path());
+    LabQueue queue(f.folder.Path());
     const std::vector<LabEvent> events = queue.Next(10).events;
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, LabEvent::Kind::Measurement);
