@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSet>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -145,17 +146,25 @@ TEST_F(LaboratoryDatabase, ADeletionAndAClearingArrive) {
 // arrives exactly once, in the order of the queue.
 TEST_F(LaboratoryDatabase, AServerStoppedMidQueueGetsEveryEventOnce) {
     Station station;
-    const QStringList keys = station.Append("ст-1", 1000);
+    QStringList keys = station.Append("ст-1", 1000);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(5ms);
+        return done();
+    };
     {
         LabSync sync(*station.queue, Quick(server->Connection()));
         while (station.queue->Pending() > 800) std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(server->Stop());
-        std::this_thread::sleep_for(300ms);
-        EXPECT_FALSE(sync.Status().connected);
+        // Whatever the sender had sent by then, these wait for the server.
+        keys += station.Append("ст-1", 100);
+        sync.Notify();
+        ASSERT_TRUE(waitFor([&] { return !sync.Status().connected; }));
         const qsizetype left = station.queue->Pending();
-        EXPECT_GT(left, 0);
-        EXPECT_EQ(LabStatusText(sync.Status()),
-                  QStringLiteral("Лабораторная база: в очереди %1").arg(left));
+        EXPECT_GE(left, 100);
+        EXPECT_TRUE(waitFor([&] {
+            return LabStatusText(sync.Status()) ==
+                   QStringLiteral("Лабораторная база: в очереди %1").arg(left);
+        })) << LabStatusText(sync.Status()).toStdString();
         ASSERT_TRUE(server->Start());
         ASSERT_TRUE(sync.WaitDrained(60s)) << sync.Status().error.toStdString();
     }
