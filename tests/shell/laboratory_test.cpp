@@ -128,9 +128,41 @@ TEST(Laboratory, TwoStationsAndAServerThatWasDownFindEveryMeasurementOnce) {
     for (int r = 0; r < 6; ++r)
         ++found[window.Table->item(r, 0)->text() + " " + window.Table->item(r, 3)->text()];
     EXPECT_EQ(found, (QMap<QString, int>{{"ст-1 Вал 1", 3}, {"ст-2 Вал 2", 3}}));
-    EXPECT_TRUE(window.ExportButton->isEnabled());
+
+    // The rows found are exported as the results export writes its tables.
+    const QString csv = one.f.folder.File("Лаборатория");
+    one.f.chooser.answers.push_back(Chosen({csv}));
+    ASSERT_TRUE(window.ExportButton->isEnabled());
+    window.ExportButton->click();
+    const QString text = QString::fromUtf8(one.f.folder.Read("Лаборатория.csv"));
+    EXPECT_TRUE(text.startsWith("\uFEFFЛабораторная база\r\n")) << text.left(40).toStdString();
+    EXPECT_EQ(text.count("\r\nст-1;"), 3);
+    EXPECT_EQ(text.count("\r\nст-2;"), 3);
+    EXPECT_TRUE(text.endsWith("Всего измерений;6\r\n"));
 
     window.Station->setText("ст-2");
     ASSERT_TRUE(window.Find());
     EXPECT_EQ(window.Table->rowCount(), 3);
+}
+
+// A login the server refuses is told once, however many measurements follow; they are stored and
+// wait in the queue.
+TEST(Laboratory, ARefusedLoginIsToldOnceAndMeasuringGoesOn) {
+    PrivateServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    LabStation station(server.Connection("intruder"), "ст-1", "Вал 1");
+    const auto told = [&] {
+        int boxes = 0;
+        for (const ScriptedPrompter::Box& box : station.f.prompter.boxes)
+            if (box.caption == "Лабораторная база") ++boxes;
+        return boxes;
+    };
+    station.Measure(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told() == 1; }, 20000));
+    station.Measure(120);
+    QTest::qWait(3000);  // the sender tries again meanwhile
+    station.Measure(140);
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(station.f.folder.Read("Data/Rhombic.dat").size(), 3 * 28);
+    EXPECT_EQ(station.Status(), "Лабораторная база: в очереди 3");
 }
