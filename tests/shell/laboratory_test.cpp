@@ -14,9 +14,12 @@
 #include "imagecanvas.h"
 #include "laboratorywindow.h"
 #include "labqueue.h"
+#include "labsettings.h"
 #include "mainformfixture.h"
+#include "modal.h"
 #include "namedchild.h"
 #include "privateserver.h"
+#include "setdialog.h"
 
 // With a laboratory database whose server cannot be reached, measuring goes on as without one:
 // each stored measurement, and each clearing, waits in the queue with the station's name and the
@@ -165,4 +168,30 @@ TEST(Laboratory, ARefusedLoginIsToldOnceAndMeasuringGoesOn) {
     EXPECT_EQ(told(), 1);
     EXPECT_EQ(station.f.folder.Read("Data/Rhombic.dat").size(), 3 * 28);
     EXPECT_EQ(station.Status(), "Лабораторная база: в очереди 3");
+}
+
+// "Лабораторная база…" in the settings: the connection is kept without a password, and the
+// database is turned on and off at once.
+TEST(Laboratory, TheSettingsTurnTheDatabaseOnAndOffAndKeepNoPassword) {
+    MainFormFixture f;
+    TMainForm& form = f.Start();
+    const auto edit = [&](const QString& connection, const QString& station) {
+        WhenModal([=](QWidget* dialog) {
+            Named<QLineEdit>(dialog, "Connection")->setText(connection);
+            Named<QLineEdit>(dialog, "StationName")->setText(station);
+            Named<QPushButton>(dialog, "OkButton")->click();
+        });
+        form.SetDialog->LabButton->click();
+    };
+    edit("host=/nonexistent/socket dbname=lab password=secret", "ст-7");
+    EXPECT_EQ(ReadLabSettings(f.folder.Path()),
+              (LabSettings{"host=/nonexistent/socket dbname=lab", "ст-7"}));
+    EXPECT_FALSE(f.folder.Read(LabSettingsName()).contains("secret"));
+    ASSERT_NE(form.findChild<QLabel*>("LabStatus"), nullptr);
+    EXPECT_EQ(form.findChild<QLabel*>("LabStatus")->text(), "Лабораторная база: в очереди 0");
+
+    edit("", "ст-7");
+    EXPECT_EQ(form.findChild<QLabel*>("LabStatus"), nullptr) << "off again";
+    emit form.DataPage->DatabaseCleared(int(IndenterKind::Rhombic), 1);
+    EXPECT_FALSE(QFile::exists(f.folder.File(LabQueue::QueueName())));
 }
