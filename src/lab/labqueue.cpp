@@ -103,26 +103,36 @@ LabQueue::Batch LabQueue::Next(int max) {
 }
 
 FileStatus LabQueue::MarkSent(const Batch& batch) {
-    const std::lock_guard lock(mutex_);
-    if (batch.end <= sent_) return {};
-    const qint64 size = QFileInfo(queuePath_).size();
+    // Only the sender marks: sent_ changes on its thread alone, and the lines it passes are read
+    // without holding up an append.
+    qint64 from = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        from = sent_;
+    }
+    if (batch.end <= from) return {};
     QFile file(queuePath_);
     qsizetype lines = 0;
-    if (file.open(QIODevice::ReadOnly) && file.seek(sent_))
-        lines = file.read(batch.end - sent_).count('\n');
-    if (batch.end >= size) {
-        // Everything is sent: the queue starts anew. The mark goes first: without it the queue is
-        // sent again from its start, which changes nothing on the server.
-        FileStatus status = RemoveFile(sentPath_);
-        if (status) status = RemoveFile(queuePath_);
-        if (status) {
-            sent_ = 0;
-            pending_ = 0;
-            return status;
+    if (file.open(QIODevice::ReadOnly) && file.seek(from))
+        lines = file.read(batch.end - from).count('\n');
+    {
+        const std::lock_guard lock(mutex_);
+        if (batch.end >= QFileInfo(queuePath_).size()) {
+            // Everything is sent: the queue starts anew. The mark goes first: without it the
+            // queue is sent again from its start, which changes nothing on the server.
+            FileStatus status = RemoveFile(sentPath_);
+            if (status) status = RemoveFile(queuePath_);
+            if (status) {
+                sent_ = 0;
+                pending_ = 0;
+                return status;
+            }
         }
     }
+    // The mark is written while the window may append: an append never waits for its sync.
     FileStatus status = WriteWholeFile(sentPath_, QByteArray::number(batch.end) + '\n');
     if (status) {
+        const std::lock_guard lock(mutex_);
         sent_ = batch.end;
         pending_ = std::max<qsizetype>(0, pending_ - lines);
     }
