@@ -24,11 +24,14 @@ LabSync::~LabSync() {
 }
 
 void LabSync::Notify() {
+    bool pausing;
     {
         const std::lock_guard lock(mutex_);
         notified_ = true;
+        pausing = pausing_;
     }
-    wake_.notify_all();
+    // A sender pausing after a failure would only go back to sleep: it is not woken.
+    if (!pausing) wake_.notify_all();
 }
 
 LabStatus LabSync::Status() const {
@@ -116,9 +119,11 @@ void LabSync::Run() {
         std::unique_lock lock(mutex_);
         // A failure waits its pause even when notified: each new measurement does not hurry a
         // server that is down.
-        if (failed)
+        if (failed) {
+            pausing_ = true;
             wake_.wait_for(lock, wait, [this] { return stop_; });
-        else
+            pausing_ = false;
+        } else
             wake_.wait_for(lock, wait, [this] { return stop_ || notified_; });
     }
 }

@@ -57,6 +57,7 @@ class LabSync {
     std::condition_variable drained_;
     bool stop_ = false;
     bool notified_ = false;
+    bool pausing_ = false;  // after a failure: notices wait for the pause to end
     LabStatus status_;
     std::thread thread_;
 };
