@@ -137,14 +137,27 @@ int main(int argc, char** argv) {
     for (int i = 0; i < stores; ++i) {
         const MeasuredRecord measured{IndenterKind::Quadratic, bench::SampleQuadratic(i)};
         const JournalEntry entry = Entry(i);
-        withoutLab.push_back(bench::TimeMs([&] { AppendMeasurement(off, measured, &entry); }));
-        withLab.push_back(bench::TimeMs([&] {
-            AppendMeasurement(on, measured, &entry);
-            queue.Append(MeasurementEvent(QStringLiteral("ст-1"), measured.kind,
-                                          Encode(std::get<QuadraticRecord>(measured.record)),
-                                          entry));
-            sync.Notify();
-        }));
+        const auto without = [&] {
+            withoutLab.push_back(bench::TimeMs([&] { AppendMeasurement(off, measured, &entry); }));
+        };
+        const auto with = [&] {
+            withLab.push_back(bench::TimeMs([&] {
+                AppendMeasurement(on, measured, &entry);
+                queue.Append(MeasurementEvent(QStringLiteral("ст-1"), measured.kind,
+                                              Encode(std::get<QuadraticRecord>(measured.record)),
+                                              entry));
+                sync.Notify();
+            }));
+        };
+        // Each goes first every other time: neither pays alone for the disk's work left by the
+        // other.
+        if (i % 2) {
+            without();
+            with();
+        } else {
+            with();
+            without();
+        }
     }
     const double w = bench::Median(withLab), o = bench::Median(withoutLab);
     std::printf("One measurement stored, median of %d\n", stores);

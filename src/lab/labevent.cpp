@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QUuid>
 
 namespace {
@@ -19,6 +20,96 @@ QJsonObject ParticularsObject(const TestParticulars& p) {
 TestParticulars ParticularsOf(const QJsonObject& o) {
     return {o.value("specimen").toString(), o.value("material").toString(),
             o.value("customer").toString(), o.value("operator").toString()};
+}
+
+// JSON text written straight into one buffer: a queue line is made while a measurement is
+// stored, and QJsonDocument's detour through its own tree costs more than the line.
+void WriteString(QByteArray& out, QStringView text) {
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += "0123456789abcdef"[(c >> 4) & 0xf];
+                    out += "0123456789abcdef"[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+void WriteValue(QByteArray& out, const QJsonValue& value);
+
+void WriteObject(QByteArray& out, const QJsonObject& object) {
+    out += '{';
+    bool first = true;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        WriteString(out, it.key());
+        out += ':';
+        WriteValue(out, it.value());
+    }
+    out += '}';
+}
+
+void WriteValue(QByteArray& out, const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::Bool:
+            out += value.toBool() ? "true" : "false";
+            break;
+        case QJsonValue::Double: {
+            const double d = value.toDouble();
+            out += qIsFinite(d) ? QByteArray::number(d, 'g', QLocale::FloatingPointShortest)
+                                : QByteArray("null");
+            break;
+        }
+        case QJsonValue::String:
+            WriteString(out, value.toString());
+            break;
+        case QJsonValue::Array: {
+            out += '[';
+            const QJsonArray array = value.toArray();
+            for (qsizetype i = 0; i < array.size(); ++i) {
+                if (i) out += ',';
+                WriteValue(out, array.at(i));
+            }
+            out += ']';
+            break;
+        }
+        case QJsonValue::Object:
+            WriteObject(out, value.toObject());
+            break;
+        default:
+            out += "null";
+    }
+}
+
+void WriteField(QByteArray& out, const char* key, QStringView text) {
+    out += '"';
+    out += key;
+    out += "\":";
+    WriteString(out, text);
+    out += ',';
 }
 
 }  // namespace
@@ -136,16 +227,30 @@ LabEvent ClearingEvent(const QString& station, IndenterKind kind, int records,
 }
 
 QByteArray EventLine(const LabEvent& e) {
-    QJsonObject o{{"key", e.key},
-                  {"station", e.station},
-                  {"kind", LabEventKindName(e.kind)},
-                  {"method", MethodName(e.method)},
-                  {"at", e.at.toUTC().toString(Qt::ISODateWithMs)},
-                  {"particulars", ParticularsObject(e.particulars)},
-                  {"values", e.values},
-                  {"journal", e.journal}};
-    if (e.hardness) o.insert("hardness", *e.hardness);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.reserve(640);
+    out += '{';
+    WriteField(out, "key", e.key);
+    WriteField(out, "station", e.station);
+    WriteField(out, "kind", LabEventKindName(e.kind));
+    WriteField(out, "method", MethodName(e.method));
+    WriteField(out, "at", e.at.toUTC().toString(Qt::ISODateWithMs));
+    out += "\"particulars\":{";
+    WriteField(out, "specimen", e.particulars.specimen);
+    WriteField(out, "material", e.particulars.material);
+    WriteField(out, "customer", e.particulars.customer);
+    WriteField(out, "operator", e.particulars.operatorName);
+    out.chop(1);
+    out += "},\"values\":";
+    WriteObject(out, e.values);
+    out += ",\"journal\":";
+    WriteObject(out, e.journal);
+    if (e.hardness) {
+        out += ",\"hardness\":";
+        WriteValue(out, QJsonValue(*e.hardness));
+    }
+    out += '}';
+    return out;
 }
 
 std::optional<LabEvent> ParseEventLine(QByteArrayView line) {

@@ -52,6 +52,8 @@ TEST(LabEvents, ALineHoldsTheWholeEvent) {
             "ст-1", IndenterKind::Brinell, 2, 3,
             Encode(BrinellRecord{1.1f, 200, 0, 0}) + Encode(BrinellRecord{1.2f, 210, 0, 0}), p, at),
         ClearingEvent("ст-1", IndenterKind::Quadratic, 12, p, at),
+        ClearingEvent("C:\\ст \"1\"", IndenterKind::Triangular, 0,
+                      {"a\\b\x01c", "ё/\u2028", "", ""}, at),
     };
     for (const LabEvent& event : cases) {
         const QByteArray line = EventLine(event);
