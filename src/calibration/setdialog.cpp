@@ -47,6 +47,12 @@ TSetDialog::TSetDialog(TAddStrDialog& addStrDialog, TMstDialog& mstDialog, QWidg
                                 EditStrengh, this),
                       2);
     layout->addLayout(groups, 1);
+    auto* more = new QHBoxLayout();
+    LabButton = new QPushButton(QStringLiteral("Лабораторная база…"), this);
+    LabButton->setObjectName(QStringLiteral("LabButton"));
+    more->addWidget(LabButton);
+    more->addStretch(1);
+    layout->addLayout(more);
     layout->addLayout(ApplyCancelRow(this, ApplyButton, CancelButton));
     setFixedSize(481, 349);
 

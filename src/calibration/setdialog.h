@@ -34,6 +34,8 @@ class TSetDialog : public QDialog {
     QPushButton* EditStrengh;
     QPushButton* ApplyButton;
     QPushButton* CancelButton;
+    // "Лабораторная база…": the window that owns the dialog opens the database's settings.
+    QPushButton* LabButton;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -67,6 +67,8 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
     QByteArray head;
     head += "\xEF\xBB\xBF";
     AppendLine(head, {header.title});
+    for (const ParticularLine& line : ParticularLines(header.particulars))
+        AppendLine(head, {line.label, line.value});
     if (header.loadKgf)
         AppendLine(head, {QStringLiteral("Нагрузка, кгс"), Comma(*header.loadKgf, 'f', 3)});
     if (header.umPerPixel)

@@ -584,6 +584,10 @@ void DataPage::DelDataClick() {
     }
     if (top < 0) return;
     if (!KeepAutoArchive(kind)) return;
+    const int size = RecordSize(kind);
+    const QByteArray before =
+        ReadFileHead(AppFile(appFolder_, DatabaseName(kind)), qint64(bottom + 1) * size)
+            .value_or(QByteArray());
     const DeleteResult result = DeleteMeasurements(appFolder_, kind, top, bottom);
     switch (result.outcome) {
         case DeleteOutcome::NoDatabase:
@@ -597,6 +601,8 @@ void DataPage::DelDataClick() {
             break;
         case DeleteOutcome::Deleted:
             if (!result.journalError.isEmpty()) prompter_.Error(result.journalError);
+            emit MeasurementsDeleted(int(kind), top + 1, bottom + 1,
+                                     before.mid(qsizetype(top) * size));
             break;
     }
     RefreshResults(kind, AppFile(appFolder_, DatabaseName(kind)));
@@ -616,11 +622,16 @@ void DataPage::ClearButtonClick() {
     IndenterKind kind;
     if (IndenterOfToolMode(toolMode_, kind)) {
         if (!KeepAutoArchive(kind)) return;
+        const qint64 records =
+            QFileInfo(AppFile(appFolder_, DatabaseName(kind))).size() / RecordSize(kind);
         if (!ClearDatabase(appFolder_, kind))
             prompter_.Error(QStringLiteral("Не удалось удалить файл:\n") +
                             QDir::toNativeSeparators(AppFile(appFolder_, DatabaseName(kind))));
-        else if (kind != IndenterKind::Brinell)  // the Brinell database is kept
-            ShowNoResults();
+        else {
+            emit DatabaseCleared(int(kind), int(records));
+            if (kind != IndenterKind::Brinell)  // the Brinell database is kept
+                ShowNoResults();
+        }
     }
     DataMode->hide();
 }

@@ -125,6 +125,10 @@ class DataPage : public QWidget {
     // "Создание отчёта": the operator asks for the test report of the current method. Not sent
     // for a method without measurements: the page refuses that report itself.
     void ReportRequested();
+    // Records first..last (counted from 1) of the method were deleted; `deleted` holds their
+    // bytes. And the method's database of `records` records was cleared.
+    void MeasurementsDeleted(int kind, int first, int last, const QByteArray& deleted);
+    void DatabaseCleared(int kind, int records);
 
   private:
     // The controls, each named as its member (tests find them by that name).

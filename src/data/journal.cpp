@@ -47,6 +47,28 @@ const char* LastOf(const char* begin, const char* end, char c) {
     return nullptr;
 }
 
+// The particulars' fields after the ball.
+constexpr int kParticularFieldCount = 4;
+// The separators of a line with particulars: the number, the fields, the particulars and the
+// fingerprint.
+constexpr int kParticularsLineSeparators = kJournalFieldCount + kParticularFieldCount + 1;
+
+// The semicolons from p to `end` that are not within double quotes, at most `max` of them kept in
+// `out`; returns how many there are (max + 1 meaning more than max).
+int Separators(const char* p, const char* end, const char** out, int max) {
+    int count = 0;
+    bool quoted = false;
+    for (; p < end; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;  // a doubled quote within a field toggles twice
+        } else if (*p == ';' && !quoted) {
+            if (count == max) return max + 1;
+            out[count++] = p;
+        }
+    }
+    return count;
+}
+
 // The line of `data` that starts at p and ends with the line feed at `feed`.
 JournalMatch::Line ScanLine(const char* data, const char* p, const char* feed) {
     JournalMatch::Line line;
@@ -55,9 +77,20 @@ JournalMatch::Line ScanLine(const char* data, const char* p, const char* feed) {
     const char* first = static_cast<const char*>(std::memchr(p, ';', size_t(feed - p)));
     const char* last = LastOf(p, feed, ';');
     const char* ball = last ? LastOf(p, last, ';') : nullptr;
+    const char* extra = last;
+    // A line with the particulars: the separators counted outside quotes (its text fields may
+    // hold semicolons), the ball's after the seventh field.
+    const char* separators[kParticularsLineSeparators + 1];
+    if (last && ParseHex(last + 1, feed - last - 1, line.fingerprint) &&
+        Separators(p, last + 1, separators, kParticularsLineSeparators + 1) ==
+            kParticularsLineSeparators) {
+        ball = separators[kJournalFieldCount - 1];
+        extra = separators[kJournalFieldCount];
+    }
     if (first && ball && ball > first && ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
         line.fields = first + 1 - data;
         line.ball = ball - data;
+        line.extra = extra - data;
         line.end = last - data;
         line.known = true;
     }
@@ -102,6 +135,7 @@ class LineCollector {
         line.begin += at;
         line.fields += at;
         line.ball += at;
+        line.extra += at;
         line.end += at;
         line.stop += at;
         match_.lineOf[size_t(r)] = qsizetype(match_.lines.size());
@@ -269,7 +303,7 @@ std::vector<std::optional<JournalFields>> Fields(const JournalMatch& match) {
         if (match.lineOf[r] < 0) continue;
         const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
         QStringList fields = SplitCsvLine(
-            QString::fromUtf8(match.text.constData() + line.fields, line.end - line.fields));
+            QString::fromUtf8(match.text.constData() + line.fields, line.extra - line.fields));
         if (fields.size() == kJournalFieldCount) aligned[r] = std::move(fields);
     }
     return aligned;
@@ -323,10 +357,18 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
         entry.tool,
         entry.ballMm ? Decimal(*entry.ballMm, 6) : QString(),
     };
+    const TestParticulars particulars = CleanParticulars(entry.particulars);
     QByteArray line = QByteArray::number(number);
     for (const QString& field : fields) {
         line += ';';
         line += CsvField(field).toUtf8();
+    }
+    if (!particulars.IsEmpty()) {
+        for (const QString* field : {&particulars.specimen, &particulars.material,
+                                     &particulars.customer, &particulars.operatorName}) {
+            line += ';';
+            line += CsvField(*field).toUtf8();
+        }
     }
     line += ';';
     line += fingerprint;
@@ -353,8 +395,18 @@ JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind,
 QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, size_t r) {
     if (r >= match.lineOf.size() || match.lineOf[r] < 0) return {};
     const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
-    const qsizetype end = kind == IndenterKind::Brinell ? line.end : line.ball;
+    const qsizetype end = kind == IndenterKind::Brinell ? line.extra : line.ball;
     return QByteArrayView(match.text.constData() + line.fields, end - line.fields);
+}
+
+std::optional<TestParticulars> JournalParticulars(const JournalMatch& match, size_t r) {
+    if (r >= match.lineOf.size() || match.lineOf[r] < 0) return std::nullopt;
+    const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
+    if (line.extra == line.end) return std::nullopt;
+    const QStringList fields = SplitCsvLine(
+        QString::fromUtf8(match.text.constData() + line.extra + 1, line.end - line.extra - 1));
+    if (fields.size() != kParticularFieldCount) return std::nullopt;
+    return TestParticulars{fields[0], fields[1], fields[2], fields[3]};
 }
 
 std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind,

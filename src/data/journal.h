@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filestore.h"
+#include "particulars.h"
 #include "records.h"
 
 // The journal of a method's database: "Data/<method>.journal.csv" beside "Data/<method>.dat", one
@@ -16,7 +17,9 @@
 //   number;date and time;load, kgf;scale name;µm per pixel;image file;tool;ball, mm;fingerprint
 //
 // fields separated by semicolons, quoted with double quotes when they hold a semicolon or a quote,
-// numbers with a decimal comma; the ball is empty but for Brinell. The fingerprint is a hash of the
+// numbers with a decimal comma; the ball is empty but for Brinell. A measurement stored with the
+// particulars of its test has four more fields after the ball: specimen, material, customer and
+// operator; lines without them stay as they were. The fingerprint is a hash of the
 // record's bytes: the database stays the only truth. A line goes with the record of its
 // fingerprint wherever it stands, and is never shown beside another record (a journal left behind
 // by an interrupted write, or by an archive opened over the database). Lines of no record, partial
@@ -37,6 +40,7 @@ struct JournalEntry {
     std::optional<double> ballMm;  // Brinell only
     QString imageFile;
     QString tool;
+    TestParticulars particulars;  // written only when not empty
 };
 
 // The seven text fields of a journal line between the number and the fingerprint: date and time,
@@ -72,6 +76,7 @@ struct JournalMatch {
         qsizetype begin = 0;   // the number
         qsizetype fields = 0;  // the first field
         qsizetype ball = 0;    // the semicolon before the ball
+        qsizetype extra = 0;   // the semicolon after the ball (the particulars), or `end`
         qsizetype end = 0;     // the semicolon before the fingerprint
         qsizetype stop = 0;    // the line feed
         uint32_t fingerprint = 0;
@@ -88,6 +93,9 @@ JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind,
 // The shown fields of record r as they stand in the journal, separated by semicolons; empty when
 // the record has no line.
 QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, size_t r);
+
+// The particulars in record r's line, when it has them.
+std::optional<TestParticulars> JournalParticulars(const JournalMatch& match, size_t r);
 
 // The journal fields of each whole record of `database`, in record order: an entry is empty when
 // the journal has no line for the record.

@@ -194,7 +194,7 @@ FileStatus WriteWholeFileInPieces(const QString& path, const std::function<QByte
         sync);
 }
 
-FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) {
+FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit, bool sync) {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     if (!Step(FileStep::Open, path, [&] {
@@ -218,7 +218,7 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) 
     if (whole != size && ::ftruncate(fd, whole) != 0) return fail(errno);
     if (::lseek(fd, whole, SEEK_SET) < 0) return fail(errno);
     if (!WriteAll(fd, path, bytes.constData(), bytes.size())) return fail(errno);
-    if (!Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; })) return fail(errno);
+    if (sync && !Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; })) return fail(errno);
     const int closing = fd;
     fd = -1;
     if (!Step(FileStep::Close, path, [&] { return ::close(closing) == 0; })) {
@@ -228,6 +228,15 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit) 
         return FileStatus::Failure(code);
     }
     return {};
+}
+
+FileStatus SyncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileStatus{} : FileStatus::Failure(errno);
+    const bool synced = Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; });
+    const int code = errno;
+    ::close(fd);
+    return synced ? FileStatus{} : FileStatus::Failure(code);
 }
 
 FileStatus RemoveFile(const QString& path) {

@@ -47,8 +47,13 @@ FileStatus WriteWholeFileInPieces(const QString& path, const std::function<QByte
 
 // Appends the bytes to the file (created when missing), first cutting it to a whole number of
 // `unit`-byte records. On failure the file is cut back to the length it had, so no partial
-// record stays.
-FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit = 1);
+// record stays. Without `sync` the append is not waited for on the disk (SyncFile does that
+// later): a crash of the program still leaves it, a crash of the system may not.
+FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit = 1,
+                        bool sync = true);
+
+// Waits until what was written to the file is on the disk; a missing file counts as synced.
+FileStatus SyncFile(const QString& path);
 
 // Removes the file; one that is not there counts as removed.
 FileStatus RemoveFile(const QString& path);

@@ -65,6 +65,26 @@ ConclusionLine MakeConclusionLine(const ReportOptions& options, const ReportSour
     return line;
 }
 
+QStringList ParticularsSection(const ReportSources& sources) {
+    QStringList lines;
+    for (const ParticularLine& line : ParticularLines(sources.particulars))
+        lines << line.label + QStringLiteral(": ") + line.value;
+    if (lines.isEmpty()) return lines;
+    if (sources.date.isValid())
+        lines << QStringLiteral("Дата: ") + sources.date.toString(QStringLiteral("dd.MM.yyyy"));
+    if (sources.loadKgf > 0)
+        lines << QStringLiteral("Нагрузка: ") + FormatFixed(sources.loadKgf, 3) +
+                     QStringLiteral(" кгс");
+    if (sources.micrometresPerPixel > 0) {
+        QString scale = QStringLiteral("Шкала: ");
+        if (!sources.scaleName.isEmpty()) scale += sources.scaleName + QStringLiteral(", ");
+        scale +=
+            FormatNumber(float(sources.micrometresPerPixel), -1) + QStringLiteral(" мкм/пиксель");
+        lines << scale;
+    }
+    return lines;
+}
+
 std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& options,
                                      const ReportSources& sources,
                                      const std::function<void(int)>& progress) {
@@ -84,6 +104,17 @@ std::optional<QString> ComposeReport(DocxDocument& doc, const ReportOptions& opt
         doc.WriteParagraph(QStringLiteral("Метод восстановленного отпечатка."), 14, true, false,
                            false, kCentre);
         doc.AddEmptyParagraphs(2);
+    }
+    if (options.particulars) {
+        if (const QStringList lines = ParticularsSection(sources); !lines.isEmpty()) {
+            doc.KeepWithNext(true);
+            doc.WriteParagraph(QStringLiteral("Сведения об испытании:\n"), 12, true, false, false,
+                               kLeft);
+            doc.KeepWithNext(false);
+            for (const QString& line : lines)
+                doc.WriteParagraph(line + QStringLiteral("\n"), 12, false, false, false, kLeft);
+            doc.AddEmptyParagraphs(1);
+        }
     }
     step(10);
     if (options.image && sources.imageEntries > 0) {

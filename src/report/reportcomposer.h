@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "particulars.h"
 
 class DocxDocument;
 class QAbstractItemModel;
@@ -15,6 +18,7 @@ class QAbstractItemModel;
 struct ReportOptions {
     bool title = true;                                   // c1
     QString titleText = QStringLiteral("ГОСТ 9450-76");  // e1
+    bool particulars = true;                             // CheckParticulars
     QString durationText = QStringLiteral("15");         // e2, seconds
     bool image = true;                                   // CheckImage
     bool results = true;                                 // c2
@@ -33,6 +37,10 @@ struct ReportSources {
     int toolMode = -1;
     double micrometresPerPixel = 0;  // of the selected scale; 0 without scales
     double loadKgf = 0;              // the selected load
+    QString scaleName;               // the selected scale
+    // The particulars of the test and the day of the report, for the section after the title.
+    TestParticulars particulars;
+    QDate date;
     float meanHardness = 0;
     QString ballDiameter;  // the selected ball (Brinell)
     // The conversion bar.
@@ -70,6 +78,10 @@ struct ConclusionLine {
     QString error;
 };
 ConclusionLine MakeConclusionLine(const ReportOptions& options, const ReportSources& sources);
+
+// The lines of the section "Сведения об испытании": the filled particulars, the date, the load and
+// the scale with its micrometres per pixel (those known). Empty when no particular is filled.
+QStringList ParticularsSection(const ReportSources& sources);
 
 // Writes the report into the document in its order; `progress` hears 0..100. Returns the reason
 // when the report stops part-way (the document holds what was written until then).

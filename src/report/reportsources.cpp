@@ -12,8 +12,11 @@ ReportSources GatherReportSources(int toolMode, const ScaleTable& scales, const 
                                   const DataPage& data, const GroupsPage& groups) {
     ReportSources sources;
     sources.toolMode = toolMode;
-    if (scales.count > 0 && scales.selectedIndex >= 0 && scales.selectedIndex < scales.count)
+    if (scales.count > 0 && scales.selectedIndex >= 0 && scales.selectedIndex < scales.count) {
         sources.micrometresPerPixel = scales.entries[scales.selectedIndex].micrometresPerPixel;
+        sources.scaleName = scales.entries[scales.selectedIndex].name;
+    }
+    sources.date = QDate::currentDate();
     if (loads.count > 0 && loads.selectedIndex >= 0 && loads.selectedIndex < loads.count)
         sources.loadKgf = loads.loads[loads.selectedIndex];
     sources.ballDiameter = ballDiameter;

@@ -48,6 +48,9 @@ TSetRaportDialog::TSetRaportDialog(QWidget* parent) : QDialog(parent) {
     durationRow->addStretch(1);
     layout->addLayout(durationRow);
 
+    CheckParticulars = Check("CheckParticulars", QStringLiteral("Сведения об испытании"), this);
+    layout->addWidget(CheckParticulars);
+
     auto* sections = new QGridLayout();
     CheckImage = Check("CheckImage", QStringLiteral("Изображение"), this);
     c2 = Check("c2", QStringLiteral("Результаты измерений"), this);
@@ -95,6 +98,7 @@ void TSetRaportDialog::ShowOptions() {
     c1->setChecked(Options.title);
     e1->setText(Options.titleText);
     e2->setText(Options.durationText);
+    CheckParticulars->setChecked(Options.particulars);
     CheckImage->setChecked(Options.image);
     c2->setChecked(Options.results);
     c3->setChecked(Options.statistics);
@@ -112,6 +116,7 @@ ReportOptions TSetRaportDialog::ReadControls() const {
     o.title = c1->isChecked();
     o.titleText = e1->text();
     o.durationText = e2->text();
+    o.particulars = CheckParticulars->isChecked();
     o.image = CheckImage->isChecked();
     o.results = c2->isChecked();
     o.statistics = c3->isChecked();

@@ -25,6 +25,7 @@ class TSetRaportDialog : public QDialog {
     QCheckBox* c1;
     QLineEdit* e1;
     QLineEdit* e2;
+    QCheckBox* CheckParticulars;
     QCheckBox* CheckImage;
     QCheckBox* c2;
     QCheckBox* c3;

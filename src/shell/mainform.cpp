@@ -42,7 +42,12 @@
 #include "imagefiles.h"
 #include "kalibwin.h"
 #include "kalkmastdialog.h"
+#include "laboratorywindow.h"
+#include "labqueue.h"
+#include "labsettings.h"
+#include "labsync.h"
 #include "mstdialog.h"
+#include "particularsdialog.h"
 #include "prompter.h"
 #include "records.h"
 #include "reportrunner.h"
@@ -89,6 +94,9 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     Acquisition = std::make_unique<AcquisitionWiring>(*this, services_);
     FormCreate();
 
+    ParticularsDialog = new TParticularsDialog(this);
+    LaboratoryWindow = new TLaboratoryWindow(services_.prompter, services_.fileChooser, this);
+    LabSettingsDialog = new TLabSettingsDialog(this);
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     Acquisition->Connect();
     InstallShortcuts();
@@ -116,6 +124,7 @@ TSetDialog& TMainForm::SettingsWindow() {
     scalesWindow_ =
         new TMstDialog(services_.prompter, services_.fileChooser, *calibrationWindow_, this);
     settingsWindow_ = new TSetDialog(AddLoadWindow(), *scalesWindow_, this);
+    connect(settingsWindow_->LabButton, &QPushButton::clicked, this, &TMainForm::LabSettingsClick);
     return *settingsWindow_;
 }
 
@@ -144,6 +153,18 @@ TSetRaportDialog& TMainForm::ReportOptionsWindow() {
     dataTab_->layout()->activate();
     connect(dataPage_, &DataPage::GroupRequested, this, &TMainForm::ButtonGroopClick);
     connect(dataPage_, &DataPage::ReportRequested, this, &TMainForm::ReportButtonClick);
+    // Deletions and clearings go to the laboratory database as measurements do.
+    connect(dataPage_, &DataPage::MeasurementsDeleted, this,
+            [this](int kind, int first, int last, const QByteArray& deleted) {
+                if (labQueue_)
+                    QueueLabEvent(DeletionEvent(station_, IndenterKind(kind), first, last, deleted,
+                                                Particulars, QDateTime::currentDateTime()));
+            });
+    connect(dataPage_, &DataPage::DatabaseCleared, this, [this](int kind, int records) {
+        if (labQueue_)
+            QueueLabEvent(ClearingEvent(station_, IndenterKind(kind), records, Particulars,
+                                        QDateTime::currentDateTime()));
+    });
     // An opened archive switches the tool to its method.
     connect(dataPage_, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
     // The selected load, scale and ball head an exported table.
@@ -155,6 +176,7 @@ TSetRaportDialog& TMainForm::ReportOptionsWindow() {
             header.umPerPixel = scale->micrometresPerPixel;
         }
         header.ballMm = BallDiameterMm(MainToolBar->ComboBoxBr->currentIndex());
+        header.particulars = Particulars;
         return header;
     });
     dataPage_->ShowStart();
@@ -205,6 +227,8 @@ void TMainForm::BuildToolBar() {
     connect(MainToolBar->PList, &QComboBox::currentIndexChanged, this, &TMainForm::PListChange);
     connect(MainToolBar->About, &QToolButton::clicked, this, &TMainForm::AboutClick);
     connect(MainToolBar->SetLoading, &QToolButton::clicked, this, &TMainForm::SetLoadingClick);
+    connect(MainToolBar->Particulars, &QToolButton::clicked, this, &TMainForm::ParticularsClick);
+    connect(MainToolBar->Laboratory, &QToolButton::clicked, this, &TMainForm::LaboratoryClick);
     connect(MainToolBar->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
 }
 
@@ -271,6 +295,14 @@ void TMainForm::FormCreate() {
     WriteTables();
 
     MeasurePage->ReadRulerSettings();
+    FileStatus particularsRead;
+    Particulars = ReadParticulars(AppFolder, &particularsRead);
+    if (!particularsRead)
+        services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось прочитать файл"),
+                                                 AppFile(AppFolder, ParticularsName()),
+                                                 particularsRead));
+
+    StartLaboratory();
 
     Acquisition->BindStage();
     SetProgress(40);
@@ -375,12 +407,17 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
     if (const int row = ListImage->currentRow(); row >= 0 && row < ImagePathList.size())
         made.imageFile = ImagePathList.at(row);
     made.tool = JournalToolName(result.measured->kind, measurement.automatic);
+    made.particulars = Particulars;
     const AppendResult appended = AppendMeasurement(AppFolder, *result.measured, &made);
     if (!appended.ok) {
         services_.prompter.Error(appended.error);
         return;
     }
     if (!appended.journalError.isEmpty()) services_.prompter.Error(appended.journalError);
+    if (labQueue_)
+        QueueLabEvent(MeasurementEvent(
+            station_, result.measured->kind,
+            std::visit([](const auto& r) { return Encode(r); }, result.measured->record), made));
     // A page not built yet reads the database when it is.
     if (dataPage_)
         dataPage_->RefreshResults(result.measured->kind,
@@ -399,9 +436,10 @@ void TMainForm::ReportButtonClick() {
     if (ToolMode < kToolQuadratic) return;
     const std::optional<ReportOptions> options = ReportOptionsWindow().Ask();
     if (!options) return;
-    const ReportSources sources =
+    ReportSources sources =
         GatherReportSources(ToolMode, ScaleTable, LoadTable, MainToolBar->ComboBoxBr->currentText(),
                             MeasurePage->ImagesForReport(), Data(), Groups());
+    sources.particulars = Particulars;
     if (options->conclusion) CurrentLoad = sources.loadKgf;
     MakeReport(*options, sources, AppFile(AppFolder, "Temp"), services_.prompter, OpenReport, this);
 }
@@ -412,6 +450,99 @@ void TMainForm::SetLoadingClick() {
     FillSelectors(*MainToolBar->PList, *MainToolBar->MastList, LoadTable, ScaleTable);
     keepLoadFile_ = keepScaleFile_ = false;
     WriteTables();
+}
+
+void TMainForm::ParticularsClick() {
+    const std::optional<TestParticulars> edited = ParticularsDialog->Edit(Particulars);
+    if (!edited) return;
+    Particulars = *edited;
+    if (const FileStatus written = WriteParticulars(AppFolder, Particulars); !written)
+        services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось записать файл"),
+                                                 AppFile(AppFolder, ParticularsName()), written));
+}
+
+void TMainForm::StartLaboratory() {
+    FileStatus read;
+    const LabSettings settings = ReadLabSettings(AppFolder, &read);
+    if (!read)
+        services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось прочитать файл"),
+                                                 AppFile(AppFolder, LabSettingsName()), read));
+    if (!settings.Enabled()) return;
+    station_ = StationName(settings);
+    labQueue_ = std::make_unique<LabQueue>(AppFolder);
+    labStatus_ = new QLabel(this);
+    labStatus_->setObjectName(QStringLiteral("LabStatus"));
+    statusBar()->addPermanentWidget(labStatus_);
+    LabSync::Options options;
+    options.connection = settings.connection;
+    labSync_ = std::make_unique<LabSync>(*labQueue_, options, [this](const LabStatus& status) {
+        // Heard on the sender's thread: shown on the window's.
+        QMetaObject::invokeMethod(
+            this, [this, status] { ShowLabStatus(status); }, Qt::QueuedConnection);
+    });
+    ShowLabStatus(labSync_->Status());
+}
+
+void TMainForm::StopLaboratory() {
+    labSync_.reset();
+    labQueue_.reset();
+    delete labStatus_;
+    labStatus_ = nullptr;
+    labRefusalTold_ = false;
+}
+
+void TMainForm::LaboratoryClick() {
+    const LabSettings settings = ReadLabSettings(AppFolder);
+    if (!settings.Enabled()) {
+        services_.prompter.Show(QStringLiteral("Лаборатория"),
+                                QStringLiteral("Лабораторная база не настроена: укажите её "
+                                               "подключение в «Настройка» → «Лабораторная база»."),
+                                Prompter::Icon::Information, Prompter::Ok);
+        return;
+    }
+    LaboratoryWindow->SetConnection(settings.connection);
+    LaboratoryWindow->show();
+    LaboratoryWindow->raise();
+}
+
+void TMainForm::LabSettingsClick() {
+    const std::optional<LabSettings> edited = LabSettingsDialog->Edit(ReadLabSettings(AppFolder));
+    if (!edited) return;
+    if (const FileStatus written = WriteLabSettings(AppFolder, *edited); !written) {
+        services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось записать файл"),
+                                                 AppFile(AppFolder, LabSettingsName()), written));
+        return;
+    }
+    StopLaboratory();
+    StartLaboratory();
+}
+
+void TMainForm::QueueLabEvent(const LabEvent& event) {
+    if (const FileStatus queued = labQueue_->Append(event); !queued)
+        services_.prompter.Error(FileFailureText(
+            QStringLiteral("Измерение сохранено, но не поставлено в очередь лабораторной базы"),
+            AppFile(AppFolder, LabQueue::QueueName()), queued));
+    labSync_->Notify();
+    ShowLabStatus(labSync_->Status());
+}
+
+void TMainForm::ShowLabStatus(const LabStatus& status) {
+    if (!labQueue_ || !labStatus_) return;  // heard after the database was turned off
+    LabStatus shown = status;
+    shown.queued = labQueue_->Pending();
+    labStatus_->setText(LabStatusText(shown));
+    labStatus_->setToolTip(status.error);
+    // A refused login is told once; measuring goes on and the queue keeps the events.
+    if (status.refused && !labRefusalTold_) {
+        labRefusalTold_ = true;
+        services_.prompter.Show(
+            QStringLiteral("Лабораторная база"),
+            QStringLiteral("Сервер лабораторной базы отказал во входе:\n%1\nИзмерения "
+                           "сохраняются и ждут в очереди.")
+                .arg(status.error),
+            Prompter::Icon::Warning, Prompter::Ok);
+    }
+    if (!status.refused) labRefusalTold_ = false;
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

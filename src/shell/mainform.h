@@ -13,6 +13,7 @@
 #include "maintoolbar.h"
 #include "measurepage.h"
 #include "mousetools.h"
+#include "particulars.h"
 #include "rulersettings.h"
 #include "stagebinding.h"
 #include "toolmode.h"
@@ -21,6 +22,7 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QScrollArea;
@@ -46,7 +48,14 @@ class TMstDialog;
 class TSetDialog;
 class TSetScaleFormH;
 class TSetRaportDialog;
+class TParticularsDialog;
+class TLaboratoryWindow;
+class TLabSettingsDialog;
 class QUrl;
+class LabQueue;
+class LabSync;
+struct LabEvent;
+struct LabStatus;
 
 // The program's main window: it owns the measurement state shared by every other window.
 class TMainForm : public QMainWindow {
@@ -97,6 +106,8 @@ class TMainForm : public QMainWindow {
     QImage WorkBitmap;
     StageBinding Stage;
     GroopCompare Groops;
+    // The particulars of the test in hand, kept in Config/; they go with every stored measurement.
+    TestParticulars Particulars;
 
     // The toolbar: sources, image files, mouse tools, switches, the scale and load selectors.
     ::MainToolBar* MainToolBar;
@@ -122,6 +133,9 @@ class TMainForm : public QMainWindow {
     TSetScaleFormH& ScaleWindow();  // the ruler's division
     TFormGroop& GroupWindow();
     TSetRaportDialog& ReportOptionsWindow();
+    TParticularsDialog* ParticularsDialog;
+    TLaboratoryWindow* LaboratoryWindow;
+    TLabSettingsDialog* LabSettingsDialog;
     // Opens a saved report with the desktop's word processor; false when nothing opened it.
     std::function<bool(const QUrl&)> OpenReport;
     TCupMaster* CupMaster;
@@ -160,9 +174,22 @@ class TMainForm : public QMainWindow {
     void MastListChange(int index);
     void AboutClick();
     void SetLoadingClick();
+    // "Сведения об испытании": edits the particulars and stores them.
+    void ParticularsClick();
+    // "Лаборатория": the search window of the laboratory database.
+    void LaboratoryClick();
+    // "Лабораторная база…" of the settings: edits and stores them and starts anew with them.
+    void LabSettingsClick();
     void ButtonGroopClick();
     // The test report of the current method, from the data page's report button.
     void ReportButtonClick();
+
+    // The laboratory database, when the settings name one: the events go into the queue at once
+    // and to the server on the sender's thread.
+    void StartLaboratory();
+    void StopLaboratory();
+    void QueueLabEvent(const LabEvent& event);
+    void ShowLabStatus(const LabStatus& status);
 
     Services services_;
     QWidget* dataTab_ = nullptr;  // the tabs that hold the pages once built
@@ -182,6 +209,11 @@ class TMainForm : public QMainWindow {
     // The pages are built this long after the window's first paint, unless needed before.
     static constexpr int kPagesDelayMs = 50;
     bool pagesScheduled_ = false;
+    std::unique_ptr<LabQueue> labQueue_;
+    std::unique_ptr<LabSync> labSync_;  // stopped before the queue goes
+    QString station_;
+    QLabel* labStatus_ = nullptr;
+    bool labRefusalTold_ = false;
     bool keepLoadFile_ = false;  // see ReportTableRead
     bool keepScaleFile_ = false;
 };

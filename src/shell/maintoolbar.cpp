@@ -112,6 +112,8 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     ComboBoxBr->setCurrentIndex(0);
     addSeparator();
 
+    Particulars = AddToolButton(this, "Particulars", ":/icons/report.svg", "Сведения об испытании");
+    Laboratory = AddToolButton(this, "Laboratory", ":/icons/archive-open.svg", "Лаборатория");
     SetLoading = AddToolButton(this, "SetLoading", ":/icons/settings.svg", "Настройка");
     About = AddToolButton(this, "About", ":/icons/about.svg", "О программе");
     ExitBtn = AddToolButton(this, "ExitBtn", ":/icons/exit.svg", "Выход");

@@ -44,6 +44,8 @@ class MainToolBar : public QToolBar {
     QComboBox* MastList;
     QComboBox* PList;
     QComboBox* ComboBoxBr;
+    QToolButton* Particulars;
+    QToolButton* Laboratory;
     QToolButton* SetLoading;
     QToolButton* About;
     QToolButton* ExitBtn;

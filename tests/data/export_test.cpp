@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QItemSelection>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <cmath>
 #include <limits>
@@ -174,6 +175,33 @@ TEST(CsvExport, AnEmptyDatabaseHasEmptyStatistics) {
     EXPECT_TRUE(csv.contains(";Инструмент;Шарик, мм\r\n")) << "the ball of each Brinell record";
     EXPECT_TRUE(csv.contains("\r\nd сред, мм;;;;;\r\n"));
     EXPECT_TRUE(csv.endsWith("Всего измерений;0\r\n"));
+}
+
+// The filled particulars follow the title; a record's particulars in its journal line add no
+// column to its row.
+TEST(CsvExport, TheParticularsHeadTheTableAndAddNoColumn) {
+    const QByteArray database = Encode(BrinellRecord{1.2f, 250.0f, 0, 0});
+    const ResultsView view = BuildResults(IndenterKind::Brinell, database, Conversion{});
+    ExportHeader header;
+    header.title = "Бринелль";
+    header.particulars = {"Вал; 3", "", "Заказ 5", "petrov"};
+    JournalEntry made;
+    made.madeAt = QDateTime(QDate(2026, 12, 16), QTime(10, 0, 5));
+    made.tool = "окружность по 3 точкам";
+    made.ballMm = 2.5;
+    made.particulars = {"Вал; 3", "Сталь", "Заказ 5", "petrov"};
+    const JournalMatch journal = MatchJournal(
+        IndenterKind::Brinell, database,
+        JournalLine(1, made, RecordFingerprint(database.constData(), BrinellRecord::kSize)));
+    const QStringList lines =
+        QString::fromUtf8(ResultsCsv(IndenterKind::Brinell, view, journal, header).mid(3))
+            .split("\r\n");
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Бринелль", "Образец;\"Вал; 3\"",
+                                            "Заказчик / заказ;Заказ 5", "Оператор;petrov"}));
+    const qsizetype row = lines.indexOf(QRegularExpression("^1;.*"));
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(lines[row].endsWith(";0,000;;0;;окружность по 3 точкам;2,5"))
+        << lines[row].toStdString();
 }
 
 // The last statistic of each column is the spread of its single values (divided by n - 1), not

@@ -147,6 +147,55 @@ TEST(Journal, FieldsWithSemicolonsQuotesAndLineBreaksStayOneLine) {
                                         "0,3125", "/снимки/образец \"А\"; 2.bmp", "отрезок", ""}));
 }
 
+// The particulars follow the ball; the fields before them, the shown text and the fingerprint read
+// as in a line without them, whatever semicolons and quotes the particulars hold.
+TEST(Journal, ParticularsFollowTheBallAndLeaveTheOtherFieldsAsTheyWere) {
+    const QByteArray database = Rhombic({10, 20, 30});
+    const TestParticulars tricky{QStringLiteral("Вал; №3"), QStringLiteral("Сталь \"45\""),
+                                 QStringLiteral("ООО «Заказ»;;"), QStringLiteral("ivanov")};
+    const struct {
+        const char* what;
+        TestParticulars particulars;
+        std::optional<TestParticulars> read;
+    } cases[] = {
+        {"none: the line as before", {}, std::nullopt},
+        {"plain",
+         {"Образец 1", "Сталь 45", "Заказ 17", "petrov"},
+         TestParticulars{"Образец 1", "Сталь 45", "Заказ 17", "petrov"}},
+        {"semicolons and quotes", tricky, tricky},
+        {"only the operator", {"", "", "", "petrov"}, TestParticulars{"", "", "", "petrov"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray journal;
+        for (int r = 0; r < 3; ++r) {
+            JournalEntry entry = Made(QString(QChar('a' + r)));
+            if (r != 1) entry.particulars = c.particulars;  // one line of the three without them
+            journal +=
+                JournalLine(r + 1, entry, RecordFingerprint(database.constData() + r * 28, 28));
+        }
+        const JournalMatch match = MatchJournal(IndenterKind::Rhombic, database, journal);
+        EXPECT_EQ(Images(AlignJournal(IndenterKind::Rhombic, database, journal)),
+                  (QStringList{"a", "b", "c"}));
+        EXPECT_EQ(JournalParticulars(match, 0), c.read);
+        EXPECT_EQ(JournalParticulars(match, 1), std::nullopt);
+        EXPECT_EQ(JournalParticulars(match, 2), c.read);
+        EXPECT_EQ(
+            ShownJournalText(IndenterKind::Rhombic, match, 0),
+            ShownJournalText(IndenterKind::Rhombic, match, 1).toByteArray().replace('b', 'a'));
+    }
+    // Brinell shows its ball, never the particulars after it.
+    const QByteArray brinell = Encode(BrinellRecord{1.2f, 250.0f, 10, 20});
+    JournalEntry entry = Made("a");
+    entry.ballMm = 2.5;
+    entry.particulars = tricky;
+    const JournalMatch match = MatchJournal(
+        IndenterKind::Brinell, brinell,
+        JournalLine(1, entry, RecordFingerprint(brinell.constData(), int(brinell.size()))));
+    EXPECT_TRUE(ShownJournalText(IndenterKind::Brinell, match, 0).toByteArray().endsWith(";2,5"));
+    EXPECT_EQ(JournalParticulars(match, 0), tricky);
+}
+
 class JournalFiles : public ::testing::Test {
   protected:
     void Append(const QByteArray& record, const QString& image) {
@@ -189,6 +238,29 @@ TEST_F(JournalFiles, AnAppendAddsOneLineOrBringsTheJournalInStep) {
     Append(Rhombic({60}), "f");
     EXPECT_EQ(Shown(), (QStringList{"a", "b", "c", "-", "-", "f"}));
     EXPECT_EQ(Numbers(), (QStringList{"1", "2", "3", "4", "5", "6"})) << "line N for record N";
+}
+
+// A last line with particulars is in step like any other: the next measurement's line is added
+// after it, and a rewrite keeps the particulars of every line.
+TEST_F(JournalFiles, LinesWithParticularsAreAppendedToAndKeptByARewrite) {
+    QDir().mkpath(folder.File("Data"));
+    const QString db = folder.File("Data/Rhombic.dat");
+    JournalEntry entry = Made("a");
+    entry.particulars = {"Вал; 3", "Сталь", "", "petrov"};
+    ASSERT_TRUE(AppendRecord(db, Rhombic({10}), 28));
+    ASSERT_TRUE(JournalAppended(folder.Path(), IndenterKind::Rhombic, entry));
+    const QByteArray first = Journal();
+    Append(Rhombic({20}), "b");
+    EXPECT_TRUE(Journal().startsWith(first)) << "appended, not written anew";
+    EXPECT_EQ(Shown(), (QStringList{"a", "b"}));
+
+    const QByteArray database = folder.Read("Data/Rhombic.dat");
+    const JournalMatch match = ReadJournalMatch(folder.Path(), IndenterKind::Rhombic, database);
+    ASSERT_TRUE(JournalReplaced(folder.Path(), IndenterKind::Rhombic, database.left(28), match,
+                                match.lineOf));
+    const JournalMatch kept =
+        ReadJournalMatch(folder.Path(), IndenterKind::Rhombic, database.left(28));
+    EXPECT_EQ(JournalParticulars(kept, 0), entry.particulars);
 }
 
 // An append looks only at the journal's last line and size; a journal whose last line is not the

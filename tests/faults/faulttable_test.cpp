@@ -23,7 +23,9 @@
 #include "grouptemplate.h"
 #include "imagefiles.h"
 #include "journal.h"
+#include "labqueue.h"
 #include "loadtables.h"
+#include "particulars.h"
 #include "records.h"
 #include "reportcomposer.h"
 #include "rulersettings.h"
@@ -409,6 +411,41 @@ std::vector<Operation> Operations() {
              }
              return complete;
          }});
+    const QString particulars = ParticularsName();
+    const auto specimen = [](const QString& name) {
+        TestParticulars p;
+        p.specimen = name;
+        return p;
+    };
+    ops.push_back({"particulars", particulars,
+                   [particulars, specimen](TempAppFolder& app) {
+                       app.Write(particulars, ParticularsText(specimen("1")));
+                   },
+                   [particulars, specimen](TempAppFolder& app) {
+                       return FromStatus("Не удалось записать", app.File(particulars),
+                                         WriteParticulars(app.Path(), specimen("2")));
+                   },
+                   [particulars](const TempAppFolder& app) {
+                       const QString s = ParseParticulars(app.Read(particulars)).specimen;
+                       return s == "1" || s == "2" ? s.toInt() : -1;
+                   }});
+    const QString queue = LabQueue::QueueName();
+    const auto event = [](int n) {
+        JournalEntry made;
+        made.madeAt = QDateTime(QDate(2026, 12, 17), QTime(10, n, 0));
+        return MeasurementEvent("ст-1", IndenterKind::Quadratic,
+                                Records(IndenterKind::Quadratic, 1), made);
+    };
+    ops.push_back({"lab queue", queue,
+                   [queue, event](TempAppFolder& app) {
+                       app.Write(queue, EventLine(event(1)) + '\n' + EventLine(event(2)) + '\n');
+                   },
+                   [queue, event](TempAppFolder& app) {
+                       LabQueue q(app.Path());
+                       return FromStatus("Не удалось записать", app.File(queue),
+                                         q.Append(event(3)));
+                   },
+                   LinesIn(queue)});
     return ops;
 }
 

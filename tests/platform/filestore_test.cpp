@@ -99,6 +99,20 @@ TEST(FileStore, AFailedAppendCutsTheFileBackToWholeRecords) {
     }
 }
 
+// An append not waited for on the disk asks for no sync; SyncFile does it later and says when
+// the disk refuses.
+TEST(FileStore, AnAppendWithoutSyncLeavesTheSyncToLater) {
+    TempAppFolder folder;
+    const QString path = folder.File("q.jsonl");
+    FailingDisk disk("q.jsonl", FileStep::Sync, EIO);
+    ASSERT_TRUE(AppendToFile(path, "one\n", 1, false));
+    EXPECT_EQ(folder.Read("q.jsonl"), "one\n");
+    EXPECT_FALSE(SyncFile(path));
+    EXPECT_FALSE(AppendToFile(path, "two\n")) << "a synced append still fails with its sync";
+    EXPECT_EQ(folder.Read("q.jsonl"), "one\n");
+    EXPECT_TRUE(SyncFile(folder.File("missing"))) << "nothing to wait for";
+}
+
 TEST(FileStore, ProbeTellsAMissingFileFromOneThatCannotBeRead) {
     TempAppFolder folder;
     folder.Write("a.dat", "x");

@@ -156,6 +156,42 @@ TEST(ReportComposition, DefaultsWriteTheSectionsInOrder) {
     EXPECT_EQ(progress.back(), 100);
 }
 
+// The particulars make a section of their own after the title, with the day, the load and the
+// scale; the option leaves it out, and so do particulars none of which is filled.
+TEST(ReportComposition, TheParticularsFollowTheTitle) {
+    ReportOptions options;
+    options.image = options.results = options.statistics = options.histogram = false;
+    options.conclusion = false;
+    ReportSources s = SquarePyramid();
+    s.particulars = {"Вал 3", "", "Заказ 17", "petrov"};
+    s.scaleName = "Объектив 40x";
+    s.date = QDate(2026, 12, 17);
+    const QStringList title{"ГОСТ 9450-76", "Метод восстановленного отпечатка.", ""};
+    const struct {
+        const char* what;
+        bool option;
+        TestParticulars particulars;
+        QStringList section;
+    } cases[] = {
+        {"filled",
+         true,
+         s.particulars,
+         {"Сведения об испытании:", "Образец: Вал 3", "Заказчик / заказ: Заказ 17",
+          "Оператор: petrov", "Дата: 17.12.2026", "Нагрузка: 0,200 кгс",
+          "Шкала: Объектив 40x, 0,5 мкм/пиксель", ""}},
+        {"left out by the option", false, s.particulars, {}},
+        {"none filled", true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.particulars = c.option;
+        s.particulars = c.particulars;
+        DocxDocument doc(kReportCaption);
+        EXPECT_FALSE(ComposeReport(doc, options, s));
+        EXPECT_EQ(Outline(doc), title + c.section + QStringList{""});
+    }
+}
+
 TEST(ReportComposition, SectionsFollowTheOptionsAndTheirSources) {
     ReportOptions options;
     options.title = false;

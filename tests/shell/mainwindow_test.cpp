@@ -76,6 +76,8 @@ TEST(MainWindow, ToolbarOrderAndHints) {
         {form.MainToolBar->MastList, "Масштаб"},
         {form.MainToolBar->PList, "Нагрузка"},
         {form.MainToolBar->ComboBoxBr, "Нагрузка"},
+        {form.MainToolBar->Particulars, "Сведения об испытании"},
+        {form.MainToolBar->Laboratory, "Лаборатория"},
         {form.MainToolBar->SetLoading, "Настройка"},
         {form.MainToolBar->About, "О программе"},
         {form.MainToolBar->ExitBtn, "Выход"},

@@ -19,6 +19,7 @@
 #include "diskfull.h"
 #include "imagecanvas.h"
 #include "imagefiles.h"
+#include "journal.h"
 #include "mainformfixture.h"
 #include "modal.h"
 #include "namedchild.h"
@@ -268,4 +269,29 @@ TEST_F(Measuring, RulerMenuChangesAreStoredAndDrawn) {
 
     form->MeasurePage->NoRulerItem->trigger();
     EXPECT_EQ(form->Image->Picture(), form->WorkBitmap.convertToFormat(QImage::Format_RGB32));
+}
+
+// The particulars edited in their dialog are kept in Config/ and go with the next measurement into
+// its journal line.
+TEST_F(Measuring, TheParticularsGoWithEachStoredMeasurement) {
+    EXPECT_EQ(form->Particulars, (TestParticulars{"", "", "", LoginName()}))
+        << "the login name is the operator until the particulars are edited";
+    WhenModal([](QWidget* dialog) {
+        Named<QLineEdit>(dialog, "Specimen")->setText("Вал; 3");
+        Named<QLineEdit>(dialog, "Material")->setText("Сталь 45");
+        Named<QLineEdit>(dialog, "Customer")->setText("");
+        Named<QLineEdit>(dialog, "Operator")->setText(" petrov ");
+        Named<QPushButton>(dialog, "OkButton")->click();
+    });
+    QTest::mouseClick(form->MainToolBar->Particulars, Qt::LeftButton);
+    const TestParticulars expected{"Вал; 3", "Сталь 45", "", "petrov"};
+    EXPECT_EQ(form->Particulars, expected);
+    EXPECT_EQ(ReadParticulars(f.folder.Path()), expected);
+
+    QTest::mouseClick(form->MainToolBar->HromButton, Qt::LeftButton);
+    Drag(QPoint(300, 300), QPoint(400, 300));
+    const QByteArray db = Database("Rhombic.dat");
+    ASSERT_EQ(db.size(), 28);
+    const JournalMatch journal = ReadJournalMatch(f.folder.Path(), IndenterKind::Rhombic, db);
+    EXPECT_EQ(JournalParticulars(journal, 0), expected);
 }

@@ -1,0 +1,272 @@
+#include "labserver.h"
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QList>
+
+namespace {
+
+// Parameters of one statement as libpq takes them; an empty optional is SQL NULL.
+class Params {
+  public:
+    void Add(const QString& text) { Add(std::optional<QByteArray>(text.toUtf8())); }
+    void Add(std::optional<QByteArray> value) { values_.push_back(std::move(value)); }
+    int Count() const { return int(values_.size()); }
+    const char* const* Values() {
+        pointers_.clear();
+        for (const auto& v : values_) pointers_.push_back(v ? v->constData() : nullptr);
+        return pointers_.data();
+    }
+
+  private:
+    std::vector<std::optional<QByteArray>> values_;
+    std::vector<const char*> pointers_;
+};
+
+QString ErrorOf(PGconn* conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
+
+// Runs a statement; true when it did what was asked (a command or rows).
+bool Run(PGconn* conn, const char* sql, Params* params, QString* error, PGresult** rows = nullptr) {
+    PGresult* result = params ? PQexecParams(conn, sql, params->Count(), nullptr, params->Values(),
+                                             nullptr, nullptr, 0)
+                              : PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(result);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok && error) *error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    if (ok && rows)
+        *rows = result;
+    else
+        PQclear(result);
+    return ok;
+}
+
+QString Text(PGresult* r, int row, int column) {
+    return QString::fromUtf8(PQgetvalue(r, row, column));
+}
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS hardness_schema (version integer NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS hardness_events ("
+    " id bigserial PRIMARY KEY,"
+    " event_key text NOT NULL UNIQUE,"
+    " station text NOT NULL,"
+    " kind text NOT NULL,"
+    " method text NOT NULL,"
+    " made_at timestamptz NOT NULL,"
+    " specimen text NOT NULL DEFAULT '',"
+    " material text NOT NULL DEFAULT '',"
+    " customer text NOT NULL DEFAULT '',"
+    " operator text NOT NULL DEFAULT '',"
+    " hardness double precision,"
+    " record_values jsonb NOT NULL DEFAULT '{}',"
+    " journal jsonb NOT NULL DEFAULT '{}',"
+    " received_at timestamptz NOT NULL DEFAULT now())",
+    "CREATE INDEX IF NOT EXISTS hardness_events_made_at ON hardness_events (made_at)",
+    "CREATE INDEX IF NOT EXISTS hardness_events_station ON hardness_events (station, made_at)",
+    "CREATE INDEX IF NOT EXISTS hardness_events_specimen ON hardness_events (specimen)",
+};
+
+// Any number that stays the same: two stations creating the tables at once wait for each other.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7417230912)";
+
+}  // namespace
+
+LabServer::LabServer() = default;
+LabServer::~LabServer() { Disconnect(); }
+
+bool LabServer::Connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+void LabServer::Disconnect() {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+bool LabServer::Connect(const QString& connection, QString* error, bool* refused) {
+    Disconnect();
+    if (refused) *refused = false;
+    const QByteArray dbname = connection.toUtf8();
+    // The connection string comes last, so that its own timeout wins.
+    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"10", "Hardness", dbname.constData(), nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        const QString why = conn_ ? ErrorOf(conn_) : QStringLiteral("нет памяти");
+        // The server answered and said no: a login, a role or a database it refuses.
+        if (refused)
+            *refused =
+                why.contains(QLatin1String("FATAL")) || (conn_ && PQconnectionNeedsPassword(conn_));
+        if (error) *error = why;
+        Disconnect();
+        return false;
+    }
+    // The server's notices ("already exists, skipping") are no news to the operator.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+    if (!CreateTables(error)) {
+        Disconnect();
+        return false;
+    }
+    return true;
+}
+
+bool LabServer::CreateTables(QString* error) {
+    if (!Run(conn_, "BEGIN", nullptr, error)) return false;
+    bool ok = Run(conn_, kSchemaLock, nullptr, error);
+    for (const char* sql : kSchema)
+        if (ok) ok = Run(conn_, sql, nullptr, error);
+    PGresult* rows = nullptr;
+    if (ok) ok = Run(conn_, "SELECT max(version) FROM hardness_schema", nullptr, error, &rows);
+    if (ok) {
+        const bool none = PQgetisnull(rows, 0, 0);
+        const int version = none ? 0 : Text(rows, 0, 0).toInt();
+        PQclear(rows);
+        if (none) {
+            Params p;
+            p.Add(QString::number(kSchemaVersion));
+            ok =
+                Run(conn_, "INSERT INTO hardness_schema (version) VALUES ($1::integer)", &p, error);
+        } else if (version > kSchemaVersion) {
+            // Newer tables keep the columns this version writes; they are used as they are.
+        }
+    }
+    if (ok) return Run(conn_, "COMMIT", nullptr, error);
+    Run(conn_, "ROLLBACK", nullptr, nullptr);
+    return false;
+}
+
+bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
+    if (!Connected()) {
+        if (error) *error = QStringLiteral("нет соединения");
+        return false;
+    }
+    if (events.empty()) return true;
+    static constexpr const char* kInsert =
+        "INSERT INTO hardness_events (event_key, station, kind, method, made_at, specimen,"
+        " material, customer, operator, hardness, record_values, journal)"
+        " VALUES ($1, $2, $3, $4, $5::timestamptz, $6, $7, $8, $9, $10::double precision,"
+        " $11::jsonb, $12::jsonb) ON CONFLICT (event_key) DO NOTHING";
+    // The inserts go in one pipeline without waiting for each answer; up to its sync point they
+    // make one transaction, undone as a whole when one of them fails.
+    if (PQenterPipelineMode(conn_) != 1) {
+        if (error) *error = ErrorOf(conn_);
+        return false;
+    }
+    bool ok = true;
+    for (const LabEvent& e : events) {
+        Params p;
+        p.Add(e.key);
+        p.Add(e.station);
+        p.Add(LabEventKindName(e.kind));
+        p.Add(MethodName(e.method));
+        p.Add(e.at.toUTC().toString(Qt::ISODateWithMs));
+        p.Add(e.particulars.specimen);
+        p.Add(e.particulars.material);
+        p.Add(e.particulars.customer);
+        p.Add(e.particulars.operatorName);
+        p.Add(e.hardness ? std::optional<QByteArray>(QByteArray::number(*e.hardness, 'g', 17))
+                         : std::nullopt);
+        p.Add(std::optional<QByteArray>(QJsonDocument(e.values).toJson(QJsonDocument::Compact)));
+        p.Add(std::optional<QByteArray>(QJsonDocument(e.journal).toJson(QJsonDocument::Compact)));
+        if (PQsendQueryParams(conn_, kInsert, p.Count(), nullptr, p.Values(), nullptr, nullptr,
+                              0) != 1) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && PQpipelineSync(conn_) != 1) ok = false;
+    if (!ok) {
+        if (error) *error = ErrorOf(conn_);
+        Disconnect();  // a pipeline half sent is not to be used again
+        return false;
+    }
+    // Each insert answers with one result and a null; the sync point with its own result.
+    QString why;
+    for (size_t i = 0; i < events.size(); ++i) {
+        PGresult* result = PQgetResult(conn_);
+        if (!result) {
+            why = ErrorOf(conn_);
+            ok = false;
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK) {
+            if (ok && status == PGRES_FATAL_ERROR)
+                why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            ok = false;
+        }
+        PQclear(result);
+        while ((result = PQgetResult(conn_))) PQclear(result);
+    }
+    PGresult* sync = ok || !why.isEmpty() ? PQgetResult(conn_) : nullptr;
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    if (!synced || PQexitPipelineMode(conn_) != 1) {
+        if (why.isEmpty()) why = ErrorOf(conn_);
+        Disconnect();
+        ok = false;
+    }
+    if (!ok && error) *error = why.isEmpty() ? QStringLiteral("сервер не принял события") : why;
+    return ok;
+}
+
+std::optional<std::vector<LabServer::Row>> LabServer::Find(const Search& s, QString* error) {
+    if (!Connected()) {
+        if (error) *error = QStringLiteral("нет соединения");
+        return std::nullopt;
+    }
+    Params p;
+    p.Add(s.from.isValid() ? std::optional<QByteArray>(s.from.toString(Qt::ISODate).toUtf8())
+                           : std::nullopt);
+    p.Add(s.to.isValid() ? std::optional<QByteArray>(s.to.toString(Qt::ISODate).toUtf8())
+                         : std::nullopt);
+    p.Add(s.station.isEmpty() ? std::nullopt : std::optional<QByteArray>(s.station.toUtf8()));
+    p.Add(s.method ? std::optional<QByteArray>(MethodName(*s.method).toUtf8()) : std::nullopt);
+    p.Add(s.specimen.isEmpty() ? std::nullopt : std::optional<QByteArray>(s.specimen.toUtf8()));
+    p.Add(QString::number(s.limit));
+    // The dates are the station's days; the search takes them as the server's.
+    static constexpr const char* kFind =
+        "SELECT event_key, station, method, (extract(epoch FROM made_at) * 1000)::bigint, "
+        "specimen, material, customer, operator,"
+        " hardness, record_values, journal FROM hardness_events"
+        " WHERE kind = 'measurement'"
+        " AND ($1::date IS NULL OR made_at >= $1::date)"
+        " AND ($2::date IS NULL OR made_at < $2::date + 1)"
+        " AND ($3::text IS NULL OR station = $3)"
+        " AND ($4::text IS NULL OR method = $4)"
+        " AND ($5::text IS NULL OR strpos(lower(specimen), lower($5)) > 0)"
+        " ORDER BY made_at, id LIMIT $6::integer";
+    PGresult* rows = nullptr;
+    if (!Run(conn_, kFind, &p, error, &rows)) return std::nullopt;
+    std::vector<Row> found;
+    found.reserve(size_t(PQntuples(rows)));
+    for (int r = 0; r < PQntuples(rows); ++r) {
+        Row row;
+        row.key = Text(rows, r, 0);
+        row.station = Text(rows, r, 1);
+        row.method = MethodOf(Text(rows, r, 2)).value_or(IndenterKind::Quadratic);
+        row.at = QDateTime::fromMSecsSinceEpoch(Text(rows, r, 3).toLongLong());
+        row.particulars = {Text(rows, r, 4), Text(rows, r, 5), Text(rows, r, 6), Text(rows, r, 7)};
+        if (!PQgetisnull(rows, r, 8)) row.hardness = Text(rows, r, 8).toDouble();
+        row.values = Text(rows, r, 9);
+        row.journal = Text(rows, r, 10);
+        found.push_back(std::move(row));
+    }
+    PQclear(rows);
+    return found;
+}
+
+std::optional<std::vector<std::pair<QString, QString>>> LabServer::EventKeys(const QString& station,
+                                                                             QString* error) {
+    Params p;
+    p.Add(station);
+    PGresult* rows = nullptr;
+    if (!Run(conn_, "SELECT kind, event_key FROM hardness_events WHERE station = $1 ORDER BY id",
+             &p, error, &rows))
+        return std::nullopt;
+    std::vector<std::pair<QString, QString>> keys;
+    for (int r = 0; r < PQntuples(rows); ++r) keys.emplace_back(Text(rows, r, 0), Text(rows, r, 1));
+    PQclear(rows);
+    return keys;
+}

@@ -1,0 +1,239 @@
+#include "labserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSet>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "labqueue.h"
+#include "labsync.h"
+#include "privateserver.h"
+#include "tempappfolder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+LabEvent Event(const QString& station, int n) {
+    JournalEntry made;
+    made.madeAt = QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)).addSecs(n);
+    made.loadKgf = 0.1;
+    made.scaleName = QStringLiteral("Объектив 40x");
+    made.umPerPixel = 0.25f;
+    made.tool = QStringLiteral("отрезок");
+    made.particulars = {QStringLiteral("Вал %1").arg(n), "Сталь 45", "Заказ 7", "petrov"};
+    return MeasurementEvent(station, IndenterKind::Rhombic,
+                            Encode(LengthRecord{10.0f + float(n), 100.0f + float(n)}), made);
+}
+
+// A station: its AppFolder with its queue.
+struct Station {
+    Station() {
+        QDir().mkpath(folder.File("Data"));
+        queue = std::make_unique<LabQueue>(folder.Path());
+    }
+    QStringList Append(const QString& name, int count) {
+        QStringList keys;
+        for (int n = 0; n < count; ++n) {
+            const LabEvent event = Event(name, n);
+            EXPECT_TRUE(queue->Append(event));
+            keys << event.key;
+        }
+        return keys;
+    }
+    TempAppFolder folder;
+    std::unique_ptr<LabQueue> queue;
+};
+
+LabSync::Options Quick(const QString& connection) {
+    LabSync::Options options;
+    options.connection = connection;
+    options.retry = 50ms;
+    options.longestRetry = 400ms;
+    options.batch = 50;
+    return options;
+}
+
+class LaboratoryDatabase : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server = std::make_unique<PrivateServer>();
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    }
+    // The keys the server holds for a station, in the order they arrived.
+    QStringList Stored(const QString& station, const QString& kind = "measurement") {
+        LabServer reader;
+        QString error;
+        EXPECT_TRUE(reader.Connect(server->Connection(), &error)) << error.toStdString();
+        QStringList keys;
+        if (const auto rows = reader.EventKeys(station, &error))
+            for (const auto& [k, key] : *rows)
+                if (k == kind) keys << key;
+        return keys;
+    }
+    std::unique_ptr<PrivateServer> server;
+};
+
+}  // namespace
+
+TEST_F(LaboratoryDatabase, AMeasurementArrivesWithItsParticulars) {
+    Station station;
+    const LabEvent event = Event("ст-1", 3);
+    ASSERT_TRUE(station.queue->Append(event));
+    LabSync sync(*station.queue, Quick(server->Connection()));
+    ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+    EXPECT_EQ(LabStatusText(sync.Status()), "Лабораторная база: подключена");
+
+    LabServer reader;
+    ASSERT_TRUE(reader.Connect(server->Connection()));
+    LabServer::Search search;
+    search.specimen = "вал 3";  // a part, any case
+    const auto rows = reader.Find(search);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    const LabServer::Row& row = rows->front();
+    EXPECT_EQ(row.key, event.key);
+    EXPECT_EQ(row.station, "ст-1");
+    EXPECT_EQ(row.method, IndenterKind::Rhombic);
+    EXPECT_EQ(row.at, event.at);
+    EXPECT_EQ(row.particulars, event.particulars);
+    EXPECT_EQ(row.hardness, 103.0);
+    EXPECT_TRUE(row.journal.contains("Объектив 40x"));
+
+    // The other criteria.
+    const struct {
+        const char* what;
+        LabServer::Search search;
+        size_t found;
+    } cases[] = {
+        {"its day", {QDate(2026, 12, 17), QDate(2026, 12, 17), {}, {}, {}}, 1},
+        {"the day after", {QDate(2026, 12, 18), {}, {}, {}, {}}, 0},
+        {"another station", {{}, {}, "ст-2", {}, {}}, 0},
+        {"its method", {{}, {}, "ст-1", IndenterKind::Rhombic, {}}, 1},
+        {"another method", {{}, {}, {}, IndenterKind::Brinell, {}}, 0},
+        {"a quote and a semicolon", {{}, {}, {}, {}, "'; DROP TABLE hardness_events; --"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = reader.Find(c.search);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->size(), c.found);
+    }
+}
+
+TEST_F(LaboratoryDatabase, ADeletionAndAClearingArrive) {
+    Station station;
+    const QDateTime at(QDate(2026, 12, 17), QTime(12, 0, 0));
+    const LabEvent deletion =
+        DeletionEvent("ст-1", IndenterKind::Rhombic, 2, 2, Encode(LengthRecord{12, 120}), {}, at);
+    const LabEvent clearing = ClearingEvent("ст-1", IndenterKind::Rhombic, 4, {}, at);
+    ASSERT_TRUE(station.queue->Append(deletion));
+    ASSERT_TRUE(station.queue->Append(clearing));
+    LabSync sync(*station.queue, Quick(server->Connection()));
+    ASSERT_TRUE(sync.WaitDrained(20s));
+    EXPECT_EQ(Stored("ст-1", "deletion"), QStringList{deletion.key});
+    EXPECT_EQ(Stored("ст-1", "clearing"), QStringList{clearing.key});
+    LabServer reader;
+    ASSERT_TRUE(reader.Connect(server->Connection()));
+    EXPECT_EQ(reader.Find({})->size(), 0u) << "the search finds measurements only";
+}
+
+// The server stops while a queue of 1 000 events is on its way and starts again: every event
+// arrives exactly once, in the order of the queue.
+TEST_F(LaboratoryDatabase, AServerStoppedMidQueueGetsEveryEventOnce) {
+    Station station;
+    QStringList keys = station.Append("ст-1", 1000);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(5ms);
+        return done();
+    };
+    {
+        LabSync sync(*station.queue, Quick(server->Connection()));
+        while (station.queue->Pending() > 800) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(server->Stop());
+        // Whatever the sender had sent by then, these wait for the server.
+        keys += station.Append("ст-1", 100);
+        sync.Notify();
+        ASSERT_TRUE(waitFor([&] { return !sync.Status().connected; }));
+        const qsizetype left = station.queue->Pending();
+        EXPECT_GE(left, 100);
+        EXPECT_TRUE(waitFor([&] {
+            return LabStatusText(sync.Status()) ==
+                   QStringLiteral("Лабораторная база: в очереди %1").arg(left);
+        })) << LabStatusText(sync.Status()).toStdString();
+        ASSERT_TRUE(server->Start());
+        ASSERT_TRUE(sync.WaitDrained(60s)) << sync.Status().error.toStdString();
+    }
+    EXPECT_EQ(Stored("ст-1"), keys);
+}
+
+// A mark lost after the server had the events (a crash before it was written): they are sent
+// again, and the server keeps one of each.
+TEST_F(LaboratoryDatabase, ASendAgainDoublesNothing) {
+    Station station;
+    const QStringList keys = station.Append("ст-1", 30);
+    const QByteArray queued = station.folder.Read(LabQueue::QueueName());
+    {
+        LabSync sync(*station.queue, Quick(server->Connection()));
+        ASSERT_TRUE(sync.WaitDrained(20s));
+    }
+    station.folder.Write(LabQueue::QueueName(), queued);
+    station.queue = std::make_unique<LabQueue>(station.folder.Path());
+    EXPECT_EQ(station.queue->Pending(), 30);
+    {
+        LabSync sync(*station.queue, Quick(server->Connection()));
+        ASSERT_TRUE(sync.WaitDrained(20s));
+    }
+    EXPECT_EQ(Stored("ст-1"), keys);
+}
+
+TEST_F(LaboratoryDatabase, TwoStationsWriteAtTheSameTime) {
+    Station one, two;
+    LabSync syncOne(*one.queue, Quick(server->Connection()));
+    LabSync syncTwo(*two.queue, Quick(server->Connection()));
+    QStringList keysOne, keysTwo;
+    std::thread writer([&] {
+        for (int n = 0; n < 200; ++n) {
+            keysOne += one.Append("ст-1", 1);
+            syncOne.Notify();
+        }
+    });
+    for (int n = 0; n < 200; ++n) {
+        keysTwo += two.Append("ст-2", 1);
+        syncTwo.Notify();
+    }
+    writer.join();
+    ASSERT_TRUE(syncOne.WaitDrained(30s));
+    ASSERT_TRUE(syncTwo.WaitDrained(30s));
+    EXPECT_EQ(Stored("ст-1"), keysOne);
+    EXPECT_EQ(Stored("ст-2"), keysTwo);
+}
+
+// A login the server refuses: it is told once, however often the sender tries again, and the queue
+// keeps every event.
+TEST_F(LaboratoryDatabase, ARefusedLoginIsToldOnceAndTheQueueKeepsEverything) {
+    Station station;
+    station.Append("ст-1", 5);
+    std::atomic<int> refusals = 0;
+    bool refused = false;  // heard on the sending thread only
+    {
+        LabSync sync(*station.queue, Quick(server->Connection("intruder")),
+                     [&](const LabStatus& status) {
+                         if (status.refused && !refused) ++refusals;
+                         refused = status.refused;
+                     });
+        std::this_thread::sleep_for(1500ms);  // several attempts
+        EXPECT_TRUE(sync.Status().refused);
+        EXPECT_FALSE(sync.Status().error.isEmpty());
+        EXPECT_EQ(LabStatusText(sync.Status()), "Лабораторная база: в очереди 5");
+        station.Append("ст-1", 1);
+        sync.Notify();
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(station.queue->Pending(), 6);
+}
