@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -47,6 +48,12 @@ const char* LastOf(const char* begin, const char* end, char c) {
     return nullptr;
 }
 
+// A ball is a number or empty; a place begins with a letter (in UTF-8, a byte of its own).
+bool IsPlaceStart(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
 // The line of `data` that starts at p and ends with the line feed at `feed`.
 JournalMatch::Line ScanLine(const char* data, const char* p, const char* feed) {
     JournalMatch::Line line;
@@ -55,9 +62,15 @@ JournalMatch::Line ScanLine(const char* data, const char* p, const char* feed) {
     const char* first = static_cast<const char*>(std::memchr(p, ';', size_t(feed - p)));
     const char* last = LastOf(p, feed, ';');
     const char* ball = last ? LastOf(p, last, ';') : nullptr;
+    const char* place = last;
+    if (ball && ball + 1 < last && IsPlaceStart(ball[1])) {
+        place = ball;
+        ball = LastOf(p, place, ';');
+    }
     if (first && ball && ball > first && ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
         line.fields = first + 1 - data;
         line.ball = ball - data;
+        line.place = place - data;
         line.end = last - data;
         line.known = true;
     }
@@ -102,6 +115,7 @@ class LineCollector {
         line.begin += at;
         line.fields += at;
         line.ball += at;
+        line.place += at;
         line.end += at;
         line.stop += at;
         match_.lineOf[size_t(r)] = qsizetype(match_.lines.size());
@@ -270,7 +284,9 @@ std::vector<std::optional<JournalFields>> Fields(const JournalMatch& match) {
         const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
         QStringList fields = SplitCsvLine(
             QString::fromUtf8(match.text.constData() + line.fields, line.end - line.fields));
-        if (fields.size() == kJournalFieldCount) aligned[r] = std::move(fields);
+        if (fields.size() == kJournalFieldCount ||
+            (fields.size() == kJournalFieldCount + 1 && line.place != line.end))
+            aligned[r] = std::move(fields);
     }
     return aligned;
 }
@@ -292,7 +308,8 @@ QStringList JournalHeaders(IndenterKind kind) {
 }
 
 QStringList ShownJournalFields(IndenterKind kind, const JournalFields& fields) {
-    return kind == IndenterKind::Brinell ? fields : fields.mid(0, kJournalFieldCount - 1);
+    return fields.mid(0,
+                      kind == IndenterKind::Brinell ? kJournalFieldCount : kJournalFieldCount - 1);
 }
 
 QString JournalToolName(IndenterKind kind, bool automatic) {
@@ -311,10 +328,31 @@ QString JournalToolName(IndenterKind kind, bool automatic) {
     return {};
 }
 
+QString JournalPlaceText(const JournalPlace& place) {
+    return QStringLiteral("ячейка %1:%2 X=%3 мкм Y=%4 мкм")
+        .arg(place.column)
+        .arg(place.row)
+        .arg(QString::number(place.xUm, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')),
+             QString::number(place.yUm, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+std::optional<JournalPlace> ParseJournalPlace(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^ячейка (\\d+):(\\d+) X=(-?\\d+(?:,\\d+)?) мкм Y=(-?\\d+(?:,\\d+)?) мкм$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    JournalPlace place;
+    place.column = m.captured(1).toInt();
+    place.row = m.captured(2).toInt();
+    place.xUm = QString(m.captured(3)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    place.yUm = QString(m.captured(4)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return place;
+}
+
 QByteArray RecordFingerprint(const char* record, int size) { return Hex(RecordHash(record, size)); }
 
 QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& fingerprint) {
-    const JournalFields fields{
+    JournalFields fields{
         entry.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
         QString::number(entry.loadKgf, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')),
         entry.scaleName,
@@ -323,6 +361,7 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
         entry.tool,
         entry.ballMm ? Decimal(*entry.ballMm, 6) : QString(),
     };
+    if (entry.place) fields.push_back(JournalPlaceText(*entry.place));
     QByteArray line = QByteArray::number(number);
     for (const QString& field : fields) {
         line += ';';
@@ -353,7 +392,7 @@ JournalMatch ReadJournalMatch(const QString& appFolder, IndenterKind kind,
 QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, size_t r) {
     if (r >= match.lineOf.size() || match.lineOf[r] < 0) return {};
     const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
-    const qsizetype end = kind == IndenterKind::Brinell ? line.end : line.ball;
+    const qsizetype end = kind == IndenterKind::Brinell ? line.place : line.ball;
     return QByteArrayView(match.text.constData() + line.fields, end - line.fields);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "appfolder.h"
@@ -68,7 +69,7 @@ void StageWizard::GoToState(uint8_t state) {
 }
 
 void StageWizard::ShowState() {
-    if (WizardState < kStateCalibrate || WizardState > kStateFinished) return;
+    if (WizardState < kStateCalibrate || WizardState > kStateTraverse) return;
     const WizardStateRow row = StateRow(WizardState);
     SetNavButtons(row.prev, row.next);
     Screen.FocusEnabled = row.focus && stage_.DeviceZ != StageController::kAbsent;
@@ -106,12 +107,20 @@ void StageWizard::ShowState() {
         case kStateFinished:
             Finished();
             break;
+        case kStateTraverse:
+            Traverse();
+            break;
         default:
             break;
     }
 }
 
 void StageWizard::NextClick() {
+    if (WizardState == kStateObjectivePrompt && AutoMeasure && measurer_) {
+        WizardState = kStateTraverse;
+        ShowState();
+        return;
+    }
     WizardState = StateAfterNext(WizardState);
     ShowState();
 }
@@ -169,6 +178,13 @@ void StageWizard::Tick() {
 }
 
 void StageWizard::EndAction(StageScript::Status status, const QString& failure) {
+    if (traverseActive_) {
+        // Stopped before its end: what was measured stays stored and makes the profile.
+        traverseActive_ = false;
+        PointInProgress = false;
+        if (measurer_) measurer_->EndSeries(true);
+        view_.RepaintMatrix();
+    }
     if (status == StageScript::Status::Failed && !StopWanted()) {
         ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Внимание !"),
                           failure, Prompter::Ok);
@@ -318,6 +334,8 @@ void StageWizard::Calibrate() {
 }
 
 void StageWizard::StartPosition() {
+    inspectingRefused_ = false;
+    refusedToInspect_.clear();
     SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
     Screen.ArrowsXEnabled = stage_.DeviceX != StageController::kAbsent;
     Screen.ArrowsYEnabled = stage_.DeviceY != StageController::kAbsent;
@@ -494,6 +512,27 @@ void StageWizard::NextPoint() {
     const int y = S::Controller(stage_.DeviceY);
     SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
     ShowPage(9);
+    if (inspectingRefused_) {
+        // After a traverse only the refused points are inspected, in the order of the series.
+        Begin([this, x, y](StageScript& script) {
+            if (refusedToInspect_.empty()) {
+                inspectingRefused_ = false;
+                AppendReturnToStartPoint(script);
+                script.WaitForAxes({x, y}, 400);
+                script.Do([this] { GoToState(kStateFinished); });
+                return;
+            }
+            const auto [column, row] = refusedToInspect_.front();
+            refusedToInspect_.erase(refusedToInspect_.begin());
+            AppendMoveToCell(script, column, row);
+            script.Do([this, column, row] {
+                CurrentColumn = column;
+                CurrentRow = row;
+                GoToState(kStateInspect);
+            });
+        });
+        return;
+    }
     const bool remain = (Settings.X.Steps != CurrentColumn && stage_.AxisUsedX) ||
                         (Settings.Y.Steps != CurrentRow && stage_.AxisUsedY);
     Begin([this, remain, x, y](StageScript& script) {
@@ -671,4 +710,191 @@ bool StageWizard::KeyUp(WizardKey key, bool alt) {
             break;
     }
     return true;
+}
+
+std::vector<TraversePoint> StageWizard::SeriesPoints() const {
+    const int columns = stage_.AxisUsedX ? Settings.X.Steps : 1;
+    const int rows = stage_.AxisUsedY ? Settings.Y.Steps : 1;
+    std::vector<TraversePoint> points;
+    points.reserve(size_t(columns) * size_t(rows));
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            TraversePoint p;
+            p.column = column;
+            p.row = row;
+            p.xUm = RunStartX + (column - 1) * Settings.X.Length * Settings.X.Codir;
+            p.yUm = RunStartY + (row - 1) * Settings.Y.Length * Settings.Y.Codir;
+            // Along X when X is used: the rows repeat the profile; along Y otherwise.
+            p.distanceUm =
+                FirstDistanceUm + (stage_.AxisUsedX ? (column - 1) * std::abs(Settings.X.Length)
+                                                    : (row - 1) * std::abs(Settings.Y.Length));
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+void StageWizard::AppendMoveToCell(StageScript& script, int column, int row) {
+    using S = StageController;
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    if (stage_.AxisUsedX)
+        script.MoveTo(x, RunStartX + (column - 1) * Settings.X.Length * Settings.X.Codir);
+    if (stage_.AxisUsedY)
+        script.MoveTo(y, RunStartY + (row - 1) * Settings.Y.Length * Settings.Y.Codir);
+    script.WaitForAxes({x, y}, 400);
+}
+
+void StageWizard::Traverse() {
+    if (script_ || !measurer_) return;
+    Screen.LabelGoing = QStringLiteral("Идёт автоматическое измерение");
+    Screen.LabelGoingPoints = 12;
+    ShowPage(6);
+    SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
+    pointsX_ = stage_.AxisUsedX ? Settings.X.Steps : 1;
+    pointsY_ = stage_.AxisUsedY ? Settings.Y.Steps : 1;
+    Tally.Reset(pointsX_, pointsY_);
+    Screen.Progress = Tally.Progress();
+    inspectingRefused_ = false;
+    refusedToInspect_.clear();
+    traverse_ = SeriesPoints();
+    traverseActive_ = true;
+    measurer_->BeginSeries(traverse_);
+    Begin([this](StageScript& script) {
+        // "< Начало" ends the traverse once the point under way is measured; a stop of the module
+        // or the stage button stops it at once.
+        script.StopWhen([this] { return StopWanted(); });
+        AppendTraversePoint(script, 0);
+    });
+}
+
+void StageWizard::AppendTraversePoint(StageScript& script, size_t index) {
+    using S = StageController;
+    if (index >= traverse_.size() || homeRequested_) {
+        EndTraverse(script);
+        return;
+    }
+    const TraversePoint point = traverse_[index];
+    script.Do([this, point] {
+        CurrentColumn = point.column;
+        CurrentRow = point.row;
+        PointInProgress = true;
+        view_.RepaintMatrix();
+    });
+    AppendMoveToCell(script, point.column, point.row);
+    script.Do([this, &script, index] {
+        if (FocusOn && stage_.DeviceZ != S::kAbsent)
+            AppendFocus(script, index);
+        else
+            AppendMeasure(script, index);
+    });
+}
+
+void StageWizard::AppendFocus(StageScript& script, size_t index) {
+    const int z = StageController::Controller(stage_.DeviceZ);
+    const std::optional<double> at = stage_.TryPositionUm(z);
+    if (!at) {
+        script.Fail(QStringLiteral("Контроллер оси %1 не отвечает: %2")
+                        .arg(StageController::AxisName(z), stage_.DriverError()));
+        return;
+    }
+    focusBestUm_ = *at;
+    focusBest_ = -1;
+    AppendFocusPass(script, index, true);
+}
+
+// One pass of the focus search: Z to each position in turn, a frame's sharpness read there once
+// the picture has settled; then the next pass, or the sharpest position and the measurement.
+void StageWizard::AppendFocusPass(StageScript& script, size_t index, bool coarse) {
+    const int z = StageController::Controller(stage_.DeviceZ);
+    const std::vector<double> positions =
+        coarse ? Focus.CoarsePositions(focusBestUm_) : Focus.FinePositions(focusBestUm_);
+    for (const double um : positions) {
+        script.MoveTo(z, um);
+        script.WaitForAxes({z});
+        auto asked = std::make_shared<bool>(false);
+        script.Then(
+            [this, asked, um] {
+                if (!measurer_) return true;
+                if (!*asked) {
+                    measurer_->BeginSharpness();
+                    *asked = true;
+                }
+                double sharpness = -1;
+                if (!measurer_->PollSharpness(sharpness)) return false;
+                if (sharpness > focusBest_) {
+                    focusBest_ = sharpness;
+                    focusBestUm_ = um;
+                }
+                return true;
+            },
+            SettleMs);
+    }
+    script.Do([this, &script, index, coarse, z] {
+        if (coarse) {
+            AppendFocusPass(script, index, false);
+            return;
+        }
+        script.MoveTo(z, focusBestUm_);
+        script.WaitForAxes({z});
+        script.Do([this, &script, index] { AppendMeasure(script, index); });
+    });
+}
+
+void StageWizard::AppendMeasure(StageScript& script, size_t index) {
+    const TraversePoint point = traverse_[index];
+    auto begun = std::make_shared<bool>(false);
+    script.Then(
+        [this, &script, begun, point, index] {
+            if (!measurer_) {
+                script.Fail(
+                    QStringLiteral("Окно съёмки закрыто: автоматическое измерение "
+                                   "остановлено"));
+                return true;
+            }
+            if (!*begun) {
+                measurer_->BeginPoint(point);
+                *begun = true;
+            }
+            const PointVerdict verdict = measurer_->PollPoint();
+            if (verdict == PointVerdict::Pending) return false;
+            Tally.Set(point.column, point.row,
+                      verdict == PointVerdict::Measured ? TraverseTally::Cell::Measured
+                                                        : TraverseTally::Cell::Refused);
+            PointInProgress = false;
+            Screen.Progress = Tally.Progress();
+            view_.Refresh();
+            view_.RepaintMatrix();
+            script.Do([this, &script, index] { AppendTraversePoint(script, index + 1); });
+            return true;
+        },
+        SettleMs);
+}
+
+void StageWizard::EndTraverse(StageScript& script) {
+    traverseActive_ = false;
+    PointInProgress = false;
+    if (measurer_) measurer_->EndSeries(homeRequested_);
+    view_.RepaintMatrix();
+    if (homeRequested_) return;  // the start page follows the end of the action
+    refusedToInspect_ = Tally.Refused();
+    if (refusedToInspect_.empty()) {
+        using S = StageController;
+        const int x = S::Controller(stage_.DeviceX);
+        const int y = S::Controller(stage_.DeviceY);
+        AppendReturnToStartPoint(script);
+        script.WaitForAxes({x, y}, 400);
+        script.Do([this] { GoToState(kStateFinished); });
+        return;
+    }
+    // The refused points are offered to the operator, one after another, the first at once.
+    inspectingRefused_ = true;
+    const auto [column, row] = refusedToInspect_.front();
+    refusedToInspect_.erase(refusedToInspect_.begin());
+    AppendMoveToCell(script, column, row);
+    script.Do([this, column, row] {
+        CurrentColumn = column;
+        CurrentRow = row;
+        GoToState(kStateInspect);
+    });
 }

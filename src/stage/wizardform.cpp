@@ -590,7 +590,8 @@ void TMainForm::Refresh() {
     ButtonDown->setEnabled(s.ArrowsYEnabled && !s.Loaded);
     LabelStatus->setText(s.Status);
     LabelProgress->setText(s.Progress);
-    LabelProgress->setVisible(!s.Progress.isEmpty() && wizard_->WizardState == kStateRunning);
+    LabelProgress->setVisible(!s.Progress.isEmpty() && (wizard_->WizardState == kStateRunning ||
+                                                        wizard_->WizardState == kStateTraverse));
     LabelTopCursors->setText(s.LabelTopCursors);
     LabelStepX->setText(s.LabelStepX);
     LabelStepY->setText(s.LabelStepY);
