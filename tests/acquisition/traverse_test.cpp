@@ -230,3 +230,39 @@ TEST(AutomaticTraverse, MeasuresTheCaseAndReadsItsDepthFromThePointsItFound) {
     bench.Next();
     EXPECT_EQ(bench.wizard().WizardState, kStateFinished);
 }
+
+// "< Начало" during the traverse: the point under way is finished and stored, no other is begun,
+// the start page follows and the profile is made of what was measured.
+TEST(AutomaticTraverse, HomeEndsItAfterThePointUnderWayAndKeepsWhatWasMeasured) {
+    SpecimenFile file(Specimen(""));
+    TraverseBench bench;
+    bench.Indent(5, 100);
+
+    struct HomeAfterSecond : TraverseMeasurer {
+        using TraverseMeasurer::TraverseMeasurer;
+        void BeginPoint(const TraversePoint& point) override {
+            TraverseMeasurer::BeginPoint(point);
+            if (point.column == 2) wizard->PrevClick();  // asked while the point is under way
+        }
+        StageWizard* wizard = nullptr;
+    };
+    BenchCamera camera(bench.camera);
+    HomeAfterSecond measurer(camera, bench.settings);
+    measurer.wizard = &bench.wizard();
+    bench.wizard().SetMeasurer(&measurer);
+    bench.wizard().AutoMeasure = true;
+    bench.wizard().FocusOn = false;
+    bench.wizard().SettleMs = 20;
+    bench.Next();
+
+    EXPECT_EQ(bench.wizard().WizardState, kStateStartPosition);
+    EXPECT_EQ(bench.wizard().Tally.Progress(), QStringLiteral("Измерено 2 из 5"));
+    const TraverseMeasurer::SeriesResult& result = measurer.Result();
+    EXPECT_TRUE(result.stopped);
+    ASSERT_EQ(result.points.size(), 2u);
+    EXPECT_EQ(StoredHardness(bench.program.Path()).size(), 2u);
+    const auto group = DecodeGroupFile(bench.program.Read("Groop/Data/Цементация.phg"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->group.PointCount(), 2);
+    EXPECT_EQ(result.depth.status, DepthResult::Status::NotReached);
+}
