@@ -336,6 +336,7 @@ void StageWizard::Calibrate() {
 void StageWizard::StartPosition() {
     inspectingRefused_ = false;
     refusedToInspect_.clear();
+    Tally.Reset(0, 0);
     SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
     Screen.ArrowsXEnabled = stage_.DeviceX != StageController::kAbsent;
     Screen.ArrowsYEnabled = stage_.DeviceY != StageController::kAbsent;
@@ -404,6 +405,7 @@ void StageWizard::Run() {
     const int x = S::Controller(stage_.DeviceX);
     const int y = S::Controller(stage_.DeviceY);
     CurrentColumn = CurrentRow = 1;
+    Tally.Reset(0, 0);
     Screen.LabelGoing = QStringLiteral("Идёт выполнение программы");
     Screen.LabelGoingPoints = 12;
     ShowPage(6);
@@ -759,7 +761,7 @@ void StageWizard::Traverse() {
     refusedToInspect_.clear();
     traverse_ = SeriesPoints();
     traverseActive_ = true;
-    measurer_->BeginSeries(traverse_);
+    measurer_->BeginSeries(traverse_, SeriesName);
     Begin([this](StageScript& script) {
         // "< Начало" ends the traverse once the point under way is measured; a stop of the module
         // or the stage button stops it at once.

@@ -137,6 +137,8 @@ class StageWizard {
     bool AutoMeasure = false;
     // From the specimen's edge to the first indentation; the step gives the others.
     double FirstDistanceUm = 50;
+    // The name the profile is saved under; empty: the date and time.
+    QString SeriesName;
     // The wait after a move before the picture is taken.
     int SettleMs = 300;
     // The focus search, made at every point when there is a Z axis and FocusOn is set.

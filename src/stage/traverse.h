@@ -27,8 +27,9 @@ enum class PointVerdict {
 class PointMeasurer {
   public:
     virtual ~PointMeasurer() = default;
-    // The traverse begins: `points` in the order they will be visited.
-    virtual void BeginSeries(const std::vector<TraversePoint>& points) = 0;
+    // The traverse begins: `points` in the order they will be visited; `name` is the profile's
+    // name as the operator gave it (empty: the measurer's own, the date and time).
+    virtual void BeginSeries(const std::vector<TraversePoint>& points, const QString& name) = 0;
     // The picture of the point under the objective has settled: measuring it begins.
     virtual void BeginPoint(const TraversePoint& point) = 0;
     virtual PointVerdict PollPoint() = 0;

@@ -44,12 +44,13 @@ QString DefaultTraverseName() {
 }
 
 TraverseMeasurer::TraverseMeasurer(TraverseCamera& camera, TraverseSettings settings)
-    : camera_(camera), settings_(std::move(settings)) {
-    if (settings_.groupName.trimmed().isEmpty()) settings_.groupName = DefaultTraverseName();
-}
+    : camera_(camera), settings_(std::move(settings)), givenName_(settings_.groupName.trimmed()) {}
 
-void TraverseMeasurer::BeginSeries(const std::vector<TraversePoint>& points) {
+void TraverseMeasurer::BeginSeries(const std::vector<TraversePoint>& points, const QString& name) {
     result_ = {};
+    settings_.groupName = !name.trimmed().isEmpty() ? name.trimmed()
+                          : !givenName_.isEmpty()   ? givenName_
+                                                    : DefaultTraverseName();
     result_.points.reserve(points.size());
 }
 

@@ -33,7 +33,7 @@ struct TraverseSettings {
     LoadTable loads;
     ScaleTable scales;
     bool filterOn = false;  // the 3 % regularity check
-    QString groupName;      // the group file's name, without ".phg"
+    QString groupName;      // the group file's name, without ".phg"; empty: the date and time
     DepthSettings depth;
     // A detection less sure than this is refused.
     double minConfidence = 0.6;
@@ -70,7 +70,7 @@ class TraverseMeasurer : public PointMeasurer {
 
     TraverseMeasurer(TraverseCamera& camera, TraverseSettings settings);
 
-    void BeginSeries(const std::vector<TraversePoint>& points) override;
+    void BeginSeries(const std::vector<TraversePoint>& points, const QString& name) override;
     void BeginPoint(const TraversePoint& point) override;
     PointVerdict PollPoint() override;
     void BeginSharpness() override;
@@ -89,6 +89,7 @@ class TraverseMeasurer : public PointMeasurer {
 
     TraverseCamera& camera_;
     TraverseSettings settings_;
+    QString givenName_;
     SeriesResult result_;
     TraversePoint current_;
 };

@@ -256,7 +256,6 @@ TEST(AutomaticTraverse, HomeEndsItAfterThePointUnderWayAndKeepsWhatWasMeasured) 
     bench.Next();
 
     EXPECT_EQ(bench.wizard().WizardState, kStateStartPosition);
-    EXPECT_EQ(bench.wizard().Tally.Progress(), QStringLiteral("Измерено 2 из 5"));
     const TraverseMeasurer::SeriesResult& result = measurer.Result();
     EXPECT_TRUE(result.stopped);
     ASSERT_EQ(result.points.size(), 2u);
