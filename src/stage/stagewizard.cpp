@@ -25,7 +25,9 @@ StageWizard::StageWizard(StageController& stage, WizardView& view) : stage_(stag
 void StageWizard::Open() {
     stage_.AbortRequested = false;
     stage_.SetPowerAll(true);
-    Settings = ReadWizardSettings(StageIni::Load(AppFile(stage_.AppFolder, kStageIniName)));
+    const StageIni ini = StageIni::Load(AppFile(stage_.AppFolder, kStageIniName));
+    Settings = ReadWizardSettings(ini);
+    ReadTraverseSettings(ini);
     Screen.XCheckEnabled = stage_.DeviceX != StageController::kAbsent;
     Screen.YCheckEnabled = stage_.DeviceY != StageController::kAbsent;
     EndsX = EndsOf(stage_.TravelMinX, stage_.TravelMaxX, Settings.X.Codir);
@@ -526,7 +528,7 @@ void StageWizard::NextPoint() {
             }
             const auto [column, row] = refusedToInspect_.front();
             refusedToInspect_.erase(refusedToInspect_.begin());
-            AppendMoveToCell(script, column, row);
+            AppendMoveToCell(script, column, row, 400);
             script.Do([this, column, row] {
                 CurrentColumn = column;
                 CurrentRow = row;
@@ -736,7 +738,7 @@ std::vector<TraversePoint> StageWizard::SeriesPoints() const {
     return points;
 }
 
-void StageWizard::AppendMoveToCell(StageScript& script, int column, int row) {
+void StageWizard::AppendMoveToCell(StageScript& script, int column, int row, int delayMs) {
     using S = StageController;
     const int x = S::Controller(stage_.DeviceX);
     const int y = S::Controller(stage_.DeviceY);
@@ -744,7 +746,21 @@ void StageWizard::AppendMoveToCell(StageScript& script, int column, int row) {
         script.MoveTo(x, RunStartX + (column - 1) * Settings.X.Length * Settings.X.Codir);
     if (stage_.AxisUsedY)
         script.MoveTo(y, RunStartY + (row - 1) * Settings.Y.Length * Settings.Y.Codir);
-    script.WaitForAxes({x, y}, 400);
+    script.WaitForAxes({x, y}, delayMs);
+}
+
+void StageWizard::ReadTraverseSettings(const StageIni& ini) {
+    const QString section = QStringLiteral("Traverse");
+    SettleMs = std::clamp(ini.ReadInteger(section, "Settle", SettleMs), 0, 10000);
+    FocusSettleMs = std::clamp(ini.ReadInteger(section, "FocusSettle", FocusSettleMs), 0, 10000);
+    FocusOn = ini.ReadInteger(section, "Focus", FocusOn ? 1 : 0) != 0;
+    const auto positive = [&](const char* key, double fallback) {
+        const double value = ini.ReadFloat(section, key, fallback);
+        return value > 0 && value <= 1000 ? value : fallback;
+    };
+    Focus.rangeUm = positive("FocusRange", Focus.rangeUm);
+    Focus.coarseStepUm = positive("FocusCoarseStep", Focus.coarseStepUm);
+    Focus.fineStepUm = positive("FocusFineStep", Focus.fineStepUm);
 }
 
 void StageWizard::Traverse() {
@@ -761,6 +777,7 @@ void StageWizard::Traverse() {
     refusedToInspect_.clear();
     traverse_ = SeriesPoints();
     traverseActive_ = true;
+    focusFound_ = false;
     measurer_->BeginSeries(traverse_, SeriesName);
     Begin([this](StageScript& script) {
         // "< Начало" ends the traverse once the point under way is measured; a stop of the module
@@ -783,7 +800,7 @@ void StageWizard::AppendTraversePoint(StageScript& script, size_t index) {
         PointInProgress = true;
         view_.RepaintMatrix();
     });
-    AppendMoveToCell(script, point.column, point.row);
+    AppendMoveToCell(script, point.column, point.row, 0);
     script.Do([this, &script, index] {
         if (FocusOn && stage_.DeviceZ != S::kAbsent)
             AppendFocus(script, index);
@@ -802,21 +819,23 @@ void StageWizard::AppendFocus(StageScript& script, size_t index) {
     }
     focusBestUm_ = *at;
     focusBest_ = -1;
-    AppendFocusPass(script, index, true);
+    AppendFocusPass(script, index, focusFound_ ? FocusPass::Track : FocusPass::Coarse);
 }
 
 // One pass of the focus search: Z to each position in turn, a frame's sharpness read there once
 // the picture has settled; then the next pass, or the sharpest position and the measurement.
-void StageWizard::AppendFocusPass(StageScript& script, size_t index, bool coarse) {
+void StageWizard::AppendFocusPass(StageScript& script, size_t index, FocusPass pass) {
     const int z = StageController::Controller(stage_.DeviceZ);
-    const std::vector<double> positions =
-        coarse ? Focus.CoarsePositions(focusBestUm_) : Focus.FinePositions(focusBestUm_);
+    const std::vector<double> positions = pass == FocusPass::Coarse
+                                              ? Focus.CoarsePositions(focusBestUm_)
+                                              : Focus.FinePositions(focusBestUm_);
+    const double centre = focusBestUm_;
     for (const double um : positions) {
         script.MoveTo(z, um);
         script.WaitForAxes({z});
         auto asked = std::make_shared<bool>(false);
         script.Then(
-            [this, asked, um] {
+            [this, asked, um, centre] {
                 if (!measurer_) return true;
                 if (!*asked) {
                     measurer_->BeginSharpness();
@@ -824,19 +843,31 @@ void StageWizard::AppendFocusPass(StageScript& script, size_t index, bool coarse
                 }
                 double sharpness = -1;
                 if (!measurer_->PollSharpness(sharpness)) return false;
-                if (sharpness > focusBest_) {
+                // Of equally sharp positions the one nearest the pass's centre: a picture with
+                // nothing to focus on leaves Z where it was.
+                if (sharpness > focusBest_ ||
+                    (sharpness == focusBest_ &&
+                     std::abs(um - centre) < std::abs(focusBestUm_ - centre))) {
                     focusBest_ = sharpness;
                     focusBestUm_ = um;
                 }
                 return true;
             },
-            SettleMs);
+            FocusSettleMs);
     }
-    script.Do([this, &script, index, coarse, z] {
-        if (coarse) {
-            AppendFocusPass(script, index, false);
+    const double first = positions.front(), last = positions.back();
+    script.Do([this, &script, index, pass, z, first, last] {
+        if (pass == FocusPass::Coarse) {
+            AppendFocusPass(script, index, FocusPass::Fine);
             return;
         }
+        if (pass == FocusPass::Track && (focusBestUm_ == first || focusBestUm_ == last)) {
+            // The focus has wandered beyond the narrow search: the full search from there.
+            focusBest_ = -1;
+            AppendFocusPass(script, index, FocusPass::Coarse);
+            return;
+        }
+        focusFound_ = true;
         script.MoveTo(z, focusBestUm_);
         script.WaitForAxes({z});
         script.Do([this, &script, index] { AppendMeasure(script, index); });
@@ -893,7 +924,7 @@ void StageWizard::EndTraverse(StageScript& script) {
     inspectingRefused_ = true;
     const auto [column, row] = refusedToInspect_.front();
     refusedToInspect_.erase(refusedToInspect_.begin());
-    AppendMoveToCell(script, column, row);
+    AppendMoveToCell(script, column, row, 400);
     script.Do([this, column, row] {
         CurrentColumn = column;
         CurrentRow = row;

@@ -141,9 +141,14 @@ class StageWizard {
     QString SeriesName;
     // The wait after a move before the picture is taken.
     int SettleMs = 300;
-    // The focus search, made at every point when there is a Z axis and FocusOn is set.
+    // The focus search, made when there is a Z axis and FocusOn is set: the full search (coarse,
+    // then fine) at the first point; at the others the fine pass around where Z stands, widened to
+    // the full search when the sharpest position lies at an end of it.
     bool FocusOn = true;
     FocusSearch Focus;
+    int FocusSettleMs = 100;  // the wait after each Z move before its frame
+    // The values above from Stage.ini's [Traverse] section (Settle, FocusSettle in ms; Focus 0 or
+    // 1; FocusRange, FocusCoarseStep, FocusFineStep in um), read when the window opens.
     TraverseTally Tally;
     // The points of the series in the order they are visited, with their stage positions.
     std::vector<TraversePoint> SeriesPoints() const;
@@ -170,8 +175,9 @@ class StageWizard {
     // Both axes back to the start point the operator set (before the offsets).
     void AppendReturnToStartPoint(StageScript& script);
     void AppendPoint(StageScript& script, int row, int column);
-    // Both used axes to the indentation of a cell, then a wait until they stand still.
-    void AppendMoveToCell(StageScript& script, int column, int row);
+    // Both used axes to the indentation of a cell, then a wait (after `delayMs`) until they stand
+    // still.
+    void AppendMoveToCell(StageScript& script, int column, int row, int delayMs);
 
     void Calibrate();
     void StartPosition();
@@ -184,10 +190,12 @@ class StageWizard {
     void Inspect();
     void NextPoint();
     void Finished();
+    void ReadTraverseSettings(const StageIni& ini);
     void Traverse();
     void AppendTraversePoint(StageScript& script, size_t index);
     void AppendFocus(StageScript& script, size_t index);
-    void AppendFocusPass(StageScript& script, size_t index, bool coarse);
+    enum class FocusPass { Coarse, Fine, Track };
+    void AppendFocusPass(StageScript& script, size_t index, FocusPass pass);
     void AppendMeasure(StageScript& script, size_t index);
     void EndTraverse(StageScript& script);
 
@@ -207,4 +215,5 @@ class StageWizard {
     // The focus search at the point under way: the sharpest position so far and its sharpness.
     double focusBestUm_ = 0;
     double focusBest_ = -1;
+    bool focusFound_ = false;  // a point of this traverse has been focused with the full search
 };

@@ -402,6 +402,7 @@ void TMainForm::BuildPages() {
     speedLayout->addWidget(RxSliderXY);
     speedLayout->addWidget(Ticks(speed));
     LabelStepX = Label(QStringLiteral("X"), page2);
+    LabelStepX->setObjectName(QStringLiteral("LabelStepX"));
     LabelStepY = Label(QStringLiteral("Y"), page2);
     LabelStepX->hide();
     LabelStepY->hide();
