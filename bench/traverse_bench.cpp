@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     }
     Symbol<void (*)(double)>(sim, "UsmcSim_SetSpeedUp")(kSpeedUp);
     Symbol<void (*)(uint32_t)>(sim, "UsmcSim_SetDeviceCount")(2);
-    Symbol<void (*)(int32_t, double, double)>(sim, "UsmcSim_SetTester")(0, 0, 200);
+    Symbol<void (*)(int32_t, double, double)>(sim, "UsmcSim_SetTester")(0, 0, 2000);
     QFile ini(folder + "Stage.ini");
     if (!ini.open(QIODevice::WriteOnly)) return 1;
     ini.write("[Common]\nPulseDuration=10\nWaitBusy=10\n");
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         wizard.CountEdited(true, kPoints);
         wizard.StepEdited(true, kStepUm);
         wizard.OffsetEdited(true, 0);
-        for (int i = 0; i < 4; ++i) {  // the check, the preview, the indenter prompt, the run
+        for (int i = 0; i < 3; ++i) {  // the check and the preview, the indenter prompt, the run
             wizard.NextClick();
             pump();
         }
