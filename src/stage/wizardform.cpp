@@ -498,11 +498,17 @@ void TMainForm::BuildPages() {
     SeriesNameEdit->setObjectName(QStringLiteral("SeriesNameEdit"));
     SeriesNameEdit->setPlaceholderText(QStringLiteral("дата и время"));
     autoLayout->addWidget(AutoMeasureCheck, 0, 0, 1, 2);
-    autoLayout->addWidget(
-        new QLabel(QStringLiteral("Расстояние первого отпечатка от края, мкм"), AutoPanel), 1, 0);
+    auto* distanceLabel =
+        new QLabel(QStringLiteral("Расстояние первого отпечатка от края, мкм"), AutoPanel);
+    distanceLabel->setWordWrap(true);
+    FirstDistanceEdit->setFixedWidth(80);
+    autoLayout->addWidget(distanceLabel, 1, 0);
     autoLayout->addWidget(FirstDistanceEdit, 1, 1);
-    autoLayout->addWidget(new QLabel(QStringLiteral("Имя профиля"), AutoPanel), 2, 0);
-    autoLayout->addWidget(SeriesNameEdit, 2, 1);
+    autoLayout->setColumnStretch(0, 1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("Имя профиля"), AutoPanel));
+    nameRow->addWidget(SeriesNameEdit, 1);
+    autoLayout->addLayout(nameRow, 2, 0, 1, 2);
     l6->addWidget(AutoPanel);
     pageByNumber_[6] = page6;
 
