@@ -45,6 +45,11 @@ void StageWizard::Open() {
 FileStatus StageWizard::Close() {
     stopRequested_ = true;
     script_.reset();
+    if (traverseActive_) {
+        // The window goes with the traverse under way: what was measured still makes the profile.
+        traverseActive_ = false;
+        if (measurer_) measurer_->EndSeries(true);
+    }
     // Nothing will advance a pulse once the window has gone: it ends now.
     stage_.EndTesterPulse();
     stage_.SetPowerAll(false);

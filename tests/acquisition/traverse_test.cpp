@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QThread>
 #include <cmath>
+#include <functional>
 
 #include "appfolder.h"
 #include "database.h"
@@ -231,37 +232,68 @@ TEST(AutomaticTraverse, MeasuresTheCaseAndReadsItsDepthFromThePointsItFound) {
     EXPECT_EQ(bench.wizard().WizardState, kStateFinished);
 }
 
-// "< Начало" during the traverse: the point under way is finished and stored, no other is begun,
-// the start page follows and the profile is made of what was measured.
-TEST(AutomaticTraverse, HomeEndsItAfterThePointUnderWayAndKeepsWhatWasMeasured) {
-    SpecimenFile file(Specimen(""));
-    TraverseBench bench;
-    bench.Indent(5, 100);
+// Stops during the traverse, asked while the second point is under way. "< Начало" lets that point
+// end and shows the start page; the stage's stop (its button, the module released) ends it at
+// once and no state follows; the window closed with the traverse under way ends it too. Whatever
+// was measured stays stored and makes the profile.
+TEST(AutomaticTraverse, AStopKeepsWhatWasMeasuredAndMakesItAProfile) {
+    enum class Stop { Home, Module, Close };
+    const struct {
+        const char* what;
+        Stop stop;
+        uint8_t state;
+    } cases[] = {{"< Начало", Stop::Home, kStateStartPosition},
+                 {"the stage's stop", Stop::Module, kStateTraverse},
+                 {"the window closed", Stop::Close, kStateTraverse}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpecimenFile file(Specimen(""));
+        TraverseBench bench;
+        bench.Indent(5, 100);
 
-    struct HomeAfterSecond : TraverseMeasurer {
-        using TraverseMeasurer::TraverseMeasurer;
-        void BeginPoint(const TraversePoint& point) override {
-            TraverseMeasurer::BeginPoint(point);
-            if (point.column == 2) wizard->PrevClick();  // asked while the point is under way
+        struct StopAtSecond : TraverseMeasurer {
+            using TraverseMeasurer::TraverseMeasurer;
+            void BeginPoint(const TraversePoint& point) override {
+                TraverseMeasurer::BeginPoint(point);
+                if (point.column == 2) stop();
+            }
+            std::function<void()> stop;
+        };
+        BenchCamera camera(bench.camera);
+        StopAtSecond measurer(camera, bench.settings);
+        StageWizard& wizard = bench.wizard();
+        measurer.stop = [&] {
+            if (c.stop == Stop::Home) wizard.PrevClick();
+            if (c.stop == Stop::Module) wizard.RequestStop();
+        };
+        wizard.SetMeasurer(&measurer);
+        wizard.AutoMeasure = true;
+        wizard.FocusOn = false;
+        wizard.SettleMs = 20;
+        if (c.stop == Stop::Close) {
+            wizard.NextClick();
+            QElapsedTimer clock;
+            clock.start();
+            while (measurer.Result().points.empty() && clock.elapsed() < 10000) {
+                QThread::msleep(1);
+                wizard.Tick();
+            }
+            EXPECT_TRUE(wizard.Close());
+        } else {
+            bench.Next();
         }
-        StageWizard* wizard = nullptr;
-    };
-    BenchCamera camera(bench.camera);
-    HomeAfterSecond measurer(camera, bench.settings);
-    measurer.wizard = &bench.wizard();
-    bench.wizard().SetMeasurer(&measurer);
-    bench.wizard().AutoMeasure = true;
-    bench.wizard().FocusOn = false;
-    bench.wizard().SettleMs = 20;
-    bench.Next();
 
-    EXPECT_EQ(bench.wizard().WizardState, kStateStartPosition);
-    const TraverseMeasurer::SeriesResult& result = measurer.Result();
-    EXPECT_TRUE(result.stopped);
-    ASSERT_EQ(result.points.size(), 2u);
-    EXPECT_EQ(StoredHardness(bench.program.Path()).size(), 2u);
-    const auto group = DecodeGroupFile(bench.program.Read("Groop/Data/Цементация.phg"));
-    ASSERT_TRUE(group);
-    EXPECT_EQ(group->group.PointCount(), 2);
-    EXPECT_EQ(result.depth.status, DepthResult::Status::NotReached);
+        EXPECT_EQ(wizard.WizardState, c.state);
+        const TraverseMeasurer::SeriesResult& result = measurer.Result();
+        EXPECT_TRUE(result.stopped);
+        const size_t measured = c.stop == Stop::Close ? 1u : 2u;
+        ASSERT_EQ(result.points.size(), measured);
+        EXPECT_EQ(StoredHardness(bench.program.Path()).size(), measured);
+        const auto group = DecodeGroupFile(bench.program.Read("Groop/Data/Цементация.phg"));
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->group.PointCount(), int(measured));
+        EXPECT_EQ(result.depth.status, measured == 1u ? DepthResult::Status::TooFewPoints
+                                                      : DepthResult::Status::NotReached);
+        for (int axis : {0, 1}) EXPECT_EQ(bench.sim.Report(axis).Running, 0);
+    }
 }
