@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -47,11 +48,14 @@ const char* LastOf(const char* begin, const char* end, char c) {
     return nullptr;
 }
 
-// The particulars' fields after the ball.
+// The fields a line may carry after the ball: a stage series' place (one field), the test's
+// particulars (four), or the place and then the particulars. They are told apart by how many
+// there are.
 constexpr int kParticularFieldCount = 4;
-// The separators of a line with particulars: the number, the fields, the particulars and the
-// fingerprint.
-constexpr int kParticularsLineSeparators = kJournalFieldCount + kParticularFieldCount + 1;
+// The separators of a line without them: after the number, between the seven fields and before
+// the fingerprint.
+constexpr int kPlainLineSeparators = kJournalFieldCount + 1;
+constexpr int kMostLineSeparators = kPlainLineSeparators + 1 + kParticularFieldCount;
 
 // The semicolons from p to `end` that are not within double quotes, at most `max` of them kept in
 // `out`; returns how many there are (max + 1 meaning more than max).
@@ -77,20 +81,28 @@ JournalMatch::Line ScanLine(const char* data, const char* p, const char* feed) {
     const char* first = static_cast<const char*>(std::memchr(p, ';', size_t(feed - p)));
     const char* last = LastOf(p, feed, ';');
     const char* ball = last ? LastOf(p, last, ';') : nullptr;
-    const char* extra = last;
-    // A line with the particulars: the separators counted outside quotes (its text fields may
-    // hold semicolons), the ball's after the seventh field.
-    const char* separators[kParticularsLineSeparators + 1];
-    if (last && ParseHex(last + 1, feed - last - 1, line.fingerprint) &&
-        Separators(p, last + 1, separators, kParticularsLineSeparators + 1) ==
-            kParticularsLineSeparators) {
-        ball = separators[kJournalFieldCount - 1];
-        extra = separators[kJournalFieldCount];
+    const char* extra = last;        // after the ball
+    const char* place = last;        // before the place
+    const char* particulars = last;  // before the particulars
+    // The separators counted outside quotes (text fields may hold semicolons): the ball's stands
+    // after the seventh field, whatever follows it.
+    const char* separators[kMostLineSeparators + 1];
+    if (last && ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
+        const int count = Separators(p, last + 1, separators, kMostLineSeparators + 1);
+        const int more = count - kPlainLineSeparators;
+        if (more == 1 || more == kParticularFieldCount || more == kParticularFieldCount + 1) {
+            ball = separators[kJournalFieldCount - 1];
+            extra = separators[kJournalFieldCount];
+            if (more != kParticularFieldCount) place = extra;
+            if (more != 1) particulars = separators[count - 1 - kParticularFieldCount];
+        }
     }
     if (first && ball && ball > first && ParseHex(last + 1, feed - last - 1, line.fingerprint)) {
         line.fields = first + 1 - data;
         line.ball = ball - data;
         line.extra = extra - data;
+        line.place = place - data;
+        line.particulars = particulars - data;
         line.end = last - data;
         line.known = true;
     }
@@ -136,6 +148,8 @@ class LineCollector {
         line.fields += at;
         line.ball += at;
         line.extra += at;
+        line.place += at;
+        line.particulars += at;
         line.end += at;
         line.stop += at;
         match_.lineOf[size_t(r)] = qsizetype(match_.lines.size());
@@ -304,7 +318,15 @@ std::vector<std::optional<JournalFields>> Fields(const JournalMatch& match) {
         const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
         QStringList fields = SplitCsvLine(
             QString::fromUtf8(match.text.constData() + line.fields, line.extra - line.fields));
-        if (fields.size() == kJournalFieldCount) aligned[r] = std::move(fields);
+        if (fields.size() != kJournalFieldCount) continue;
+        // The place, when the line has one, is the eighth.
+        if (line.place != line.end) {
+            const qsizetype placeEnd = line.particulars != line.end ? line.particulars : line.end;
+            fields << SplitCsvLine(QString::fromUtf8(match.text.constData() + line.place + 1,
+                                                     placeEnd - line.place - 1))
+                          .value(0);
+        }
+        aligned[r] = std::move(fields);
     }
     return aligned;
 }
@@ -326,7 +348,8 @@ QStringList JournalHeaders(IndenterKind kind) {
 }
 
 QStringList ShownJournalFields(IndenterKind kind, const JournalFields& fields) {
-    return kind == IndenterKind::Brinell ? fields : fields.mid(0, kJournalFieldCount - 1);
+    return fields.mid(0,
+                      kind == IndenterKind::Brinell ? kJournalFieldCount : kJournalFieldCount - 1);
 }
 
 QString JournalToolName(IndenterKind kind, bool automatic) {
@@ -345,10 +368,31 @@ QString JournalToolName(IndenterKind kind, bool automatic) {
     return {};
 }
 
+QString JournalPlaceText(const JournalPlace& place) {
+    return QStringLiteral("ячейка %1:%2 X=%3 мкм Y=%4 мкм")
+        .arg(place.column)
+        .arg(place.row)
+        .arg(QString::number(place.xUm, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')),
+             QString::number(place.yUm, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+std::optional<JournalPlace> ParseJournalPlace(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^ячейка (\\d+):(\\d+) X=(-?\\d+(?:,\\d+)?) мкм Y=(-?\\d+(?:,\\d+)?) мкм$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    JournalPlace place;
+    place.column = m.captured(1).toInt();
+    place.row = m.captured(2).toInt();
+    place.xUm = QString(m.captured(3)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    place.yUm = QString(m.captured(4)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return place;
+}
+
 QByteArray RecordFingerprint(const char* record, int size) { return Hex(RecordHash(record, size)); }
 
 QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& fingerprint) {
-    const JournalFields fields{
+    JournalFields fields{
         entry.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
         QString::number(entry.loadKgf, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')),
         entry.scaleName,
@@ -358,6 +402,7 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
         entry.ballMm ? Decimal(*entry.ballMm, 6) : QString(),
     };
     const TestParticulars particulars = CleanParticulars(entry.particulars);
+    if (entry.place) fields.push_back(JournalPlaceText(*entry.place));
     QByteArray line = QByteArray::number(number);
     for (const QString& field : fields) {
         line += ';';
@@ -402,9 +447,9 @@ QByteArrayView ShownJournalText(IndenterKind kind, const JournalMatch& match, si
 std::optional<TestParticulars> JournalParticulars(const JournalMatch& match, size_t r) {
     if (r >= match.lineOf.size() || match.lineOf[r] < 0) return std::nullopt;
     const JournalMatch::Line& line = match.lines[size_t(match.lineOf[r])];
-    if (line.extra == line.end) return std::nullopt;
-    const QStringList fields = SplitCsvLine(
-        QString::fromUtf8(match.text.constData() + line.extra + 1, line.end - line.extra - 1));
+    if (line.particulars == line.end) return std::nullopt;
+    const QStringList fields = SplitCsvLine(QString::fromUtf8(
+        match.text.constData() + line.particulars + 1, line.end - line.particulars - 1));
     if (fields.size() != kParticularFieldCount) return std::nullopt;
     return TestParticulars{fields[0], fields[1], fields[2], fields[3]};
 }

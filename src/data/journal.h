@@ -17,19 +17,32 @@
 //   number;date and time;load, kgf;scale name;µm per pixel;image file;tool;ball, mm;fingerprint
 //
 // fields separated by semicolons, quoted with double quotes when they hold a semicolon or a quote,
-// numbers with a decimal comma; the ball is empty but for Brinell. A measurement stored with the
-// particulars of its test has four more fields after the ball: specimen, material, customer and
-// operator; lines without them stay as they were. The fingerprint is a hash of the
-// record's bytes: the database stays the only truth. A line goes with the record of its
-// fingerprint wherever it stands, and is never shown beside another record (a journal left behind
-// by an interrupted write, or by an archive opened over the database). Lines of no record, partial
-// lines, lines too long to be journal lines and whatever lies beyond the journal's bound count as
-// damage: they are passed over and dropped by the next rewrite. Records without a line (written
-// without a journal) show empty.
+// numbers with a decimal comma; the ball is empty but for Brinell. More fields may follow the
+// ball: the place of a measurement made at a point of a stage series (one field),
+//
+//   ...;tool;ball;ячейка 3:1 X=8050,0 мкм Y=9000,0 мкм;fingerprint
+//
+// the particulars of its test (four: specimen, material, customer and operator), or the place and
+// then the particulars; they are told apart by how many there are, and lines without them stay as
+// they were. The fingerprint is a hash of the record's bytes: the database stays the only truth. A
+// line goes with the record of its fingerprint wherever it stands, and is never shown beside
+// another record (a journal left behind by an interrupted write, or by an archive opened over the
+// database). Lines of no record, partial lines, lines too long to be journal lines and whatever
+// lies beyond the journal's bound count as damage: they are passed over and dropped by the next
+// rewrite. Records without a line (written without a journal) show empty.
 
 // A journal line longer than this is damage. A journal is read no further than one such line per
 // record and one more: a damaged file costs no more than its records allow.
 inline constexpr qsizetype kJournalLineLimit = 16 * 1024;
+
+// Where a measurement of a stage series was made: its matrix cell (from 1) and the stage position.
+struct JournalPlace {
+    int column = 1;
+    int row = 1;
+    double xUm = 0;
+    double yUm = 0;
+    bool operator==(const JournalPlace&) const = default;
+};
 
 // How one record was made.
 struct JournalEntry {
@@ -40,13 +53,19 @@ struct JournalEntry {
     std::optional<double> ballMm;  // Brinell only
     QString imageFile;
     QString tool;
-    TestParticulars particulars;  // written only when not empty
+    TestParticulars particulars;        // written only when not empty
+    std::optional<JournalPlace> place;  // a point of a stage series only
 };
 
 // The seven text fields of a journal line between the number and the fingerprint: date and time,
-// load, scale name, µm per pixel, image file, tool, ball.
+// load, scale name, µm per pixel, image file, tool, ball; and an eighth, the place, when the line
+// has one.
 using JournalFields = QStringList;
 inline constexpr int kJournalFieldCount = 7;
+
+// The place field's text, and the place read back from it (nothing when it is not a place).
+QString JournalPlaceText(const JournalPlace& place);
+std::optional<JournalPlace> ParseJournalPlace(const QString& text);
 
 // "Data/Quadratic.journal.csv", ..., relative to AppFolder.
 QString JournalName(IndenterKind kind);
@@ -73,12 +92,14 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
 struct JournalMatch {
     QByteArray text;  // the lines kept (or the whole journal, as given to MatchJournal)
     struct Line {
-        qsizetype begin = 0;   // the number
-        qsizetype fields = 0;  // the first field
-        qsizetype ball = 0;    // the semicolon before the ball
-        qsizetype extra = 0;   // the semicolon after the ball (the particulars), or `end`
-        qsizetype end = 0;     // the semicolon before the fingerprint
-        qsizetype stop = 0;    // the line feed
+        qsizetype begin = 0;        // the number
+        qsizetype fields = 0;       // the first field
+        qsizetype ball = 0;         // the semicolon before the ball
+        qsizetype extra = 0;        // the semicolon after the ball, or `end`
+        qsizetype place = 0;        // the semicolon before the place, or `end`
+        qsizetype particulars = 0;  // the semicolon before the particulars, or `end`
+        qsizetype end = 0;          // the semicolon before the fingerprint
+        qsizetype stop = 0;         // the line feed
         uint32_t fingerprint = 0;
         bool known = false;  // a line of fields with a fingerprint
     };

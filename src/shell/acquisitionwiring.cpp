@@ -9,9 +9,15 @@
 
 #include "appfolder.h"
 #include "cupmaster.h"
+#include "database.h"
+#include "datapage.h"
+#include "depthsettings.h"
+#include "enginecamera.h"
 #include "filechooser.h"
+#include "groupspage.h"
 #include "imagefiles.h"
 #include "maintoolbar.h"
+#include "pelorixexports.h"
 #include "prompter.h"
 #include "scanacquisition.h"
 #include "videoquality.h"
@@ -62,7 +68,41 @@ void AcquisitionWiring::VideoSourceClick() {
     context.stageLibrary = &w.Stage.StageLibrary;
     context.stageReady = w.Stage.StageReady;
     context.addImageFile = [&w](const QString& path) { w.AddImageFile(path); };
+
+    // While the window is open with a camera, the stage wizard may measure its series itself: at
+    // the load and scale selected here, its points stored as the operator's "Да" stores them, its
+    // profile added to the groups page.
+    auto setMeasurer =
+        w.Stage.IsLoaded()
+            ? reinterpret_cast<SetPointMeasurerFn>(w.Stage.StageLibrary.Resolve("SetPointMeasurer"))
+            : nullptr;
+    EngineTraverseCamera camera(*w.CupMaster->Engine);
+    TraverseSettings settings;
+    settings.appFolder = w.AppFolder;
+    settings.loads = w.LoadTable;
+    settings.scales = w.ScaleTable;
+    settings.filterOn = w.MainToolBar->TestProc->isChecked();
+    settings.depth = ReadDepthSettings(AppFile(w.AppFolder, "Config/Depth.cfg"));
+    settings.particulars = w.Particulars;
+    TraverseMeasurer measurer(camera, settings);
+    measurer.onStored = [&w](IndenterKind kind, const QByteArray& record,
+                             const JournalEntry& made) {
+        w.LabMeasurementStored(kind, record, made);
+    };
+    measurer.onError = [this](const QString& text) { services_.prompter.Error(text); };
+    measurer.onSeriesEnd = [this, &w](const TraverseMeasurer::SeriesResult& result) {
+        w.Data().RefreshResults(IndenterKind::Quadratic,
+                                AppFile(w.AppFolder, DatabaseName(IndenterKind::Quadratic)));
+        if (!result.groupError.isEmpty()) services_.prompter.Error(result.groupError);
+        if (result.groupFile.isEmpty()) return;
+        const GroupFileResult loaded = w.Groops.LoadGroupFile(result.groupFile);
+        if (!loaded.message.isEmpty()) services_.prompter.Error(loaded.message);
+        w.Groups().ShowGroups();
+    };
+    const bool withCamera = !w.CupMaster->Engine->VideoDevices().isEmpty();
+    if (setMeasurer && withCamera) setMeasurer(&measurer);
     w.CupMaster->Execute(context);
+    if (setMeasurer && withCamera) setMeasurer(nullptr);
     w.CaptureFilePath = context.captureFilePath;
     w.CaptureFileType = context.captureFileType;
 }

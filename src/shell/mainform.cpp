@@ -414,14 +414,18 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
         return;
     }
     if (!appended.journalError.isEmpty()) services_.prompter.Error(appended.journalError);
-    if (labQueue_)
-        QueueLabEvent(MeasurementEvent(
-            station_, result.measured->kind,
-            std::visit([](const auto& r) { return Encode(r); }, result.measured->record), made));
+    LabMeasurementStored(
+        result.measured->kind,
+        std::visit([](const auto& r) { return Encode(r); }, result.measured->record), made);
     // A page not built yet reads the database when it is.
     if (dataPage_)
         dataPage_->RefreshResults(result.measured->kind,
                                   AppFile(AppFolder, DatabaseName(result.measured->kind)));
+}
+
+void TMainForm::LabMeasurementStored(IndenterKind kind, const QByteArray& record,
+                                     const JournalEntry& made) {
+    if (labQueue_) QueueLabEvent(MeasurementEvent(station_, kind, record, made));
 }
 
 void TMainForm::AboutClick() { AboutWindow().exec(); }

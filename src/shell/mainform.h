@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "groopcompare.h"
+#include "journal.h"
 #include "loadtables.h"
 #include "maintoolbar.h"
 #include "measurepage.h"
@@ -123,6 +124,9 @@ class TMainForm : public QMainWindow {
     ImageZoom* Zoom;
     // The "Данные" and "Группы" pages, built at the first call (their tab shown, a report or a
     // group asked for) or once the window is on screen and idle.
+    // Sends a stored measurement to the laboratory database, when there is one.
+    void LabMeasurementStored(IndenterKind kind, const QByteArray& record,
+                              const JournalEntry& made);
     ::DataPage& Data();
     ::GroupsPage& Groups();
     // The other windows, each built at its first call and reused.

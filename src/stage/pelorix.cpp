@@ -45,6 +45,7 @@ struct Module {
     QPointer<pelorix::TMainForm> WizardWindow;
     // Every window made, including those waiting to be deleted after their handler returns.
     std::vector<QPointer<pelorix::TMainForm>> windows;
+    PointMeasurer* measurer = nullptr;  // the program's, while it measures
 };
 
 Module& TheModule() {
@@ -130,6 +131,7 @@ PELORIX_EXPORT int32_t StartWizard() {
             if (QWidget* main = QWidget::find(static_cast<WId>(stage.ModuleOwnerWindow)))
                 owner = main->window();
         auto* window = new pelorix::TMainForm(stage, owner);
+        window->Wizard().SetMeasurer(module.measurer);
         module.WizardWindow = window;
         module.windows.emplace_back(window);
         window->show();
@@ -137,6 +139,17 @@ PELORIX_EXPORT int32_t StartWizard() {
     } catch (...) {
         return 0;
     }
+}
+
+PELORIX_EXPORT uint8_t SetPointMeasurer(PointMeasurer* measurer) {
+    Module& module = TheModule();
+    module.measurer = measurer;
+    for (const QPointer<pelorix::TMainForm>& window : module.windows)
+        if (window) {
+            window->Wizard().SetMeasurer(measurer);
+            window->Refresh();
+        }
+    return 1;
 }
 
 PELORIX_EXPORT uint8_t StopWizard() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "appfolder.h"
@@ -24,7 +25,9 @@ StageWizard::StageWizard(StageController& stage, WizardView& view) : stage_(stag
 void StageWizard::Open() {
     stage_.AbortRequested = false;
     stage_.SetPowerAll(true);
-    Settings = ReadWizardSettings(StageIni::Load(AppFile(stage_.AppFolder, kStageIniName)));
+    const StageIni ini = StageIni::Load(AppFile(stage_.AppFolder, kStageIniName));
+    Settings = ReadWizardSettings(ini);
+    ReadTraverseSettings(ini);
     Screen.XCheckEnabled = stage_.DeviceX != StageController::kAbsent;
     Screen.YCheckEnabled = stage_.DeviceY != StageController::kAbsent;
     EndsX = EndsOf(stage_.TravelMinX, stage_.TravelMaxX, Settings.X.Codir);
@@ -42,6 +45,11 @@ void StageWizard::Open() {
 FileStatus StageWizard::Close() {
     stopRequested_ = true;
     script_.reset();
+    if (traverseActive_) {
+        // The window goes with the traverse under way: what was measured still makes the profile.
+        traverseActive_ = false;
+        if (measurer_) measurer_->EndSeries(true);
+    }
     // Nothing will advance a pulse once the window has gone: it ends now.
     stage_.EndTesterPulse();
     stage_.SetPowerAll(false);
@@ -68,7 +76,7 @@ void StageWizard::GoToState(uint8_t state) {
 }
 
 void StageWizard::ShowState() {
-    if (WizardState < kStateCalibrate || WizardState > kStateFinished) return;
+    if (WizardState < kStateCalibrate || WizardState > kStateTraverse) return;
     const WizardStateRow row = StateRow(WizardState);
     SetNavButtons(row.prev, row.next);
     Screen.FocusEnabled = row.focus && stage_.DeviceZ != StageController::kAbsent;
@@ -106,12 +114,20 @@ void StageWizard::ShowState() {
         case kStateFinished:
             Finished();
             break;
+        case kStateTraverse:
+            Traverse();
+            break;
         default:
             break;
     }
 }
 
 void StageWizard::NextClick() {
+    if (WizardState == kStateObjectivePrompt && AutoMeasure && measurer_) {
+        WizardState = kStateTraverse;
+        ShowState();
+        return;
+    }
     WizardState = StateAfterNext(WizardState);
     ShowState();
 }
@@ -169,6 +185,13 @@ void StageWizard::Tick() {
 }
 
 void StageWizard::EndAction(StageScript::Status status, const QString& failure) {
+    if (traverseActive_) {
+        // Stopped before its end: what was measured stays stored and makes the profile.
+        traverseActive_ = false;
+        PointInProgress = false;
+        if (measurer_) measurer_->EndSeries(true);
+        view_.RepaintMatrix();
+    }
     if (status == StageScript::Status::Failed && !StopWanted()) {
         ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Внимание !"),
                           failure, Prompter::Ok);
@@ -318,6 +341,9 @@ void StageWizard::Calibrate() {
 }
 
 void StageWizard::StartPosition() {
+    inspectingRefused_ = false;
+    refusedToInspect_.clear();
+    Tally.Reset(0, 0);
     SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
     Screen.ArrowsXEnabled = stage_.DeviceX != StageController::kAbsent;
     Screen.ArrowsYEnabled = stage_.DeviceY != StageController::kAbsent;
@@ -386,6 +412,7 @@ void StageWizard::Run() {
     const int x = S::Controller(stage_.DeviceX);
     const int y = S::Controller(stage_.DeviceY);
     CurrentColumn = CurrentRow = 1;
+    Tally.Reset(0, 0);
     Screen.LabelGoing = QStringLiteral("Идёт выполнение программы");
     Screen.LabelGoingPoints = 12;
     ShowPage(6);
@@ -494,6 +521,27 @@ void StageWizard::NextPoint() {
     const int y = S::Controller(stage_.DeviceY);
     SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
     ShowPage(9);
+    if (inspectingRefused_) {
+        // After a traverse only the refused points are inspected, in the order of the series.
+        Begin([this, x, y](StageScript& script) {
+            if (refusedToInspect_.empty()) {
+                inspectingRefused_ = false;
+                AppendReturnToStartPoint(script);
+                script.WaitForAxes({x, y}, 400);
+                script.Do([this] { GoToState(kStateFinished); });
+                return;
+            }
+            const auto [column, row] = refusedToInspect_.front();
+            refusedToInspect_.erase(refusedToInspect_.begin());
+            AppendMoveToCell(script, column, row, 400);
+            script.Do([this, column, row] {
+                CurrentColumn = column;
+                CurrentRow = row;
+                GoToState(kStateInspect);
+            });
+        });
+        return;
+    }
     const bool remain = (Settings.X.Steps != CurrentColumn && stage_.AxisUsedX) ||
                         (Settings.Y.Steps != CurrentRow && stage_.AxisUsedY);
     Begin([this, remain, x, y](StageScript& script) {
@@ -671,4 +719,220 @@ bool StageWizard::KeyUp(WizardKey key, bool alt) {
             break;
     }
     return true;
+}
+
+std::vector<TraversePoint> StageWizard::SeriesPoints() const {
+    const int columns = stage_.AxisUsedX ? Settings.X.Steps : 1;
+    const int rows = stage_.AxisUsedY ? Settings.Y.Steps : 1;
+    std::vector<TraversePoint> points;
+    points.reserve(size_t(columns) * size_t(rows));
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            TraversePoint p;
+            p.column = column;
+            p.row = row;
+            p.xUm = RunStartX + (column - 1) * Settings.X.Length * Settings.X.Codir;
+            p.yUm = RunStartY + (row - 1) * Settings.Y.Length * Settings.Y.Codir;
+            // Along X when X is used: the rows repeat the profile; along Y otherwise.
+            p.distanceUm =
+                FirstDistanceUm + (stage_.AxisUsedX ? (column - 1) * std::abs(Settings.X.Length)
+                                                    : (row - 1) * std::abs(Settings.Y.Length));
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+void StageWizard::AppendMoveToCell(StageScript& script, int column, int row, int delayMs) {
+    using S = StageController;
+    const int x = S::Controller(stage_.DeviceX);
+    const int y = S::Controller(stage_.DeviceY);
+    if (stage_.AxisUsedX)
+        script.MoveTo(x, RunStartX + (column - 1) * Settings.X.Length * Settings.X.Codir);
+    if (stage_.AxisUsedY)
+        script.MoveTo(y, RunStartY + (row - 1) * Settings.Y.Length * Settings.Y.Codir);
+    script.WaitForAxes({x, y}, delayMs);
+}
+
+void StageWizard::ReadTraverseSettings(const StageIni& ini) {
+    const QString section = QStringLiteral("Traverse");
+    SettleMs = std::clamp(ini.ReadInteger(section, "Settle", SettleMs), 0, 10000);
+    FocusSettleMs = std::clamp(ini.ReadInteger(section, "FocusSettle", FocusSettleMs), 0, 10000);
+    FocusOn = ini.ReadInteger(section, "Focus", FocusOn ? 1 : 0) != 0;
+    const auto positive = [&](const char* key, double fallback) {
+        const double value = ini.ReadFloat(section, key, fallback);
+        return value > 0 && value <= 1000 ? value : fallback;
+    };
+    Focus.rangeUm = positive("FocusRange", Focus.rangeUm);
+    Focus.coarseStepUm = positive("FocusCoarseStep", Focus.coarseStepUm);
+    Focus.fineStepUm = positive("FocusFineStep", Focus.fineStepUm);
+}
+
+void StageWizard::Traverse() {
+    if (script_ || !measurer_) return;
+    Screen.LabelGoing = QStringLiteral("Идёт автоматическое измерение");
+    Screen.LabelGoingPoints = 12;
+    ShowPage(6);
+    SetSpeeds(Settings.HighSpeed, Settings.HighSpeed, Settings.HighSpeed);
+    pointsX_ = stage_.AxisUsedX ? Settings.X.Steps : 1;
+    pointsY_ = stage_.AxisUsedY ? Settings.Y.Steps : 1;
+    Tally.Reset(pointsX_, pointsY_);
+    Screen.Progress = Tally.Progress();
+    inspectingRefused_ = false;
+    refusedToInspect_.clear();
+    traverse_ = SeriesPoints();
+    traverseActive_ = true;
+    focusFound_ = false;
+    measurer_->BeginSeries(traverse_, SeriesName);
+    Begin([this](StageScript& script) {
+        // "< Начало" ends the traverse once the point under way is measured; a stop of the module
+        // or the stage button stops it at once.
+        script.StopWhen([this] { return StopWanted(); });
+        AppendTraversePoint(script, 0);
+    });
+}
+
+void StageWizard::AppendTraversePoint(StageScript& script, size_t index) {
+    using S = StageController;
+    if (index >= traverse_.size() || homeRequested_) {
+        EndTraverse(script);
+        return;
+    }
+    const TraversePoint point = traverse_[index];
+    script.Do([this, point] {
+        CurrentColumn = point.column;
+        CurrentRow = point.row;
+        PointInProgress = true;
+        view_.RepaintMatrix();
+    });
+    AppendMoveToCell(script, point.column, point.row, 0);
+    script.Do([this, &script, index] {
+        if (FocusOn && stage_.DeviceZ != S::kAbsent)
+            AppendFocus(script, index);
+        else
+            AppendMeasure(script, index);
+    });
+}
+
+void StageWizard::AppendFocus(StageScript& script, size_t index) {
+    const int z = StageController::Controller(stage_.DeviceZ);
+    const std::optional<double> at = stage_.TryPositionUm(z);
+    if (!at) {
+        script.Fail(QStringLiteral("Контроллер оси %1 не отвечает: %2")
+                        .arg(StageController::AxisName(z), stage_.DriverError()));
+        return;
+    }
+    focusBestUm_ = *at;
+    focusBest_ = -1;
+    AppendFocusPass(script, index, focusFound_ ? FocusPass::Track : FocusPass::Coarse);
+}
+
+// One pass of the focus search: Z to each position in turn, a frame's sharpness read there once
+// the picture has settled; then the next pass, or the sharpest position and the measurement.
+void StageWizard::AppendFocusPass(StageScript& script, size_t index, FocusPass pass) {
+    const int z = StageController::Controller(stage_.DeviceZ);
+    const std::vector<double> positions = pass == FocusPass::Coarse
+                                              ? Focus.CoarsePositions(focusBestUm_)
+                                              : Focus.FinePositions(focusBestUm_);
+    const double centre = focusBestUm_;
+    for (const double um : positions) {
+        script.MoveTo(z, um);
+        script.WaitForAxes({z});
+        auto asked = std::make_shared<bool>(false);
+        script.Then(
+            [this, asked, um, centre] {
+                if (!measurer_) return true;
+                if (!*asked) {
+                    measurer_->BeginSharpness();
+                    *asked = true;
+                }
+                double sharpness = -1;
+                if (!measurer_->PollSharpness(sharpness)) return false;
+                // Of equally sharp positions the one nearest the pass's centre: a picture with
+                // nothing to focus on leaves Z where it was.
+                if (sharpness > focusBest_ ||
+                    (sharpness == focusBest_ &&
+                     std::abs(um - centre) < std::abs(focusBestUm_ - centre))) {
+                    focusBest_ = sharpness;
+                    focusBestUm_ = um;
+                }
+                return true;
+            },
+            FocusSettleMs);
+    }
+    const double first = positions.front(), last = positions.back();
+    script.Do([this, &script, index, pass, z, first, last] {
+        if (pass == FocusPass::Coarse) {
+            AppendFocusPass(script, index, FocusPass::Fine);
+            return;
+        }
+        if (pass == FocusPass::Track && (focusBestUm_ == first || focusBestUm_ == last)) {
+            // The focus has wandered beyond the narrow search: the full search from there.
+            focusBest_ = -1;
+            AppendFocusPass(script, index, FocusPass::Coarse);
+            return;
+        }
+        focusFound_ = true;
+        script.MoveTo(z, focusBestUm_);
+        script.WaitForAxes({z});
+        script.Do([this, &script, index] { AppendMeasure(script, index); });
+    });
+}
+
+void StageWizard::AppendMeasure(StageScript& script, size_t index) {
+    const TraversePoint point = traverse_[index];
+    auto begun = std::make_shared<bool>(false);
+    script.Then(
+        [this, &script, begun, point, index] {
+            if (!measurer_) {
+                script.Fail(
+                    QStringLiteral("Окно съёмки закрыто: автоматическое измерение "
+                                   "остановлено"));
+                return true;
+            }
+            if (!*begun) {
+                measurer_->BeginPoint(point);
+                *begun = true;
+            }
+            const PointVerdict verdict = measurer_->PollPoint();
+            if (verdict == PointVerdict::Pending) return false;
+            Tally.Set(point.column, point.row,
+                      verdict == PointVerdict::Measured ? TraverseTally::Cell::Measured
+                                                        : TraverseTally::Cell::Refused);
+            PointInProgress = false;
+            Screen.Progress = Tally.Progress();
+            view_.Refresh();
+            view_.RepaintMatrix();
+            script.Do([this, &script, index] { AppendTraversePoint(script, index + 1); });
+            return true;
+        },
+        SettleMs);
+}
+
+void StageWizard::EndTraverse(StageScript& script) {
+    traverseActive_ = false;
+    PointInProgress = false;
+    if (measurer_) measurer_->EndSeries(homeRequested_);
+    view_.RepaintMatrix();
+    if (homeRequested_) return;  // the start page follows the end of the action
+    refusedToInspect_ = Tally.Refused();
+    if (refusedToInspect_.empty()) {
+        using S = StageController;
+        const int x = S::Controller(stage_.DeviceX);
+        const int y = S::Controller(stage_.DeviceY);
+        AppendReturnToStartPoint(script);
+        script.WaitForAxes({x, y}, 400);
+        script.Do([this] { GoToState(kStateFinished); });
+        return;
+    }
+    // The refused points are offered to the operator, one after another, the first at once.
+    inspectingRefused_ = true;
+    const auto [column, row] = refusedToInspect_.front();
+    refusedToInspect_.erase(refusedToInspect_.begin());
+    AppendMoveToCell(script, column, row, 400);
+    script.Do([this, column, row] {
+        CurrentColumn = column;
+        CurrentRow = row;
+        GoToState(kStateInspect);
+    });
 }

@@ -8,6 +8,7 @@
 
 #include "filestore.h"
 #include "stagescript.h"
+#include "traverse.h"
 #include "wizardlogic.h"
 
 class StageController;
@@ -129,6 +130,29 @@ class StageWizard {
     bool KeyDown(WizardKey key, bool alt);
     bool KeyUp(WizardKey key, bool alt);
 
+    // The automatic traverse. It is offered while the program has handed a measurer (the capture
+    // window is open with a camera), and taken instead of the operator's inspection when chosen.
+    void SetMeasurer(PointMeasurer* measurer) { measurer_ = measurer; }
+    bool AutoMeasureOffered() const { return measurer_ != nullptr; }
+    bool AutoMeasure = false;
+    // From the specimen's edge to the first indentation; the step gives the others.
+    double FirstDistanceUm = 50;
+    // The name the profile is saved under; empty: the date and time.
+    QString SeriesName;
+    // The wait after a move before the picture is taken.
+    int SettleMs = 300;
+    // The focus search, made when there is a Z axis and FocusOn is set: the full search (coarse,
+    // then fine) at the first point; at the others the fine pass around where Z stands, widened to
+    // the full search when the sharpest position lies at an end of it.
+    bool FocusOn = true;
+    FocusSearch Focus;
+    int FocusSettleMs = 100;  // the wait after each Z move before its frame
+    // The values above from Stage.ini's [Traverse] section (Settle, FocusSettle in ms; Focus 0 or
+    // 1; FocusRange, FocusCoarseStep, FocusFineStep in um), read when the window opens.
+    TraverseTally Tally;
+    // The points of the series in the order they are visited, with their stage positions.
+    std::vector<TraversePoint> SeriesPoints() const;
+
     uint8_t WizardState = kStateNone;
     int32_t CurrentColumn = 1;
     int32_t CurrentRow = 1;
@@ -151,6 +175,9 @@ class StageWizard {
     // Both axes back to the start point the operator set (before the offsets).
     void AppendReturnToStartPoint(StageScript& script);
     void AppendPoint(StageScript& script, int row, int column);
+    // Both used axes to the indentation of a cell, then a wait (after `delayMs`) until they stand
+    // still.
+    void AppendMoveToCell(StageScript& script, int column, int row, int delayMs);
 
     void Calibrate();
     void StartPosition();
@@ -163,6 +190,14 @@ class StageWizard {
     void Inspect();
     void NextPoint();
     void Finished();
+    void ReadTraverseSettings(const StageIni& ini);
+    void Traverse();
+    void AppendTraversePoint(StageScript& script, size_t index);
+    void AppendFocus(StageScript& script, size_t index);
+    enum class FocusPass { Coarse, Fine, Track };
+    void AppendFocusPass(StageScript& script, size_t index, FocusPass pass);
+    void AppendMeasure(StageScript& script, size_t index);
+    void EndTraverse(StageScript& script);
 
     StageController& stage_;
     WizardView& view_;
@@ -171,4 +206,14 @@ class StageWizard {
     bool homeRequested_ = false;
     bool inTick_ = false;
     int pointsX_ = 1, pointsY_ = 1;  // the matrix of the run under way
+    PointMeasurer* measurer_ = nullptr;
+    std::vector<TraversePoint> traverse_;  // the points of the traverse under way
+    bool traverseActive_ = false;
+    // After a traverse: the refused cells the operator still has to inspect, the one shown first.
+    std::vector<std::pair<int, int>> refusedToInspect_;
+    bool inspectingRefused_ = false;
+    // The focus search at the point under way: the sharpest position so far and its sharpness.
+    double focusBestUm_ = 0;
+    double focusBest_ = -1;
+    bool focusFound_ = false;  // a point of this traverse has been focused with the full search
 };

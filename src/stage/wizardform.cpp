@@ -176,6 +176,26 @@ class MatrixView : public QWidget {
             painter.drawLine(lineX, m.y0, lineX, m.y1);
         }
         const QColor lime(0, 255, 0), green(0, 128, 0), red(255, 0, 0), maroon(128, 0, 0);
+        if (wizard_.Tally.Total() > 0) {
+            // The traverse: measured cells green, refused ones red, the point under way yellow.
+            const QColor yellow(255, 255, 0), olive(128, 128, 0);
+            for (int r = 1; r <= m.ny; ++r) {
+                for (int k = 1; k <= m.nx; ++k) {
+                    const int ax = m.x0 + m.cell * (k - 1) * m.sx;
+                    const int ay = m.y0 + m.cell * (r - 1) * m.sy;
+                    const int bx = m.x0 + m.cell * k * m.sx, by = m.y0 + m.cell * r * m.sy;
+                    const TraverseTally::Cell cell = wizard_.Tally.At(k, r);
+                    if (cell == TraverseTally::Cell::Measured)
+                        DrawMarker(painter, ax, ay, bx, by, lime, green);
+                    else if (cell == TraverseTally::Cell::Refused)
+                        DrawMarker(painter, ax, ay, bx, by, red, maroon);
+                    else if (wizard_.PointInProgress && r == wizard_.CurrentRow &&
+                             k == wizard_.CurrentColumn)
+                        DrawMarker(painter, ax, ay, bx, by, yellow, olive);
+                }
+            }
+            return;
+        }
         for (int r = 1; r <= m.ny; ++r) {
             for (int k = 1; k <= m.nx; ++k) {
                 const int ax = m.x0 + m.cell * (k - 1) * m.sx, ay = m.y0 + m.cell * (r - 1) * m.sy;
@@ -322,6 +342,12 @@ TMainForm::TMainForm(StageController& stage, QWidget* owner)
             [this] { wizard_->CountEdited(false, YSpinEdit->value()); });
     connect(XSpinEdit, &QSpinBox::valueChanged, this,
             [this](int v) { wizard_->CountEdited(true, v); });
+    connect(AutoMeasureCheck, &QCheckBox::toggled, this,
+            [this](bool on) { wizard_->AutoMeasure = on; });
+    connect(FirstDistanceEdit, &QSpinBox::valueChanged, this,
+            [this](int v) { wizard_->FirstDistanceUm = v; });
+    connect(SeriesNameEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { wizard_->SeriesName = text; });
     connect(YSpinEdit, &QSpinBox::valueChanged, this,
             [this](int v) { wizard_->CountEdited(false, v); });
 
@@ -376,6 +402,7 @@ void TMainForm::BuildPages() {
     speedLayout->addWidget(RxSliderXY);
     speedLayout->addWidget(Ticks(speed));
     LabelStepX = Label(QStringLiteral("X"), page2);
+    LabelStepX->setObjectName(QStringLiteral("LabelStepX"));
     LabelStepY = Label(QStringLiteral("Y"), page2);
     LabelStepX->hide();
     LabelStepY->hide();
@@ -457,6 +484,32 @@ void TMainForm::BuildPages() {
     l6->addWidget(strip);
     PaintBox = new MatrixView(*wizard_, stage_, page6);
     l6->addWidget(PaintBox, 1);
+    AutoPanel = new QWidget(page6);
+    AutoPanel->setObjectName(QStringLiteral("AutoPanel"));
+    auto* autoLayout = new QGridLayout(AutoPanel);
+    autoLayout->setContentsMargins(6, 2, 6, 2);
+    AutoMeasureCheck = new QCheckBox(QStringLiteral("Измерить автоматически"), AutoPanel);
+    AutoMeasureCheck->setObjectName(QStringLiteral("AutoMeasureCheck"));
+    FirstDistanceEdit = new QSpinBox(AutoPanel);
+    FirstDistanceEdit->setObjectName(QStringLiteral("FirstDistanceEdit"));
+    FirstDistanceEdit->setRange(0, 100000);
+    FirstDistanceEdit->setValue(static_cast<int>(wizard_->FirstDistanceUm));
+    SeriesNameEdit = new QLineEdit(AutoPanel);
+    SeriesNameEdit->setObjectName(QStringLiteral("SeriesNameEdit"));
+    SeriesNameEdit->setPlaceholderText(QStringLiteral("дата и время"));
+    autoLayout->addWidget(AutoMeasureCheck, 0, 0, 1, 2);
+    auto* distanceLabel =
+        new QLabel(QStringLiteral("Расстояние первого отпечатка от края, мкм"), AutoPanel);
+    distanceLabel->setWordWrap(true);
+    FirstDistanceEdit->setFixedWidth(80);
+    autoLayout->addWidget(distanceLabel, 1, 0);
+    autoLayout->addWidget(FirstDistanceEdit, 1, 1);
+    autoLayout->setColumnStretch(0, 1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("Имя профиля"), AutoPanel));
+    nameRow->addWidget(SeriesNameEdit, 1);
+    autoLayout->addLayout(nameRow, 2, 0, 1, 2);
+    l6->addWidget(AutoPanel);
     pageByNumber_[6] = page6;
 
     auto* page9 = new QWidget(Pages);
@@ -590,7 +643,10 @@ void TMainForm::Refresh() {
     ButtonDown->setEnabled(s.ArrowsYEnabled && !s.Loaded);
     LabelStatus->setText(s.Status);
     LabelProgress->setText(s.Progress);
-    LabelProgress->setVisible(!s.Progress.isEmpty() && wizard_->WizardState == kStateRunning);
+    LabelProgress->setVisible(!s.Progress.isEmpty() && (wizard_->WizardState == kStateRunning ||
+                                                        wizard_->WizardState == kStateTraverse));
+    AutoPanel->setVisible(wizard_->WizardState == kStateMatrixPreview &&
+                          wizard_->AutoMeasureOffered());
     LabelTopCursors->setText(s.LabelTopCursors);
     LabelStepX->setText(s.LabelStepX);
     LabelStepY->setText(s.LabelStepY);

@@ -75,6 +75,11 @@ class TMainForm : public QWidget, public WizardView {
     QSpinBox* YSpinEdit;
     QStackedWidget* Pages;
     MatrixView* PaintBox;
+    // The automatic traverse's choice, offered on the matrix page while the program measures.
+    QWidget* AutoPanel;
+    QCheckBox* AutoMeasureCheck;
+    QSpinBox* FirstDistanceEdit;
+    QLineEdit* SeriesNameEdit;
     QTimer* Timer;
 
   protected:

@@ -34,6 +34,7 @@ WizardStateRow StateRow(uint8_t state) {
         case kStateNextPoint:
             return {home, QString(), false};
         case kStateFinished:
+        case kStateTraverse:
             return {home, QString(), false};
         default:
             return {};
@@ -44,7 +45,7 @@ uint8_t StateAfterNext(uint8_t state) { return static_cast<uint8_t>(state + 1); 
 
 uint8_t StateAfterPrev(uint8_t state) {
     if (state == kStateMatrixPreview) return kStateParameters;  // the check is skipped
-    if (state >= kStateRunning && state <= kStateFinished) return kStateStartPosition;
+    if (state >= kStateRunning && state <= kStateTraverse) return kStateStartPosition;
     return static_cast<uint8_t>(state - 1);
 }
 

@@ -22,6 +22,8 @@ enum WizardStateId : uint8_t {
     kStateInspect = 9,
     kStateNextPoint = 10,
     kStateFinished = 11,
+    // The automatic traverse: each point visited and measured by the program.
+    kStateTraverse = 12,
 };
 
 // The navigation buttons and the focus controls of a state; an empty caption hides the button.
@@ -30,7 +32,7 @@ struct WizardStateRow {
     QString next;
     bool focus = false;
 };
-// The row of states 1..11; an empty row (no buttons, focus off) for any other value.
+// The row of states 1..12; an empty row (no buttons, focus off) for any other value.
 WizardStateRow StateRow(uint8_t state);
 uint8_t StateAfterNext(uint8_t state);
 uint8_t StateAfterPrev(uint8_t state);

@@ -196,6 +196,74 @@ TEST(Journal, ParticularsFollowTheBallAndLeaveTheOtherFieldsAsTheyWere) {
     EXPECT_EQ(JournalParticulars(match, 0), tricky);
 }
 
+// A measurement of a stage series carries its cell and stage position after the ball; the shown
+// fields stay the seven of every line, with or without a ball beside the place.
+TEST(Journal, APlaceFollowsTheBallAndLeavesTheShownFieldsAsTheyAre) {
+    const JournalPlace place{3, 2, 8250.5, -120};
+    EXPECT_EQ(JournalPlaceText(place), QStringLiteral("ячейка 3:2 X=8250,5 мкм Y=-120,0 мкм"));
+    EXPECT_EQ(ParseJournalPlace(JournalPlaceText(place)), place);
+    EXPECT_FALSE(ParseJournalPlace(QStringLiteral("2,500000")));
+
+    const QByteArray record = Rhombic({10});
+    const QByteArray fingerprint = RecordFingerprint(record.constData(), 28);
+    const struct {
+        IndenterKind kind;
+        std::optional<double> ballMm;
+        QString ball;
+    } cases[] = {{IndenterKind::Rhombic, std::nullopt, QString()},
+                 {IndenterKind::Brinell, 2.5, QStringLiteral("2,5")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ball.toStdString());
+        JournalEntry entry = Made("a");
+        entry.ballMm = c.ballMm;
+        const QByteArray plain = JournalLine(1, entry, fingerprint);
+        entry.place = place;
+        const QByteArray placed = JournalLine(1, entry, fingerprint);
+        EXPECT_TRUE(placed.endsWith(";ячейка 3:2 X=8250,5 мкм Y=-120,0 мкм;" + fingerprint + "\n"));
+
+        // Records of a method other than Rhombic are matched by their own size: the fields are
+        // read from a Rhombic record here, the shown part by the kind.
+        const auto before = AlignJournal(IndenterKind::Rhombic, record, plain);
+        const auto after = AlignJournal(IndenterKind::Rhombic, record, placed);
+        ASSERT_TRUE(before[0] && after[0]);
+        ASSERT_EQ(after[0]->size(), kJournalFieldCount + 1);
+        EXPECT_EQ(after[0]->mid(0, kJournalFieldCount), *before[0]);
+        EXPECT_EQ(after[0]->at(kJournalFieldCount - 1), c.ball);
+        EXPECT_EQ(ParseJournalPlace(after[0]->last()), place);
+        EXPECT_EQ(ShownJournalFields(c.kind, *after[0]), ShownJournalFields(c.kind, *before[0]));
+
+        const JournalMatch withPlace = MatchJournal(IndenterKind::Rhombic, record, placed);
+        const JournalMatch without = MatchJournal(IndenterKind::Rhombic, record, plain);
+        EXPECT_EQ(ShownJournalText(c.kind, withPlace, 0), ShownJournalText(c.kind, without, 0));
+    }
+}
+
+// A place and the particulars together: the place first, each read back as when alone.
+TEST(Journal, APlaceAndTheParticularsTogetherReadBackEachAsAlone) {
+    const QByteArray record = Rhombic({10});
+    const QByteArray fingerprint = RecordFingerprint(record.constData(), 28);
+    const JournalPlace place{1, 4, 50, 0};
+    const TestParticulars particulars{QStringLiteral("Вал; №3"), QStringLiteral("Сталь 45"),
+                                      QString(), QStringLiteral("petrov")};
+    JournalEntry entry = Made("a");
+    const QByteArray plain = JournalLine(1, entry, fingerprint);
+    entry.place = place;
+    entry.particulars = particulars;
+    const QByteArray both = JournalLine(1, entry, fingerprint);
+    EXPECT_TRUE(both.contains(";ячейка 1:4 X=50,0 мкм Y=0,0 мкм;\"Вал; №3\";"));
+    const auto fields = AlignJournal(IndenterKind::Rhombic, record, both);
+    const auto before = AlignJournal(IndenterKind::Rhombic, record, plain);
+    ASSERT_TRUE(fields[0] && before[0]);
+    ASSERT_EQ(fields[0]->size(), kJournalFieldCount + 1);
+    EXPECT_EQ(fields[0]->mid(0, kJournalFieldCount), *before[0]);
+    EXPECT_EQ(ParseJournalPlace(fields[0]->last()), place);
+    const JournalMatch match = MatchJournal(IndenterKind::Rhombic, record, both);
+    EXPECT_EQ(JournalParticulars(match, 0), particulars);
+    EXPECT_EQ(ShownJournalText(IndenterKind::Rhombic, match, 0),
+              ShownJournalText(IndenterKind::Rhombic,
+                               MatchJournal(IndenterKind::Rhombic, record, plain), 0));
+}
+
 class JournalFiles : public ::testing::Test {
   protected:
     void Append(const QByteArray& record, const QString& image) {

@@ -28,6 +28,7 @@
 #include "simulatedstage.h"
 #include "stageini.h"
 #include "tempappfolder.h"
+#include "traverse.h"
 
 namespace {
 
@@ -493,4 +494,86 @@ TEST(PelorixModule, AWarningComesUpAboveTheModalWindowInFront) {
     capture.exec();
     EXPECT_EQ(parent, &capture);
     EXPECT_TRUE(onTop);
+}
+
+// The program's measurer as the capture window hands it in: every second point refused.
+struct AlternateMeasurer : PointMeasurer {
+    void BeginSeries(const std::vector<TraversePoint>& series, const QString& given) override {
+        points = int(series.size());
+        name = given;
+    }
+    void BeginPoint(const TraversePoint& point) override { column = point.column; }
+    PointVerdict PollPoint() override {
+        return column % 2 == 0 ? PointVerdict::Refused : PointVerdict::Measured;
+    }
+    void BeginSharpness() override {}
+    bool PollSharpness(double& sharpness) override {
+        sharpness = 1;
+        return true;
+    }
+    void EndSeries(bool stopped) override { ended = !stopped; }
+    int points = 0, column = 0;
+    QString name;
+    bool ended = false;
+};
+
+TEST(PelorixModule, TheMatrixPageOffersTheTraverseWhileTheProgramMeasures) {
+    ModuleFixture f;
+    f.WriteStageIni(
+        "[Common]\nPulseDuration=20\nWaitBusy=20\n[axisX]\nSteps=4\n"
+        "[Traverse]\nSettle=20\nFocusSettle=5\nFocusRange=4\nFocusCoarseStep=2\n"
+        "FocusFineStep=1\n");
+    f.sim.SetTester(kTesterReacts, 0, 5000);
+    auto setMeasurer = reinterpret_cast<SetPointMeasurerFn>(f.library.Resolve("SetPointMeasurer"));
+    ASSERT_NE(setMeasurer, nullptr);
+    ASSERT_EQ(f.Load(0), 1);
+    ASSERT_EQ(f.Start(), 1);
+    ModuleFixture::Settle();
+    QWidget* wizard = ModuleFixture::Wizard();
+    ASSERT_NE(wizard, nullptr);
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("NextButton"));
+    auto* panel = wizard->findChild<QWidget*>(QStringLiteral("AutoPanel"));
+    auto* choice = wizard->findChild<QCheckBox*>(QStringLiteral("AutoMeasureCheck"));
+    auto* name = wizard->findChild<QLineEdit*>(QStringLiteral("SeriesNameEdit"));
+    auto* progress = wizard->findChild<QLabel*>(QStringLiteral("LabelProgress"));
+    ASSERT_TRUE(next && panel && choice && name && progress);
+    for (int i = 0; i < 2; ++i) {
+        next->click();
+        ModuleFixture::Settle();
+    }
+    ASSERT_EQ(ModuleFixture::PageName(wizard), QStringLiteral("Panel_6"));
+    EXPECT_FALSE(panel->isVisible()) << "offered only while the program measures";
+    AlternateMeasurer measurer;
+    setMeasurer(&measurer);
+    ModuleFixture::Settle();
+    EXPECT_TRUE(panel->isVisible());
+    choice->click();
+    name->setText(QStringLiteral("Шестерня 12"));
+
+    next->click();  // the indenter prompt
+    ModuleFixture::Settle();
+    next->click();  // "Старт >"
+    ASSERT_TRUE(ModuleFixture::SettleUntil(
+        [&] { return next->isVisible() && next->text() == QStringLiteral("Дальше >"); }));
+    EXPECT_EQ(f.sim.PulseCount(), 4);
+    next->click();  // the traverse, then the refused points one by one
+    ASSERT_TRUE(ModuleFixture::SettleUntil(
+        [&] { return ModuleFixture::PageName(wizard) == QStringLiteral("Panel_2"); }));
+    EXPECT_EQ(progress->text(), QStringLiteral("Измерено 2 из 4"));
+    EXPECT_EQ(measurer.points, 4);
+    EXPECT_EQ(measurer.name, QStringLiteral("Шестерня 12"));
+    EXPECT_TRUE(measurer.ended);
+    auto* column = wizard->findChild<QLabel*>(QStringLiteral("LabelStepX"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->text(), QStringLiteral("Шаг X = 2"));
+    next->click();
+    ASSERT_TRUE(ModuleFixture::SettleUntil([&] {
+        return ModuleFixture::PageName(wizard) == QStringLiteral("Panel_2") &&
+               column->text() == QStringLiteral("Шаг X = 4");
+    }));
+    next->click();
+    EXPECT_TRUE(ModuleFixture::SettleUntil(
+        [&] { return ModuleFixture::PageName(wizard) == QStringLiteral("Panel_10"); }));
+    setMeasurer(nullptr);
+    EXPECT_EQ(f.Stop(), 1);
 }

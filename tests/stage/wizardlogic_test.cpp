@@ -4,6 +4,7 @@
 
 #include "stageini.h"
 #include "tempappfolder.h"
+#include "traverse.h"
 
 TEST(WizardNavigation, BackSkipsTheCheckAndReturnsFromTheRunToTheStart) {
     const struct {
@@ -230,4 +231,28 @@ TEST(MatrixView, MarkersShrinkIntoTheirCellAndCentre) {
     const MarkerShape b = ShapeMarker(0, 0, 9, 9);
     EXPECT_EQ(b.x2, 8);  // an odd width grows by one
     EXPECT_EQ(b.cx, 5);
+}
+
+TEST(TraverseTally, CountsEachCellOnceAndListsTheRefusedInSeriesOrder) {
+    TraverseTally tally;
+    tally.Reset(3, 2);
+    EXPECT_EQ(tally.Progress(), QStringLiteral("Измерено 0 из 6"));
+    tally.Set(3, 1, TraverseTally::Cell::Refused);
+    tally.Set(1, 2, TraverseTally::Cell::Refused);
+    tally.Set(2, 1, TraverseTally::Cell::Measured);
+    tally.Set(4, 1, TraverseTally::Cell::Measured);  // outside the matrix: nothing
+    EXPECT_EQ(tally.Refused(), (std::vector<std::pair<int, int>>{{3, 1}, {1, 2}}));
+    // A refused point measured by hand later counts once, as measured.
+    tally.Set(3, 1, TraverseTally::Cell::Measured);
+    EXPECT_EQ(tally.Progress(), QStringLiteral("Измерено 2 из 6"));
+    EXPECT_EQ(tally.Done(), 3);
+    EXPECT_EQ(tally.At(3, 1), TraverseTally::Cell::Measured);
+}
+
+TEST(TraverseFocus, TheFinePassCoversTheCoarseStepAroundTheSharpest) {
+    const FocusSearch search{40, 10, 2};
+    EXPECT_EQ(search.CoarsePositions(5000),
+              (std::vector<double>{4960, 4970, 4980, 4990, 5000, 5010, 5020, 5030, 5040}));
+    EXPECT_EQ(search.FinePositions(5010), (std::vector<double>{5000, 5002, 5004, 5006, 5008, 5010,
+                                                               5012, 5014, 5016, 5018, 5020}));
 }
