@@ -106,7 +106,9 @@ struct TraverseBench : SimulatedStage {
     void Pump() {
         QElapsedTimer clock;
         clock.start();
-        while ((view.posted > 0 || view.ticking) && clock.elapsed() < 120000) {
+        // A guard against a wizard that never ends, not a time limit: under the sanitizers, with
+        // other tests beside it, a traverse takes minutes.
+        while ((view.posted > 0 || view.ticking) && clock.elapsed() < 900000) {
             if (view.posted > 0) {
                 --view.posted;
                 wizard().ShowState();
@@ -274,7 +276,7 @@ TEST(AutomaticTraverse, AStopKeepsWhatWasMeasuredAndMakesItAProfile) {
             wizard.NextClick();
             QElapsedTimer clock;
             clock.start();
-            while (measurer.Result().points.empty() && clock.elapsed() < 10000) {
+            while (measurer.Result().points.empty() && clock.elapsed() < 120000) {
                 QThread::msleep(1);
                 wizard.Tick();
             }
