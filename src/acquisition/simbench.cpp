@@ -124,7 +124,7 @@ bool SimStageView::operator==(const SimStageView& other) const {
     return true;
 }
 
-SimBenchScene::SimBenchScene(SimSpecimen specimen)
+SimBenchScene::SimBenchScene(BenchSample specimen)
     : specimen_(std::move(specimen)), tile_(MakeTile()) {}
 
 QPointF SimBenchScene::PixelOf(QSize frameSize, const SimStageView& view, double xUm,

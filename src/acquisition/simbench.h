@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "simspecimen.h"
+#include "benchsample.h"
 
 // Where the simulated stage stands and where the simulated tester has pressed, in micrometres
 // from each axis's lower limit switch (the stage's own coordinates once it is calibrated).
@@ -30,9 +30,9 @@ struct SimStageView {
 // distance from focus. The frame's centre is over the stage's position, +X to the right and +Y up.
 class SimBenchScene {
   public:
-    explicit SimBenchScene(SimSpecimen specimen);
+    explicit SimBenchScene(BenchSample specimen);
 
-    const SimSpecimen& Specimen() const { return specimen_; }
+    const BenchSample& Specimen() const { return specimen_; }
     // Draws the frame (RGB32, of the frame's size).
     void Draw(const SimStageView& view, QImage& frame) const;
     // Where a stage point appears in a frame of this size (pixel centres at whole coordinates).
@@ -44,7 +44,7 @@ class SimBenchScene {
     double BlurPx(const SimStageView& view) const;
 
   private:
-    SimSpecimen specimen_;
+    BenchSample specimen_;
     std::vector<uint8_t> tile_;  // the polished surface's grey, kTile x kTile, repeating
 };
 

@@ -82,24 +82,24 @@ SimulatedCamera::~SimulatedCamera() = default;
 
 QString SimulatedCamera::DeviceName() { return QStringLiteral("Имитатор камеры"); }
 
-void SimulatedCamera::UseSpecimen(const SimSpecimen& specimen) { givenSpecimen_ = specimen; }
+void SimulatedCamera::UseSpecimen(const BenchSample& specimen) { givenSpecimen_ = specimen; }
 
 double SimulatedCamera::IndentationDiagonalPx(QSize frameSize) {
     return std::floor(frameSize.width() * 0.125);
 }
 
 bool SimulatedCamera::Open(QString* error) {
-    std::optional<SimSpecimen> specimen = givenSpecimen_;
+    std::optional<BenchSample> specimen = givenSpecimen_;
     if (!specimen) {
         const QString path = qEnvironmentVariable(kSpecimenVariable);
         if (!path.isEmpty()) {
-            const SimSpecimenRead read = ReadSimSpecimen(path);
-            if (!read.specimen) {
+            const BenchSampleRead read = ReadBenchSample(path);
+            if (!read.sample) {
                 if (error) *error = QStringLiteral("файл образца «%1», %2").arg(path, read.Text());
                 qCWarning(lcCamera).noquote() << "specimen file" << path << ":" << read.Text();
                 return false;
             }
-            specimen = read.specimen;
+            specimen = read.sample;
         }
     }
     if (specimen) {

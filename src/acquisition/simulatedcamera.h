@@ -28,7 +28,7 @@ class SimulatedCamera : public VideoDevice {
 
     static constexpr const char* kSpecimenVariable = "HARDNESS_SIM_SPECIMEN";
     // Shows this specimen on the bench whatever the environment says; call before Open.
-    void UseSpecimen(const SimSpecimen& specimen);
+    void UseSpecimen(const BenchSample& specimen);
 
     static QString DeviceName();  // "Имитатор камеры"
     // The diagonal of the central indentation in pixels of a frame of this size; it sits at the
@@ -98,7 +98,7 @@ class SimulatedCamera : public VideoDevice {
     uint32_t frameSeed_ = 1;
 
     // The bench: the specimen given or read at Open, its scene and the stage it looks through.
-    std::optional<SimSpecimen> givenSpecimen_;
+    std::optional<BenchSample> givenSpecimen_;
     std::unique_ptr<SimBenchScene> bench_;
     std::unique_ptr<SimStageLink> stage_;
     std::optional<SimStageView> drawnView_;  // what specimen_ shows in bench mode

@@ -10,8 +10,8 @@
 namespace {
 
 // A specimen of one hardness whose indentations have `diagonalPx` pixels at 0.25 um per pixel.
-SimSpecimen Uniform(double diagonalPx, double rotation = 0) {
-    SimSpecimen s;
+BenchSample Uniform(double diagonalPx, double rotation = 0) {
+    BenchSample s;
     s.umPerPixel = 0.25;
     s.edgeXUm = 0;
     s.profile = {{0, 400}};
@@ -93,7 +93,7 @@ TEST(SimBench, TheDetectorReadsTheDrawnDiagonal) {
 // A known position: the edge where the specimen puts it, the darker mount beyond it, an
 // indentation where the stage stood at its pulse, and the surface moving with the stage.
 TEST(SimBench, ThePictureShowsTheSpecimenAtTheStagePosition) {
-    SimSpecimen s = Uniform(120);
+    BenchSample s = Uniform(120);
     s.edgeXUm = 8000;
     const SimBenchScene scene(s);
     SimStageView view;
@@ -148,7 +148,7 @@ TEST(SimBench, ThePictureShowsTheSpecimenAtTheStagePosition) {
 // With a focus axis the picture blurs with the distance from focus; the tilt moves focus across
 // the specimen; without one it stays sharp.
 TEST(SimBench, FocusFollowsTheTiltedSurface) {
-    SimSpecimen s = Uniform(120);
+    BenchSample s = Uniform(120);
     s.tiltUmPerMm = 2;
     s.focusZUm = 5000;
     const SimBenchScene scene(s);

@@ -1,4 +1,4 @@
-#include "simspecimen.h"
+#include "benchsample.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <map>
 
-double SimSpecimen::HardnessAt(double distanceUm) const {
+double BenchSample::HardnessAt(double distanceUm) const {
     if (profile.empty()) return 0;
     if (distanceUm <= profile.front().distanceUm) return profile.front().hv;
     if (distanceUm >= profile.back().distanceUm) return profile.back().hv;
@@ -38,23 +38,23 @@ double Deviate(uint32_t seed, int number) {
 
 }  // namespace
 
-double SimSpecimen::IndentHardness(int number, double distanceUm) const {
+double BenchSample::IndentHardness(int number, double distanceUm) const {
     const double hv = HardnessAt(distanceUm);
     if (scatterPercent <= 0) return hv;
     const double deviate = std::clamp(Deviate(seed, number), -3.0, 3.0);
     return hv * std::max(0.05, 1 + scatterPercent / 100 * deviate);
 }
 
-double SimSpecimen::DiagonalUm(double hv) const {
+double BenchSample::DiagonalUm(double hv) const {
     if (!(hv > 0) || !(loadKgf > 0)) return 0;
     return 1000.0 * std::sqrt(1.8544 * loadKgf / hv);
 }
 
-bool SimSpecimen::Missed(int number) const {
+bool BenchSample::Missed(int number) const {
     return std::find(missedPulses.begin(), missedPulses.end(), number) != missedPulses.end();
 }
 
-QString SimSpecimenRead::Text() const {
+QString BenchSampleRead::Text() const {
     return line > 0 ? QStringLiteral("строка %1: %2").arg(line).arg(error) : error;
 }
 
@@ -69,8 +69,8 @@ std::optional<double> Number(QString text) {
     return value;
 }
 
-SimSpecimenRead Failure(int line, const QString& error) {
-    SimSpecimenRead read;
+BenchSampleRead Failure(int line, const QString& error) {
+    BenchSampleRead read;
     read.line = line;
     read.error = error;
     return read;
@@ -78,9 +78,9 @@ SimSpecimenRead Failure(int line, const QString& error) {
 
 }  // namespace
 
-SimSpecimenRead ParseSimSpecimen(const QByteArray& bytes) {
-    using ProfilePoint = SimSpecimen::ProfilePoint;
-    SimSpecimen s;
+BenchSampleRead ParseBenchSample(const QByteArray& bytes) {
+    using ProfilePoint = BenchSample::ProfilePoint;
+    BenchSample s;
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     std::map<QString, int> seen;  // key -> line
     bool inProfile = false;
@@ -131,7 +131,7 @@ SimSpecimenRead ParseSimSpecimen(const QByteArray& bytes) {
             return Failure(
                 number, QStringLiteral("«%1» уже задан в строке %2").arg(key).arg(before->second));
         seen[key] = number;
-        auto positive = [&](double& target) -> std::optional<SimSpecimenRead> {
+        auto positive = [&](double& target) -> std::optional<BenchSampleRead> {
             const auto v = Number(value);
             if (!v || !(*v > 0))
                 return Failure(number,
@@ -139,13 +139,13 @@ SimSpecimenRead ParseSimSpecimen(const QByteArray& bytes) {
             target = *v;
             return std::nullopt;
         };
-        auto any = [&](double& target) -> std::optional<SimSpecimenRead> {
+        auto any = [&](double& target) -> std::optional<BenchSampleRead> {
             const auto v = Number(value);
             if (!v) return Failure(number, QStringLiteral("«%1»: ожидается число").arg(key));
             target = *v;
             return std::nullopt;
         };
-        std::optional<SimSpecimenRead> failed;
+        std::optional<BenchSampleRead> failed;
         if (key == QLatin1String("load_kgf")) {
             failed = positive(s.loadKgf);
         } else if (key == QLatin1String("um_per_pixel")) {
@@ -200,14 +200,14 @@ SimSpecimenRead ParseSimSpecimen(const QByteArray& bytes) {
         return profileLine > 0
                    ? Failure(profileLine, QStringLiteral("таблица профиля пуста"))
                    : Failure(0, QStringLiteral("в файле нет таблицы профиля («profile»)"));
-    SimSpecimenRead read;
-    read.specimen = std::move(s);
+    BenchSampleRead read;
+    read.sample = std::move(s);
     return read;
 }
 
-SimSpecimenRead ReadSimSpecimen(const QString& path) {
+BenchSampleRead ReadBenchSample(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Failure(0, QStringLiteral("не удаётся прочитать файл: %1").arg(file.errorString()));
-    return ParseSimSpecimen(file.readAll());
+    return ParseBenchSample(file.readAll());
 }

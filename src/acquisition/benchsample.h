@@ -6,19 +6,19 @@
 #include <optional>
 #include <vector>
 
-// The specimen the simulated bench shows: a polished section with its edge along the stage's Y
+// The sample the simulated bench shows: a polished section with its edge along the stage's Y
 // axis, a hardness profile from that edge inwards, and how the simulated camera and tester stand
-// for the real ones. Read from a small text file of our own (see ReadSimSpecimen).
-struct SimSpecimen {
+// for the real ones. Read from a small text file of our own (see ReadBenchSample).
+struct BenchSample {
     struct ProfilePoint {
-        double distanceUm;  // from the edge into the specimen
+        double distanceUm;  // from the edge into the sample
         double hv;
     };
 
     double loadKgf = 0;                 // the tester's load
     double umPerPixel = 0;              // the objective's scale at every frame size
     double edgeXUm = 0;                 // stage X of the edge
-    int side = +1;                      // +1: the specimen lies towards larger X, -1: smaller
+    int side = +1;                      // +1: the sample lies towards larger X, -1: smaller
     std::vector<ProfilePoint> profile;  // distances increasing
     double scatterPercent = 0;          // standard deviation of each indentation's hardness
     uint32_t seed = 1;                  // of the scatter
@@ -27,7 +27,7 @@ struct SimSpecimen {
     double rotationDeg = 0;             // the indenter's turn from the stage's axes
     std::vector<int> missedPulses;      // pulses (from 1) that leave no indentation
 
-    // Distance of a stage X from the edge into the specimen; negative in the mount.
+    // Distance of a stage X from the edge into the sample; negative in the mount.
     double DistanceUm(double xUm) const { return side * (xUm - edgeXUm); }
     // The profile at a distance: linear between its points, constant beyond its ends.
     double HardnessAt(double distanceUm) const;
@@ -42,8 +42,8 @@ struct SimSpecimen {
     double HeightUm(double xUm) const { return tiltUmPerMm * DistanceUm(xUm) / 1000.0; }
 };
 
-struct SimSpecimenRead {
-    std::optional<SimSpecimen> specimen;
+struct BenchSampleRead {
+    std::optional<BenchSample> sample;
     int line = 0;   // the line the error is on; 0: the file as a whole
     QString error;  // empty when read
     // "строка 7: ..." or the error alone.
@@ -54,5 +54,5 @@ struct SimSpecimenRead {
 // (distance from the edge in um, then HV); '#' begins a comment. Keys: load_kgf, um_per_pixel,
 // edge_x_um (required); side (+ or -), scatter_percent, seed, tilt_um_per_mm, focus_z_um,
 // rotation_deg, missed_pulses (numbers separated by spaces or commas).
-SimSpecimenRead ParseSimSpecimen(const QByteArray& text);
-SimSpecimenRead ReadSimSpecimen(const QString& path);
+BenchSampleRead ParseBenchSample(const QByteArray& text);
+BenchSampleRead ReadBenchSample(const QString& path);

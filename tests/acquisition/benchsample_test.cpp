@@ -1,4 +1,4 @@
-#include "simspecimen.h"
+#include "benchsample.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,12 @@ const QByteArray kCarburized =
 
 }  // namespace
 
-TEST(SimSpecimen, ReadsEveryKeyAndTheProfile) {
+TEST(BenchSample, ReadsEveryKeyAndTheProfile) {
     TempAppFolder folder;
     folder.Write("образец.txt", kCarburized);
-    const SimSpecimenRead read = ReadSimSpecimen(folder.File("образец.txt"));
-    ASSERT_TRUE(read.specimen) << read.Text().toStdString();
-    const SimSpecimen& s = *read.specimen;
+    const BenchSampleRead read = ReadBenchSample(folder.File("образец.txt"));
+    ASSERT_TRUE(read.sample) << read.Text().toStdString();
+    const BenchSample& s = *read.sample;
     EXPECT_EQ(s.loadKgf, 0.5);
     EXPECT_EQ(s.umPerPixel, 0.25);
     EXPECT_EQ(s.edgeXUm, 8000);
@@ -47,18 +47,18 @@ TEST(SimSpecimen, ReadsEveryKeyAndTheProfile) {
     ASSERT_EQ(s.profile.size(), 3u);
     EXPECT_EQ(s.profile[1].distanceUm, 800);
     EXPECT_EQ(s.profile[1].hv, 550);
-    // The specimen lies towards smaller X: 500 um into it is X = 7500.
+    // The sample lies towards smaller X: 500 um into it is X = 7500.
     EXPECT_EQ(s.DistanceUm(7500), 500);
     EXPECT_EQ(s.HeightUm(7000), 1.5);
     EXPECT_TRUE(s.Missed(7));
     EXPECT_FALSE(s.Missed(4));
 }
 
-TEST(SimSpecimen, OptionalKeysHaveTheirDefaults) {
-    const SimSpecimenRead read =
-        ParseSimSpecimen("load_kgf=1\num_per_pixel=0.5\nedge_x_um=-20\nprofile\n0 300\n");
-    ASSERT_TRUE(read.specimen) << read.Text().toStdString();
-    const SimSpecimen& s = *read.specimen;
+TEST(BenchSample, OptionalKeysHaveTheirDefaults) {
+    const BenchSampleRead read =
+        ParseBenchSample("load_kgf=1\num_per_pixel=0.5\nedge_x_um=-20\nprofile\n0 300\n");
+    ASSERT_TRUE(read.sample) << read.Text().toStdString();
+    const BenchSample& s = *read.sample;
     EXPECT_EQ(s.side, 1);
     EXPECT_EQ(s.scatterPercent, 0);
     EXPECT_EQ(s.tiltUmPerMm, 0);
@@ -68,7 +68,7 @@ TEST(SimSpecimen, OptionalKeysHaveTheirDefaults) {
     EXPECT_EQ(s.DistanceUm(10), 30);
 }
 
-TEST(SimSpecimen, ErrorsNameTheirLine) {
+TEST(BenchSample, ErrorsNameTheirLine) {
     const QByteArray head = "load_kgf = 1\num_per_pixel = 0.25\nedge_x_um = 0\n";  // lines 1-3
     struct Case {
         QByteArray text;
@@ -100,23 +100,23 @@ TEST(SimSpecimen, ErrorsNameTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        const SimSpecimenRead read = ParseSimSpecimen(c.text);
-        EXPECT_FALSE(read.specimen);
+        const BenchSampleRead read = ParseBenchSample(c.text);
+        EXPECT_FALSE(read.sample);
         EXPECT_EQ(read.line, c.line);
         EXPECT_EQ(read.error, QString::fromUtf8(c.error));
     }
-    EXPECT_EQ(ParseSimSpecimen("load_kgf = 0\n").Text(),
+    EXPECT_EQ(ParseBenchSample("load_kgf = 0\n").Text(),
               QStringLiteral("строка 1: «load_kgf»: ожидается положительное число"));
     TempAppFolder folder;
-    const SimSpecimenRead missing = ReadSimSpecimen(folder.File("нет.txt"));
-    EXPECT_FALSE(missing.specimen);
+    const BenchSampleRead missing = ReadBenchSample(folder.File("нет.txt"));
+    EXPECT_FALSE(missing.sample);
     EXPECT_EQ(missing.line, 0);
     EXPECT_TRUE(missing.error.startsWith(QStringLiteral("не удаётся прочитать файл")));
 }
 
 // The profile between its points and beyond its ends; the diagonal from the load and hardness.
-TEST(SimSpecimen, HardnessFollowsTheProfileAndGivesTheDiagonal) {
-    SimSpecimen s;
+TEST(BenchSample, HardnessFollowsTheProfileAndGivesTheDiagonal) {
+    BenchSample s;
     s.loadKgf = 0.5;
     s.profile = {{0, 720}, {800, 550}, {2000, 380}};
     const struct {
@@ -130,12 +130,12 @@ TEST(SimSpecimen, HardnessFollowsTheProfileAndGivesTheDiagonal) {
 }
 
 // The scatter: fixed by the seed and the pulse, about the asked deviation over many pulses.
-TEST(SimSpecimen, ScatterIsFixedBySeedAndPulse) {
-    SimSpecimen s;
+TEST(BenchSample, ScatterIsFixedBySeedAndPulse) {
+    BenchSample s;
     s.profile = {{0, 500}};
     s.scatterPercent = 3;
     s.seed = 4;
-    SimSpecimen other = s;
+    BenchSample other = s;
     other.seed = 5;
     double sum = 0, squares = 0;
     int differing = 0;
