@@ -38,22 +38,10 @@
 #include "prompter.h"
 #include "resultsmodel.h"
 #include "serieschart.h"
+#include "toolbarbutton.h"
 #include "toolmode.h"
 
 namespace {
-
-QToolButton* MakeToolButton(QToolBar* bar, const QString& name, const QString& icon,
-                            const QString& hint) {
-    auto* button = new QToolButton(bar);
-    button->setObjectName(name);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(30, 30));
-    button->setFixedSize(37, 36);
-    button->setAutoRaise(true);
-    button->setToolTip(hint);
-    bar->addWidget(button);
-    return button;
-}
 
 // Captions of the title for the methods whose caption does not come from the refresh.
 QString TitleForTool(int toolMode) {
@@ -107,12 +95,14 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     auto* top = new QHBoxLayout();
     auto* bar = new QToolBar(this);
     bar->setIconSize(QSize(30, 30));
-    ReportButton = MakeToolButton(bar, "ReportButton", ":/icons/report.svg", "Создание отчёта");
-    LoadButton = MakeToolButton(bar, "LoadButton", ":/icons/archive-open.svg", "Открыть архив");
-    SaveButton = MakeToolButton(bar, "SaveButton", ":/icons/archive-save.svg", "Сохранить в архив");
+    ReportButton = AddToolBarButton(bar, "ReportButton", ":/icons/report.svg", "Создание отчёта");
+    LoadButton = AddToolBarButton(bar, "LoadButton", ":/icons/archive-open.svg", "Открыть архив");
+    SaveButton =
+        AddToolBarButton(bar, "SaveButton", ":/icons/archive-save.svg", "Сохранить в архив");
     ClearButton =
-        MakeToolButton(bar, "ClearButton", ":/icons/database-clear.svg", "Очистка текущей базы");
-    ExportButton = MakeToolButton(bar, "ExportButton", ":/icons/export-csv.svg", "Экспорт в CSV…");
+        AddToolBarButton(bar, "ClearButton", ":/icons/database-clear.svg", "Очистка текущей базы");
+    ExportButton =
+        AddToolBarButton(bar, "ExportButton", ":/icons/export-csv.svg", "Экспорт в CSV…");
     top->addWidget(bar);
     TitleData = new QLabel(this);
     TitleData->setObjectName("TitleData");

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include "toolbarbutton.h"
 #include "toolmode.h"
 
 namespace {
@@ -31,19 +32,6 @@ constexpr ToolSpec kTools[] = {
     {kToolBrinell, "HBButton", ":/icons/tool-brinell.svg", "Твердость по Бринеллю"},
 };
 
-QToolButton* AddToolButton(QToolBar* bar, const QString& name, const QString& icon,
-                           const QString& hint) {
-    auto* button = new QToolButton(bar);
-    button->setObjectName(name);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(30, 30));
-    button->setFixedSize(37, 36);
-    button->setAutoRaise(true);
-    button->setToolTip(hint);
-    bar->addWidget(button);
-    return button;
-}
-
 QComboBox* AddSelector(QToolBar* bar, const QString& name, int width, const QString& hint) {
     auto* box = new QComboBox(bar);
     box->setObjectName(name);
@@ -62,8 +50,8 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     setFixedHeight(45);
     setIconSize(QSize(30, 30));
 
-    VideoSource = AddToolButton(this, "VideoSource", ":/icons/camera.svg", "Камера");
-    ScanerBnt = AddToolButton(this, "ScanerBnt", ":/icons/twain.svg", "TWAIN");
+    VideoSource = AddToolBarButton(this, "VideoSource", ":/icons/camera.svg", "Камера");
+    ScanerBnt = AddToolBarButton(this, "ScanerBnt", ":/icons/twain.svg", "TWAIN");
     ScanerBnt->setFixedSize(49, 36);
     PopupScan = new QMenu(ScanerBnt);
     TwainSetupItem = PopupScan->addAction(QStringLiteral("Настройка TWAIN"));
@@ -75,10 +63,12 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     ScanerBnt->setPopupMode(QToolButton::MenuButtonPopup);
     addSeparator();
 
-    AddButton = AddToolButton(this, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
-    RemButton = AddToolButton(this, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
-    RemAllButton = AddToolButton(this, "RemAllButton", ":/icons/image-close-all.svg",
-                                 "Закрыть все изображения");
+    AddButton =
+        AddToolBarButton(this, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
+    RemButton =
+        AddToolBarButton(this, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
+    RemAllButton = AddToolBarButton(this, "RemAllButton", ":/icons/image-close-all.svg",
+                                    "Закрыть все изображения");
     addSeparator();
 
     toolGroup_ = new QButtonGroup(this);
@@ -87,7 +77,7 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
                                  &HromButton,  &HbclButton, &HBButton};
     for (size_t i = 0; i < std::size(kTools); ++i) {
         const ToolSpec& tool = kTools[i];
-        QToolButton* button = AddToolButton(this, tool.name, tool.icon, tool.hint);
+        QToolButton* button = AddToolBarButton(this, tool.name, tool.icon, tool.hint);
         button->setCheckable(true);
         toolGroup_->addButton(button, tool.mode);
         *toolSlots[i] = button;
@@ -97,10 +87,10 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     PointButton->setChecked(true);
     addSeparator();
 
-    TestProc = AddToolButton(this, "TestProc", ":/icons/filter.svg", "Фильтрация измерений");
+    TestProc = AddToolBarButton(this, "TestProc", ":/icons/filter.svg", "Фильтрация измерений");
     TestProc->setCheckable(true);
     InformBtn =
-        AddToolButton(this, "InformBtn", ":/icons/info.svg", "Информация о текущем измерении");
+        AddToolBarButton(this, "InformBtn", ":/icons/info.svg", "Информация о текущем измерении");
     InformBtn->setCheckable(true);
     InformBtn->setChecked(true);
     addSeparator();
@@ -112,11 +102,12 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     ComboBoxBr->setCurrentIndex(0);
     addSeparator();
 
-    Particulars = AddToolButton(this, "Particulars", ":/icons/report.svg", "Сведения об испытании");
-    Laboratory = AddToolButton(this, "Laboratory", ":/icons/archive-open.svg", "Лаборатория");
-    SetLoading = AddToolButton(this, "SetLoading", ":/icons/settings.svg", "Настройка");
-    About = AddToolButton(this, "About", ":/icons/about.svg", "О программе");
-    ExitBtn = AddToolButton(this, "ExitBtn", ":/icons/exit.svg", "Выход");
+    Particulars =
+        AddToolBarButton(this, "Particulars", ":/icons/report.svg", "Сведения об испытании");
+    Laboratory = AddToolBarButton(this, "Laboratory", ":/icons/archive-open.svg", "Лаборатория");
+    SetLoading = AddToolBarButton(this, "SetLoading", ":/icons/settings.svg", "Настройка");
+    About = AddToolBarButton(this, "About", ":/icons/about.svg", "О программе");
+    ExitBtn = AddToolBarButton(this, "ExitBtn", ":/icons/exit.svg", "Выход");
 
     // The ball selector is a toolbar widget: hiding it needs its toolbar action.
     for (QAction* action : actions())
