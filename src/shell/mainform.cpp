@@ -94,9 +94,6 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     Acquisition = std::make_unique<AcquisitionWiring>(*this, services_);
     FormCreate();
 
-    ParticularsDialog = new TParticularsDialog(this);
-    LaboratoryWindow = new TLaboratoryWindow(services_.prompter, services_.fileChooser, this);
-    LabSettingsDialog = new TLabSettingsDialog(this);
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     Acquisition->Connect();
     InstallShortcuts();
@@ -138,6 +135,22 @@ TFormGroop& TMainForm::GroupWindow() {
         groupWindow_ =
             new TFormGroop(Groops, AppFolder, services_.prompter, services_.fileChooser, this);
     return *groupWindow_;
+}
+
+TParticularsDialog& TMainForm::ParticularsWindow() {
+    if (!particularsWindow_) particularsWindow_ = new TParticularsDialog(this);
+    return *particularsWindow_;
+}
+
+TLaboratoryWindow& TMainForm::LaboratoryWindow() {
+    if (!laboratoryWindow_)
+        laboratoryWindow_ = new TLaboratoryWindow(services_.prompter, services_.fileChooser, this);
+    return *laboratoryWindow_;
+}
+
+TLabSettingsDialog& TMainForm::LabSettingsWindow() {
+    if (!labSettingsWindow_) labSettingsWindow_ = new TLabSettingsDialog(this);
+    return *labSettingsWindow_;
 }
 
 TSetRaportDialog& TMainForm::ReportOptionsWindow() {
@@ -457,7 +470,7 @@ void TMainForm::SetLoadingClick() {
 }
 
 void TMainForm::ParticularsClick() {
-    const std::optional<TestParticulars> edited = ParticularsDialog->Edit(Particulars);
+    const std::optional<TestParticulars> edited = ParticularsWindow().Edit(Particulars);
     if (!edited) return;
     Particulars = *edited;
     if (const FileStatus written = WriteParticulars(AppFolder, Particulars); !written)
@@ -504,13 +517,14 @@ void TMainForm::LaboratoryClick() {
                                 Prompter::Icon::Information, Prompter::Ok);
         return;
     }
-    LaboratoryWindow->SetConnection(settings.connection);
-    LaboratoryWindow->show();
-    LaboratoryWindow->raise();
+    TLaboratoryWindow& search = LaboratoryWindow();
+    search.SetConnection(settings.connection);
+    search.show();
+    search.raise();
 }
 
 void TMainForm::LabSettingsClick() {
-    const std::optional<LabSettings> edited = LabSettingsDialog->Edit(ReadLabSettings(AppFolder));
+    const std::optional<LabSettings> edited = LabSettingsWindow().Edit(ReadLabSettings(AppFolder));
     if (!edited) return;
     if (const FileStatus written = WriteLabSettings(AppFolder, *edited); !written) {
         services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось записать файл"),

@@ -137,9 +137,9 @@ class TMainForm : public QMainWindow {
     TSetScaleFormH& ScaleWindow();  // the ruler's division
     TFormGroop& GroupWindow();
     TSetRaportDialog& ReportOptionsWindow();
-    TParticularsDialog* ParticularsDialog;
-    TLaboratoryWindow* LaboratoryWindow;
-    TLabSettingsDialog* LabSettingsDialog;
+    TParticularsDialog& ParticularsWindow();  // "Сведения об испытании"
+    TLaboratoryWindow& LaboratoryWindow();    // "Лаборатория": the search
+    TLabSettingsDialog& LabSettingsWindow();  // "Лабораторная база"
     // Opens a saved report with the desktop's word processor; false when nothing opened it.
     std::function<bool(const QUrl&)> OpenReport;
     TCupMaster* CupMaster;
@@ -210,6 +210,9 @@ class TMainForm : public QMainWindow {
     TSetScaleFormH* scaleWindow_ = nullptr;
     TFormGroop* groupWindow_ = nullptr;
     TSetRaportDialog* reportOptionsWindow_ = nullptr;
+    TParticularsDialog* particularsWindow_ = nullptr;
+    TLaboratoryWindow* laboratoryWindow_ = nullptr;
+    TLabSettingsDialog* labSettingsWindow_ = nullptr;
     // The pages are built this long after the window's first paint, unless needed before.
     static constexpr int kPagesDelayMs = 50;
     bool pagesScheduled_ = false;

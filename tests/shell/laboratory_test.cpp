@@ -121,7 +121,7 @@ TEST(Laboratory, TwoStationsAndAServerThatWasDownFindEveryMeasurementOnce) {
             [&] { return station->Status() == "Лабораторная база: подключена"; }, 60000))
             << station->Status().toStdString();
 
-    TLaboratoryWindow& window = *one.form->LaboratoryWindow;
+    TLaboratoryWindow& window = one.form->LaboratoryWindow();
     window.SetConnection(server.Connection());
     window.From->setDate(QDate::currentDate().addDays(-1));
     window.To->setDate(QDate::currentDate());
