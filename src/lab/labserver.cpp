@@ -217,22 +217,27 @@ std::optional<std::vector<LabServer::Row>> LabServer::Find(const Search& s, QStr
         return std::nullopt;
     }
     Params p;
-    p.Add(s.from.isValid() ? std::optional<QByteArray>(s.from.toString(Qt::ISODate).toUtf8())
-                           : std::nullopt);
-    p.Add(s.to.isValid() ? std::optional<QByteArray>(s.to.toString(Qt::ISODate).toUtf8())
-                         : std::nullopt);
+    // The dates are the station's calendar days: each bound is the instant its local midnight
+    // falls on, whatever the server's time zone.
+    const auto midnight = [](const QDate& day) {
+        return day.isValid()
+                   ? std::optional<QByteArray>(
+                         QDateTime(day, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs).toUtf8())
+                   : std::nullopt;
+    };
+    p.Add(midnight(s.from));
+    p.Add(midnight(s.to.isValid() ? s.to.addDays(1) : QDate()));
     p.Add(s.station.isEmpty() ? std::nullopt : std::optional<QByteArray>(s.station.toUtf8()));
     p.Add(s.method ? std::optional<QByteArray>(MethodName(*s.method).toUtf8()) : std::nullopt);
     p.Add(s.specimen.isEmpty() ? std::nullopt : std::optional<QByteArray>(s.specimen.toUtf8()));
     p.Add(QString::number(s.limit));
-    // The dates are the station's days; the search takes them as the server's.
     static constexpr const char* kFind =
         "SELECT event_key, station, method, (extract(epoch FROM made_at) * 1000)::bigint, "
         "specimen, material, customer, operator,"
         " hardness, record_values, journal FROM hardness_events"
         " WHERE kind = 'measurement'"
-        " AND ($1::date IS NULL OR made_at >= $1::date)"
-        " AND ($2::date IS NULL OR made_at < $2::date + 1)"
+        " AND ($1::timestamptz IS NULL OR made_at >= $1::timestamptz)"
+        " AND ($2::timestamptz IS NULL OR made_at < $2::timestamptz)"
         " AND ($3::text IS NULL OR station = $3)"
         " AND ($4::text IS NULL OR method = $4)"
         " AND ($5::text IS NULL OR strpos(lower(specimen), lower($5)) > 0)"

@@ -16,6 +16,7 @@
 #include "filechooser.h"
 #include "groupspage.h"
 #include "imagefiles.h"
+#include "labwiring.h"
 #include "maintoolbar.h"
 #include "pelorixexports.h"
 #include "prompter.h"
@@ -87,7 +88,7 @@ void AcquisitionWiring::VideoSourceClick() {
     TraverseMeasurer measurer(camera, settings);
     measurer.onStored = [&w](IndenterKind kind, const QByteArray& record,
                              const JournalEntry& made) {
-        w.LabMeasurementStored(kind, record, made);
+        w.Laboratory->MeasurementStored(kind, record, made);
     };
     measurer.onError = [this](const QString& text) { services_.prompter.Error(text); };
     measurer.onSeriesEnd = [this, &w](const TraverseMeasurer::SeriesResult& result) {

@@ -1,19 +1,22 @@
 #include "laboratorywindow.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "filechooser.h"
 #include "filestore.h"
@@ -94,19 +97,42 @@ LabServer::Search TLaboratoryWindow::SearchInControls() const {
     return search;
 }
 
-bool TLaboratoryWindow::Find() {
+void TLaboratoryWindow::Find() {
+    if (searching_) return;
+    searching_ = true;
+    FindButton->setEnabled(false);
+    Count->setText(QStringLiteral("Поиск…"));
     const LabServer::Search search = SearchInControls();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    LabServer server;
-    QString error;
-    std::optional<std::vector<LabServer::Row>> found;
-    if (server.Connect(connection_, &error)) found = server.Find(search, &error);
-    QApplication::restoreOverrideCursor();
-    if (!found) {
-        prompter_.Error(QStringLiteral("Не удалось обратиться к лабораторной базе:\n") + error);
-        return false;
+    auto* watcher = new QFutureWatcher<Answer>(this);
+    connect(watcher, &QFutureWatcher<Answer>::finished, this, [this, watcher, search] {
+        watcher->deleteLater();
+        Show(search, watcher->result());
+    });
+    // The thread takes copies only: the window may be gone when the server answers.
+    auto promise = std::make_shared<QPromise<Answer>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, connection = connection_, search] {
+        Answer answer;
+        LabServer server;
+        if (server.Connect(connection, &answer.error))
+            answer.rows = server.Find(search, &answer.error);
+        promise->addResult(std::move(answer));
+        promise->finish();
+    });
+}
+
+void TLaboratoryWindow::Show(const LabServer::Search& search, Answer answer) {
+    searching_ = false;
+    FindButton->setEnabled(true);
+    if (!answer.rows) {
+        Count->setText(QString());
+        prompter_.Error(QStringLiteral("Не удалось обратиться к лабораторной базе:\n") +
+                        answer.error);
+        emit Searched(false);
+        return;
     }
-    rows_ = std::move(*found);
+    rows_ = std::move(*answer.rows);
     search_ = search;
     Table->setRowCount(int(rows_.size()));
     for (int r = 0; r < int(rows_.size()); ++r) {
@@ -117,7 +143,7 @@ bool TLaboratoryWindow::Find() {
     Table->resizeColumnsToContents();
     Count->setText(QStringLiteral("Найдено измерений: %1").arg(rows_.size()));
     ExportButton->setEnabled(!rows_.empty());
-    return true;
+    emit Searched(true);
 }
 
 void TLaboratoryWindow::Export() {

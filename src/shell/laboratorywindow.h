@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <vector>
 
 #include "labserver.h"
@@ -26,9 +27,12 @@ class TLaboratoryWindow : public QDialog {
     // The database to search.
     void SetConnection(const QString& connection) { connection_ = connection; }
 
-    // "Найти": the rows of the search now in the controls; false (and the operator told) when the
-    // database could not be asked.
-    bool Find();
+    // "Найти": asks the database for the rows of the search now in the controls on a thread of
+    // its own, so that a server slow to answer holds nothing up; the rows are shown (or the
+    // operator told why not) when it answers, and Searched tells the outcome. A search already
+    // under way is let finish.
+    void Find();
+    bool Searching() const { return searching_; }
     // "Экспорт в CSV".
     void Export();
 
@@ -44,13 +48,23 @@ class TLaboratoryWindow : public QDialog {
     QTableWidget* Table;
     QLabel* Count;
 
+  signals:
+    void Searched(bool found);
+
   private:
+    struct Answer {
+        std::optional<std::vector<LabServer::Row>> rows;
+        QString error;
+    };
+    void Show(const LabServer::Search& search, Answer answer);
+
     Prompter& prompter_;
     FileChooser& fileChooser_;
     QString connection_;
     std::vector<LabServer::Row> rows_;
     LabServer::Search search_;
     QString exportFolder_;
+    bool searching_ = false;
 };
 
 // "Лабораторная база": the connection string or service name and the station's name. Passwords

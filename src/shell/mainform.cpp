@@ -42,10 +42,7 @@
 #include "imagefiles.h"
 #include "kalibwin.h"
 #include "kalkmastdialog.h"
-#include "laboratorywindow.h"
-#include "labqueue.h"
-#include "labsettings.h"
-#include "labsync.h"
+#include "labwiring.h"
 #include "mstdialog.h"
 #include "particularsdialog.h"
 #include "prompter.h"
@@ -92,6 +89,8 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     });
     setCentralWidget(PageControl);
     Acquisition = std::make_unique<AcquisitionWiring>(*this, services_);
+    Laboratory = std::make_unique<LabWiring>(*this, *statusBar(), AppFolder, Particulars,
+                                             services_.prompter, services_.fileChooser);
     FormCreate();
 
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -121,7 +120,8 @@ TSetDialog& TMainForm::SettingsWindow() {
     scalesWindow_ =
         new TMstDialog(services_.prompter, services_.fileChooser, *calibrationWindow_, this);
     settingsWindow_ = new TSetDialog(AddLoadWindow(), *scalesWindow_, this);
-    connect(settingsWindow_->LabButton, &QPushButton::clicked, this, &TMainForm::LabSettingsClick);
+    connect(settingsWindow_->LabButton, &QPushButton::clicked, this,
+            [this] { Laboratory->EditSettings(); });
     return *settingsWindow_;
 }
 
@@ -142,17 +142,6 @@ TParticularsDialog& TMainForm::ParticularsWindow() {
     return *particularsWindow_;
 }
 
-TLaboratoryWindow& TMainForm::LaboratoryWindow() {
-    if (!laboratoryWindow_)
-        laboratoryWindow_ = new TLaboratoryWindow(services_.prompter, services_.fileChooser, this);
-    return *laboratoryWindow_;
-}
-
-TLabSettingsDialog& TMainForm::LabSettingsWindow() {
-    if (!labSettingsWindow_) labSettingsWindow_ = new TLabSettingsDialog(this);
-    return *labSettingsWindow_;
-}
-
 TSetRaportDialog& TMainForm::ReportOptionsWindow() {
     if (!reportOptionsWindow_) reportOptionsWindow_ = new TSetRaportDialog(this);
     return *reportOptionsWindow_;
@@ -169,14 +158,10 @@ TSetRaportDialog& TMainForm::ReportOptionsWindow() {
     // Deletions and clearings go to the laboratory database as measurements do.
     connect(dataPage_, &DataPage::MeasurementsDeleted, this,
             [this](int kind, int first, int last, const QByteArray& deleted) {
-                if (labQueue_)
-                    QueueLabEvent(DeletionEvent(station_, IndenterKind(kind), first, last, deleted,
-                                                Particulars, QDateTime::currentDateTime()));
+                Laboratory->MeasurementsDeleted(IndenterKind(kind), first, last, deleted);
             });
     connect(dataPage_, &DataPage::DatabaseCleared, this, [this](int kind, int records) {
-        if (labQueue_)
-            QueueLabEvent(ClearingEvent(station_, IndenterKind(kind), records, Particulars,
-                                        QDateTime::currentDateTime()));
+        Laboratory->DatabaseCleared(IndenterKind(kind), records);
     });
     // An opened archive switches the tool to its method.
     connect(dataPage_, &DataPage::ArchiveToolSelected, this, &TMainForm::SelectTool);
@@ -241,7 +226,8 @@ void TMainForm::BuildToolBar() {
     connect(MainToolBar->About, &QToolButton::clicked, this, &TMainForm::AboutClick);
     connect(MainToolBar->SetLoading, &QToolButton::clicked, this, &TMainForm::SetLoadingClick);
     connect(MainToolBar->Particulars, &QToolButton::clicked, this, &TMainForm::ParticularsClick);
-    connect(MainToolBar->Laboratory, &QToolButton::clicked, this, &TMainForm::LaboratoryClick);
+    connect(MainToolBar->Laboratory, &QToolButton::clicked, this,
+            [this] { Laboratory->OpenSearch(); });
     connect(MainToolBar->ExitBtn, &QToolButton::clicked, this, &QWidget::close);
 }
 
@@ -315,7 +301,7 @@ void TMainForm::FormCreate() {
                                                  AppFile(AppFolder, ParticularsName()),
                                                  particularsRead));
 
-    StartLaboratory();
+    Laboratory->Start();
 
     Acquisition->BindStage();
     SetProgress(40);
@@ -427,18 +413,13 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
         return;
     }
     if (!appended.journalError.isEmpty()) services_.prompter.Error(appended.journalError);
-    LabMeasurementStored(
+    Laboratory->MeasurementStored(
         result.measured->kind,
         std::visit([](const auto& r) { return Encode(r); }, result.measured->record), made);
     // A page not built yet reads the database when it is.
     if (dataPage_)
         dataPage_->RefreshResults(result.measured->kind,
                                   AppFile(AppFolder, DatabaseName(result.measured->kind)));
-}
-
-void TMainForm::LabMeasurementStored(IndenterKind kind, const QByteArray& record,
-                                     const JournalEntry& made) {
-    if (labQueue_) QueueLabEvent(MeasurementEvent(station_, kind, record, made));
 }
 
 void TMainForm::AboutClick() { AboutWindow().exec(); }
@@ -476,91 +457,6 @@ void TMainForm::ParticularsClick() {
     if (const FileStatus written = WriteParticulars(AppFolder, Particulars); !written)
         services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось записать файл"),
                                                  AppFile(AppFolder, ParticularsName()), written));
-}
-
-void TMainForm::StartLaboratory() {
-    FileStatus read;
-    const LabSettings settings = ReadLabSettings(AppFolder, &read);
-    if (!read)
-        services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось прочитать файл"),
-                                                 AppFile(AppFolder, LabSettingsName()), read));
-    if (!settings.Enabled()) return;
-    station_ = StationName(settings);
-    labQueue_ = std::make_unique<LabQueue>(AppFolder);
-    labStatus_ = new QLabel(this);
-    labStatus_->setObjectName(QStringLiteral("LabStatus"));
-    statusBar()->addPermanentWidget(labStatus_);
-    LabSync::Options options;
-    options.connection = settings.connection;
-    labSync_ = std::make_unique<LabSync>(*labQueue_, options, [this](const LabStatus& status) {
-        // Heard on the sender's thread: shown on the window's.
-        QMetaObject::invokeMethod(
-            this, [this, status] { ShowLabStatus(status); }, Qt::QueuedConnection);
-    });
-    ShowLabStatus(labSync_->Status());
-}
-
-void TMainForm::StopLaboratory() {
-    labSync_.reset();
-    labQueue_.reset();
-    delete labStatus_;
-    labStatus_ = nullptr;
-    labRefusalTold_ = false;
-}
-
-void TMainForm::LaboratoryClick() {
-    const LabSettings settings = ReadLabSettings(AppFolder);
-    if (!settings.Enabled()) {
-        services_.prompter.Show(QStringLiteral("Лаборатория"),
-                                QStringLiteral("Лабораторная база не настроена: укажите её "
-                                               "подключение в «Настройка» → «Лабораторная база»."),
-                                Prompter::Icon::Information, Prompter::Ok);
-        return;
-    }
-    TLaboratoryWindow& search = LaboratoryWindow();
-    search.SetConnection(settings.connection);
-    search.show();
-    search.raise();
-}
-
-void TMainForm::LabSettingsClick() {
-    const std::optional<LabSettings> edited = LabSettingsWindow().Edit(ReadLabSettings(AppFolder));
-    if (!edited) return;
-    if (const FileStatus written = WriteLabSettings(AppFolder, *edited); !written) {
-        services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось записать файл"),
-                                                 AppFile(AppFolder, LabSettingsName()), written));
-        return;
-    }
-    StopLaboratory();
-    StartLaboratory();
-}
-
-void TMainForm::QueueLabEvent(const LabEvent& event) {
-    if (const FileStatus queued = labQueue_->Append(event); !queued)
-        services_.prompter.Error(FileFailureText(
-            QStringLiteral("Измерение сохранено, но не поставлено в очередь лабораторной базы"),
-            AppFile(AppFolder, LabQueue::QueueName()), queued));
-    labSync_->Notify();
-    ShowLabStatus(labSync_->Status());
-}
-
-void TMainForm::ShowLabStatus(const LabStatus& status) {
-    if (!labQueue_ || !labStatus_) return;  // heard after the database was turned off
-    LabStatus shown = status;
-    shown.queued = labQueue_->Pending();
-    labStatus_->setText(LabStatusText(shown));
-    labStatus_->setToolTip(status.error);
-    // A refused login is told once; measuring goes on and the queue keeps the events.
-    if (status.refused && !labRefusalTold_) {
-        labRefusalTold_ = true;
-        services_.prompter.Show(
-            QStringLiteral("Лабораторная база"),
-            QStringLiteral("Сервер лабораторной базы отказал во входе:\n%1\nИзмерения "
-                           "сохраняются и ждут в очереди.")
-                .arg(status.error),
-            Prompter::Icon::Warning, Prompter::Ok);
-    }
-    if (!status.refused) labRefusalTold_ = false;
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

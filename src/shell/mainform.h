@@ -50,13 +50,8 @@ class TSetDialog;
 class TSetScaleFormH;
 class TSetRaportDialog;
 class TParticularsDialog;
-class TLaboratoryWindow;
-class TLabSettingsDialog;
 class QUrl;
-class LabQueue;
-class LabSync;
-struct LabEvent;
-struct LabStatus;
+class LabWiring;
 
 // The program's main window: it owns the measurement state shared by every other window.
 class TMainForm : public QMainWindow {
@@ -124,9 +119,6 @@ class TMainForm : public QMainWindow {
     ImageZoom* Zoom;
     // The "Данные" and "Группы" pages, built at the first call (their tab shown, a report or a
     // group asked for) or once the window is on screen and idle.
-    // Sends a stored measurement to the laboratory database, when there is one.
-    void LabMeasurementStored(IndenterKind kind, const QByteArray& record,
-                              const JournalEntry& made);
     ::DataPage& Data();
     ::GroupsPage& Groups();
     // The other windows, each built at its first call and reused.
@@ -138,8 +130,6 @@ class TMainForm : public QMainWindow {
     TFormGroop& GroupWindow();
     TSetRaportDialog& ReportOptionsWindow();
     TParticularsDialog& ParticularsWindow();  // "Сведения об испытании"
-    TLaboratoryWindow& LaboratoryWindow();    // "Лаборатория": the search
-    TLabSettingsDialog& LabSettingsWindow();  // "Лабораторная база"
     // Opens a saved report with the desktop's word processor; false when nothing opened it.
     std::function<bool(const QUrl&)> OpenReport;
     TCupMaster* CupMaster;
@@ -148,6 +138,8 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<ScanAcquisition> Scanning;
     // Runs the scanner and the camera window and binds the stage module.
     std::unique_ptr<AcquisitionWiring> Acquisition;
+    // The laboratory database, its search window and its settings.
+    std::unique_ptr<LabWiring> Laboratory;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -180,20 +172,9 @@ class TMainForm : public QMainWindow {
     void SetLoadingClick();
     // "Сведения об испытании": edits the particulars and stores them.
     void ParticularsClick();
-    // "Лаборатория": the search window of the laboratory database.
-    void LaboratoryClick();
-    // "Лабораторная база…" of the settings: edits and stores them and starts anew with them.
-    void LabSettingsClick();
     void ButtonGroopClick();
     // The test report of the current method, from the data page's report button.
     void ReportButtonClick();
-
-    // The laboratory database, when the settings name one: the events go into the queue at once
-    // and to the server on the sender's thread.
-    void StartLaboratory();
-    void StopLaboratory();
-    void QueueLabEvent(const LabEvent& event);
-    void ShowLabStatus(const LabStatus& status);
 
     Services services_;
     QWidget* dataTab_ = nullptr;  // the tabs that hold the pages once built
@@ -211,16 +192,9 @@ class TMainForm : public QMainWindow {
     TFormGroop* groupWindow_ = nullptr;
     TSetRaportDialog* reportOptionsWindow_ = nullptr;
     TParticularsDialog* particularsWindow_ = nullptr;
-    TLaboratoryWindow* laboratoryWindow_ = nullptr;
-    TLabSettingsDialog* labSettingsWindow_ = nullptr;
     // The pages are built this long after the window's first paint, unless needed before.
     static constexpr int kPagesDelayMs = 50;
     bool pagesScheduled_ = false;
-    std::unique_ptr<LabQueue> labQueue_;
-    std::unique_ptr<LabSync> labSync_;  // stopped before the queue goes
-    QString station_;
-    QLabel* labStatus_ = nullptr;
-    bool labRefusalTold_ = false;
     bool keepLoadFile_ = false;  // see ReportTableRead
     bool keepScaleFile_ = false;
 };

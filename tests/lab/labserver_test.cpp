@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LabEvent Event(const QString& station, int n) {
+LabEvent Event(const QString& station, int n, QDateTime at = {}) {
     JournalEntry made;
-    made.madeAt = QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)).addSecs(n);
+    made.madeAt = at.isValid() ? at : QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)).addSecs(n);
     made.loadKgf = 0.1;
     made.scaleName = QStringLiteral("Объектив 40x");
     made.umPerPixel = 0.25f;
@@ -121,6 +121,36 @@ TEST_F(LaboratoryDatabase, AMeasurementArrivesWithItsParticulars) {
         SCOPED_TRACE(c.what);
         const auto found = reader.Find(c.search);
         ASSERT_TRUE(found);
+        EXPECT_EQ(found->size(), c.found);
+    }
+}
+
+// A day searched for is the station's calendar day, also when the server keeps another time zone:
+// measurements just after the station's midnight and just before the next are on that day.
+TEST_F(LaboratoryDatabase, ASearchedDayIsTheStationsDayWhateverTheServersZone) {
+    Station station;
+    const QDate day(2026, 12, 17);
+    for (const QTime time : {QTime(0, 30), QTime(23, 30)})
+        ASSERT_TRUE(station.queue->Append(Event("ст-1", time.hour(), QDateTime(day, time))));
+    LabSync sync(*station.queue, Quick(server->Connection()));
+    ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+
+    // Half a day or more from this station's zone, either way.
+    const bool east = QDateTime(day, QTime(12, 0)).offsetFromUtc() >= 0;
+    const QString zone = east ? "Etc/GMT+12" : "Pacific/Kiritimati";
+    LabServer reader;
+    QString error;
+    ASSERT_TRUE(
+        reader.Connect(server->Connection() + " options='-c TimeZone=" + zone + "'", &error))
+        << error.toStdString();
+    const struct {
+        QDate from, to;
+        size_t found;
+    } cases[] = {{day, day, 2}, {day.addDays(-1), day.addDays(-1), 0}, {day.addDays(1), {}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        const auto found = reader.Find({c.from, c.to, {}, {}, {}});
+        ASSERT_TRUE(found) << error.toStdString();
         EXPECT_EQ(found->size(), c.found);
     }
 }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDateEdit>
 #include <QFile>
@@ -6,15 +9,19 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <cstring>
 
 #include "datapage.h"
 #include "imagecanvas.h"
 #include "laboratorywindow.h"
 #include "labqueue.h"
 #include "labsettings.h"
+#include "labwiring.h"
 #include "mainformfixture.h"
 #include "modal.h"
 #include "namedchild.h"
@@ -99,6 +106,14 @@ struct LabStation {
     QString image;
 };
 
+// "Найти" and the wait for its answer: true when rows were shown.
+bool FindAndWait(TLaboratoryWindow& window) {
+    QSignalSpy searched(&window, &TLaboratoryWindow::Searched);
+    window.FindButton->click();
+    if (!searched.wait(60000)) return false;
+    return searched.first().first().toBool();
+}
+
 }  // namespace
 
 // Two stations share one server that is stopped while they measure and started again: the
@@ -121,11 +136,11 @@ TEST(Laboratory, TwoStationsAndAServerThatWasDownFindEveryMeasurementOnce) {
             [&] { return station->Status() == "Лабораторная база: подключена"; }, 60000))
             << station->Status().toStdString();
 
-    TLaboratoryWindow& window = one.form->LaboratoryWindow();
+    TLaboratoryWindow& window = one.form->Laboratory->SearchWindow();
     window.SetConnection(server.Connection());
     window.From->setDate(QDate::currentDate().addDays(-1));
     window.To->setDate(QDate::currentDate());
-    ASSERT_TRUE(window.Find());
+    ASSERT_TRUE(FindAndWait(window));
     ASSERT_EQ(window.Table->rowCount(), 6);
     QMap<QString, int> found;  // station and specimen
     for (int r = 0; r < 6; ++r)
@@ -144,8 +159,45 @@ TEST(Laboratory, TwoStationsAndAServerThatWasDownFindEveryMeasurementOnce) {
     EXPECT_TRUE(text.endsWith("Всего измерений;6\r\n"));
 
     window.Station->setText("ст-2");
-    ASSERT_TRUE(window.Find());
+    ASSERT_TRUE(FindAndWait(window));
     EXPECT_EQ(window.Table->rowCount(), 3);
+}
+
+// A server that takes the connection and never answers holds nothing up: the search runs on
+// while the window answers, and its failure is told when libpq gives up.
+TEST(Laboratory, ASearchWaitsForTheServerWithoutHoldingTheWindow) {
+    MainFormFixture f;
+    // Listens where libpq looks for the server's socket, and never answers.
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(f.folder.File(".s.PGSQL.5432"));
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    const auto closeSocket = qScopeGuard([silent] { close(silent); });
+    f.folder.Write(
+        "Config/Laboratory.txt",
+        ("connection=host=" + f.folder.Path() + " dbname=lab connect_timeout=2\n").toUtf8());
+    TMainForm& form = f.Start();
+    form.MainToolBar->Laboratory->click();
+    TLaboratoryWindow& window = form.Laboratory->SearchWindow();
+    ASSERT_TRUE(window.isVisible());
+
+    QSignalSpy searched(&window, &TLaboratoryWindow::Searched);
+    window.FindButton->click();
+    EXPECT_TRUE(window.Searching());
+    EXPECT_FALSE(window.FindButton->isEnabled());
+    EXPECT_EQ(window.Count->text(), "Поиск…");
+    EXPECT_EQ(searched.count(), 0) << "the click came back before the server answered";
+    ASSERT_TRUE(searched.wait(60000));
+    EXPECT_FALSE(searched.first().first().toBool());
+    EXPECT_TRUE(window.FindButton->isEnabled());
+    ASSERT_FALSE(f.prompter.boxes.empty());
+    EXPECT_TRUE(
+        f.prompter.boxes.back().text.startsWith("Не удалось обратиться к лабораторной базе"));
 }
 
 // A login the server refuses is told once, however many measurements follow; they are stored and
