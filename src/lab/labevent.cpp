@@ -2,8 +2,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QUuid>
+#include <charconv>
 
 namespace {
 
@@ -79,8 +79,14 @@ void WriteValue(QByteArray& out, const QJsonValue& value) {
             break;
         case QJsonValue::Double: {
             const double d = value.toDouble();
-            out += qIsFinite(d) ? QByteArray::number(d, 'g', QLocale::FloatingPointShortest)
-                                : QByteArray("null");
+            if (qIsFinite(d)) {
+                // The shortest text that reads back as the same double.
+                char text[32];
+                const auto written = std::to_chars(text, text + sizeof(text), d);
+                out.append(text, written.ptr - text);
+            } else {
+                out += "null";
+            }
             break;
         }
         case QJsonValue::String:

@@ -16,7 +16,9 @@ QString LabQueue::QueueName() { return QStringLiteral("Data/LabQueue.jsonl"); }
 QString LabQueue::SentName() { return QStringLiteral("Data/LabQueue.sent"); }
 
 LabQueue::LabQueue(const QString& appFolder)
-    : queuePath_(AppFile(appFolder, QueueName())), sentPath_(AppFile(appFolder, SentName())) {
+    : queuePath_(AppFile(appFolder, QueueName())),
+      sentPath_(AppFile(appFolder, SentName())),
+      appender_(queuePath_) {
     const qint64 size = QFileInfo(queuePath_).size();
     // A last line cut short by a crash is closed, so that the next event starts a line of its
     // own; the cut line is passed over as it is not an event.
@@ -53,7 +55,7 @@ qsizetype LabQueue::CountLines(qint64 from) const {
 FileStatus LabQueue::Append(const LabEvent& event) {
     const QByteArray line = EventLine(event) + '\n';
     const std::lock_guard lock(mutex_);
-    FileStatus status = AppendToFile(queuePath_, line, 1, false);
+    FileStatus status = appender_.Append(line);
     if (status) {
         ++pending_;
         unsynced_ = true;
@@ -128,6 +130,7 @@ FileStatus LabQueue::MarkSent(const Batch& batch) {
             // Everything is sent: the queue starts anew. The mark goes first: without it the
             // queue is sent again from its start, which changes nothing on the server.
             FileStatus status = RemoveFile(sentPath_);
+            appender_.Close();
             if (status) status = RemoveFile(queuePath_);
             if (status) {
                 sent_ = 0;

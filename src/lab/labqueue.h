@@ -53,7 +53,8 @@ class LabQueue {
     QString queuePath_;
     QString sentPath_;
     mutable std::mutex mutex_;
-    qint64 sent_ = 0;        // bytes of the queue whose events are sent
-    qsizetype pending_ = 0;  // events after them
-    bool unsynced_ = false;  // appended since the last sync
+    AppendingFile appender_;  // the queue, held open between appends
+    qint64 sent_ = 0;         // bytes of the queue whose events are sent
+    qsizetype pending_ = 0;   // events after them
+    bool unsynced_ = false;   // appended since the last sync
 };

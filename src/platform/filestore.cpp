@@ -230,6 +230,38 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit, 
     return {};
 }
 
+FileStatus AppendingFile::Append(const QByteArray& bytes) {
+    struct stat info {};
+    // A file removed or renamed away since the last append is not the one to write to.
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || info.st_nlink == 0)) Close();
+    if (fd_ < 0) {
+        const QByteArray name = QFile::encodeName(path_);
+        if (!Step(FileStep::Open, path_, [&] {
+                return (fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) >= 0;
+            }))
+            return FileStatus::Failure(errno);
+        if (::fstat(fd_, &info) != 0) {
+            const int code = errno;
+            Close();
+            return FileStatus::Failure(code);
+        }
+    }
+    const off_t end = info.st_size;
+    if (::lseek(fd_, end, SEEK_SET) < 0 || !WriteAll(fd_, path_, bytes.constData(), bytes.size())) {
+        const int code = errno;
+        // Leave no partial line behind.
+        (void)::ftruncate(fd_, end);
+        Close();
+        return FileStatus::Failure(code);
+    }
+    return {};
+}
+
+void AppendingFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 FileStatus SyncFile(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? FileStatus{} : FileStatus::Failure(errno);

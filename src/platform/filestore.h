@@ -52,6 +52,26 @@ FileStatus WriteWholeFileInPieces(const QString& path, const std::function<QByte
 FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit = 1,
                         bool sync = true);
 
+// A file appended to often, kept open between appends so that each costs one write. Each append
+// goes to the file's end as it stands (also after another writer); on failure the file is cut
+// back to that length and closed. A file removed meanwhile is opened anew. Not synced: SyncFile.
+// Not shared between threads without a lock of the caller's.
+class AppendingFile {
+  public:
+    explicit AppendingFile(QString path) : path_(std::move(path)) {}
+    ~AppendingFile() { Close(); }
+    AppendingFile(const AppendingFile&) = delete;
+    AppendingFile& operator=(const AppendingFile&) = delete;
+
+    FileStatus Append(const QByteArray& bytes);
+    // Closes the file (before it is removed or replaced); the next append opens it again.
+    void Close();
+
+  private:
+    QString path_;
+    int fd_ = -1;
+};
+
 // Waits until what was written to the file is on the disk; a missing file counts as synced.
 FileStatus SyncFile(const QString& path);
 

@@ -113,6 +113,30 @@ TEST(FileStore, AnAppendWithoutSyncLeavesTheSyncToLater) {
     EXPECT_TRUE(SyncFile(folder.File("missing"))) << "nothing to wait for";
 }
 
+// A file kept open between appends writes at the end as it stands on the disk: after another
+// writer, after the file was removed, and after a failed write that it cut back.
+TEST(FileStore, AnAppendingFileWritesWhereTheFileEndsNow) {
+    TempAppFolder folder;
+    const QString path = folder.File("q.jsonl");
+    AppendingFile file(path);
+    ASSERT_TRUE(file.Append("one\n"));
+    ASSERT_TRUE(AppendToFile(path, "other\n", 1, false));
+    ASSERT_TRUE(file.Append("two\n"));
+    EXPECT_EQ(folder.Read("q.jsonl"), "one\nother\ntwo\n");
+
+    ASSERT_TRUE(RemoveFile(path));
+    ASSERT_TRUE(file.Append("three\n"));
+    EXPECT_EQ(folder.Read("q.jsonl"), "three\n") << "a removed file is made anew";
+
+    {
+        FailingDisk disk("q.jsonl", FileStep::Write);
+        EXPECT_FALSE(file.Append(QByteArray(100, 'x')));
+    }
+    EXPECT_EQ(folder.Read("q.jsonl"), "three\n");
+    ASSERT_TRUE(file.Append("four\n"));
+    EXPECT_EQ(folder.Read("q.jsonl"), "three\nfour\n");
+}
+
 TEST(FileStore, ProbeTellsAMissingFileFromOneThatCannotBeRead) {
     TempAppFolder folder;
     folder.Write("a.dat", "x");
