@@ -354,10 +354,9 @@ void DataPage::RefreshResults(IndenterKind kind, const QString& databasePath) {
     ResultsView view = BuildResults(kind, readBuffer_, conversion);
     if (DetailsCheck->isChecked()) {
         // Read only while shown: a refresh without details costs what it did.
-        view.detailHeaders = JournalHeaders(kind);
-        view.details.reserve(view.count);
-        for (const std::optional<JournalFields>& line : ReadJournal(appFolder_, kind, readBuffer_))
-            view.details.push_back(line ? ShownJournalFields(kind, *line) : QStringList());
+        JournalDetails details = DetailsOf(kind, ReadJournalMatch(appFolder_, kind, readBuffer_));
+        view.detailHeaders = std::move(details.headers);
+        view.details = std::move(details.rows);
     }
     if (kind == IndenterKind::Quadratic) TitleData->setText(view.title);
     PanelConvert->setVisible(view.showConvertBar);

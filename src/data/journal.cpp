@@ -465,6 +465,38 @@ std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, 
     return Fields(ReadJournalMatch(appFolder, kind, database));
 }
 
+JournalDetails DetailsOf(IndenterKind kind, const JournalMatch& match) {
+    const std::vector<std::optional<JournalFields>> fields = Fields(match);
+    std::vector<std::optional<TestParticulars>> particulars(fields.size());
+    bool anyPlace = false, anyParticulars = false;
+    for (size_t r = 0; r < fields.size(); ++r) {
+        anyPlace = anyPlace || (fields[r] && fields[r]->size() > kJournalFieldCount);
+        particulars[r] = JournalParticulars(match, r);
+        anyParticulars = anyParticulars || (particulars[r] && !particulars[r]->IsEmpty());
+    }
+    JournalDetails details;
+    details.headers = JournalHeaders(kind);
+    if (anyPlace) details.headers << QStringLiteral("Точка");
+    if (anyParticulars)
+        details.headers << QStringLiteral("Образец") << QStringLiteral("Материал")
+                        << QStringLiteral("Заказчик") << QStringLiteral("Оператор");
+    details.rows.reserve(fields.size());
+    for (size_t r = 0; r < fields.size(); ++r) {
+        if (!fields[r]) {
+            details.rows.emplace_back();
+            continue;
+        }
+        QStringList row = ShownJournalFields(kind, *fields[r]);
+        if (anyPlace) row << fields[r]->value(kJournalFieldCount);
+        if (anyParticulars) {
+            const TestParticulars p = particulars[r].value_or(TestParticulars{});
+            row << p.specimen << p.material << p.customer << p.operatorName;
+        }
+        details.rows.push_back(std::move(row));
+    }
+    return details;
+}
+
 FileStatus JournalAppended(const QString& appFolder, IndenterKind kind, const JournalEntry& entry) {
     const int size = RecordSize(kind);
     QFile file(AppFile(appFolder, DatabaseName(kind)));

@@ -127,6 +127,16 @@ std::vector<std::optional<JournalFields>> AlignJournal(IndenterKind kind,
 std::vector<std::optional<JournalFields>> ReadJournal(const QString& appFolder, IndenterKind kind,
                                                       const QByteArray& database);
 
+// The "Подробно" columns of a method's results: the journal fields shown for it, then "Точка"
+// when any record's line names a stage series' place and the four particulars ("Образец",
+// "Материал", "Заказчик", "Оператор") when any carries them. A row per record, empty for a record
+// without a line.
+struct JournalDetails {
+    QStringList headers;
+    std::vector<QStringList> rows;
+};
+JournalDetails DetailsOf(IndenterKind kind, const JournalMatch& match);
+
 // After an append to the method's database, whose last record is the one just appended and
 // described by `entry`: the new line goes last in the journal. It is appended when the journal's
 // tail is in step (its last line is that of the record before, by number and fingerprint, and its

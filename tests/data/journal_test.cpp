@@ -262,6 +262,18 @@ TEST(Journal, APlaceAndTheParticularsTogetherReadBackEachAsAlone) {
     EXPECT_EQ(ShownJournalText(IndenterKind::Rhombic, match, 0),
               ShownJournalText(IndenterKind::Rhombic,
                                MatchJournal(IndenterKind::Rhombic, record, plain), 0));
+
+    // Shown in detail after the journal's own columns; a plain line leaves them empty.
+    const JournalDetails details = DetailsOf(IndenterKind::Rhombic, match);
+    const QStringList extra{"Точка", "Образец", "Материал", "Заказчик", "Оператор"};
+    ASSERT_EQ(details.headers, JournalHeaders(IndenterKind::Rhombic) + extra);
+    ASSERT_EQ(details.rows.size(), 1u);
+    EXPECT_EQ(details.rows[0].mid(6),
+              (QStringList{JournalPlaceText(place), "Вал; №3", "Сталь 45", "", "petrov"}));
+    EXPECT_EQ(DetailsOf(IndenterKind::Rhombic, MatchJournal(IndenterKind::Rhombic, record, plain))
+                  .headers,
+              JournalHeaders(IndenterKind::Rhombic))
+        << "no columns that no line fills";
 }
 
 class JournalFiles : public ::testing::Test {

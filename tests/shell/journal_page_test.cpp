@@ -81,6 +81,7 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
     const QString image = f.folder.File("Снимок.bmp");
     SaveImageFile(picture, image);
     form->AddImageFile(image);
+    form->Particulars = {"Вал 3", "Сталь 45", "", "petrov"};
     QTest::mousePress(form->Image, Qt::LeftButton, {}, QPoint(100, 100));
     QTest::mouseMove(form->Image, QPoint(140, 100));
     QTest::mouseRelease(form->Image, Qt::LeftButton, {}, QPoint(180, 100));
@@ -88,7 +89,8 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
 
     ui->DetailsCheck->click();
     QAbstractItemModel* model = grid->model();
-    ASSERT_EQ(model->columnCount(), 3 + 6);
+    // The journal's six fields, then the particulars the line carries.
+    ASSERT_EQ(model->columnCount(), 3 + 6 + 4);
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Дата и время");
     EXPECT_EQ(model->headerData(8, Qt::Horizontal).toString(), "Инструмент");
     EXPECT_EQ(Cell(model, 0, 3), "") << "records stored before the journal was kept";
@@ -99,6 +101,21 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
     EXPECT_EQ(Cell(model, 5, 6), "0,25");
     EXPECT_EQ(Cell(model, 5, 7), QDir::toNativeSeparators(image));
     EXPECT_EQ(Cell(model, 5, 8), "отрезок");
+    const struct {
+        int column;
+        const char* header;
+        const char* value;
+    } particulars[] = {
+        {9, "Образец", "Вал 3"},
+        {10, "Материал", "Сталь 45"},
+        {11, "Заказчик", ""},
+        {12, "Оператор", "petrov"},
+    };
+    for (const auto& c : particulars) {
+        EXPECT_EQ(model->headerData(c.column, Qt::Horizontal).toString(), c.header);
+        EXPECT_EQ(Cell(model, 5, c.column), c.value);
+        EXPECT_EQ(Cell(model, 0, c.column), "");
+    }
     EXPECT_EQ(page->ReportPart().resultColumns, 3) << "what the report takes";
     ASSERT_EQ(f.prompter.boxes.size(), 1);
     EXPECT_EQ(f.prompter.boxes[0].caption, "Результат");
