@@ -123,6 +123,24 @@ int main(int argc, char** argv) {
             WriteWholeFile(dir.path() + "/baseline.docx", bytes.value());
         }));
     }
+    // The same report of a picture opened from a JPEG file, whose own bytes go into the document.
+    std::vector<double> fromJpeg;
+    ReportSources jpegSource = s;
+    jpegSource.selectedImage = QStringLiteral("шлиф.jpg");
+    jpegSource.shownImageJpeg = [&] {
+        DocxDocument doc(kReportCaption);
+        doc.InsertImagePicture(1, s.shownImage, "x.bmp", true, 0.25);
+        return doc.Pictures().front().bytes;
+    }();
+    for (int run = 0; run < runs; ++run) {
+        fromJpeg.push_back(bench::TimeMs([&] {
+            DocxDocument doc(kReportCaption);
+            ComposeReport(doc, options, jpegSource);
+            const std::optional<QByteArray> bytes = doc.Package();
+            const SavedReport saved = SaveReportFile(dir.path(), bytes.value());
+            if (!saved.ok()) std::fprintf(stderr, "not saved: %s\n", qPrintable(saved.error));
+        }));
+    }
     // Where the time goes: the charts drawn, and the large picture encoded.
     std::vector<double> charts, imagePng;
     for (int run = 0; run < runs; ++run) {
@@ -152,5 +170,10 @@ int main(int argc, char** argv) {
     std::printf("  document size                %8.1f KiB\n", size / 1024.0);
     std::printf("  ratio full / zip             %8.2f x  (goal at most 2 x)\n",
                 baseMs > 0 ? fullMs / baseMs : 0.0);
+    const double jpegMs = bench::Median(fromJpeg);
+    std::printf("  the picture from a JPEG file %8.1f ms  (its own bytes in the document)\n",
+                jpegMs);
+    std::printf("  ratio from JPEG / zip        %8.2f x  (goal at most 2 x)\n",
+                baseMs > 0 ? jpegMs / baseMs : 0.0);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "docxpackage.h"
 #include "fastpng.h"
 #include "jpegencoder.h"
+#include "xmlout.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ const char* AlignmentValue(DocxDocument::Alignment alignment) {
 
 class BodyWriter {
   public:
-    explicit BodyWriter(QXmlStreamWriter& xml) : xml_(xml) {}
+    explicit BodyWriter(XmlOut& xml) : xml_(xml) {}
 
     void Val(const QString& element, const QString& value) {
         xml_.writeEmptyElement(kW, element);
@@ -282,7 +283,7 @@ class BodyWriter {
     }
 
   private:
-    QXmlStreamWriter& xml_;
+    XmlOut& xml_;
 };
 
 QByteArray SimpleXml(const std::function<void(QXmlStreamWriter&)>& body) {
@@ -628,7 +629,11 @@ QString DocxDocument::InsertImagePicture(int position, const QImage& graphic,
 }
 
 bool DocxDocument::InsertChartPicture(const QImage& chart, int position, int scalePercent) {
-    AddPicture(chart, EncodePng(chart), QStringLiteral("png"));
+    const int index = AddPicture(chart, QByteArray(), QStringLiteral("png"));
+    // Encoded beside the rest of the report, as the photograph is.
+    if (!chart.isNull())
+        pending_.push_back({static_cast<size_t>(index),
+                            std::async(std::launch::async, [chart] { return EncodePng(chart); })});
     Picture* picture = PictureAt(position);
     if (picture) {
         const double scale = std::max(scalePercent, 1) / 100.0;
@@ -642,10 +647,9 @@ bool DocxDocument::InsertChartPicture(const QImage& chart, int position, int sca
 
 QByteArray DocxDocument::DocumentXml() const {
     SettlePictures();
-    QByteArray bytes;
-    bytes.reserve(64 * 1024);
-    QXmlStreamWriter xml(&bytes);
-    xml.writeStartDocument(QStringLiteral("1.0"), true);
+    // About 1.7 KB a table row of five cells: room for the usual report at once.
+    XmlOut xml(256 * 1024);
+    xml.writeStartDocument();
     xml.writeNamespace(kW, QStringLiteral("w"));
     xml.writeNamespace(kR, QStringLiteral("r"));
     xml.writeNamespace(kWp, QStringLiteral("wp"));
@@ -676,7 +680,7 @@ QByteArray DocxDocument::DocumentXml() const {
     xml.writeEndElement();  // body
     xml.writeEndElement();  // document
     xml.writeEndDocument();
-    return bytes;
+    return xml.take();
 }
 
 std::vector<PackagePart> DocxDocument::Parts() const {
