@@ -146,6 +146,10 @@ int Parent(int argc, char** argv) {
     PrintCase("Hardness (splash + TMainForm)", hardness);
     std::printf("  ratio Hardness/bare: %.2fx   (target <= 1.60x)\n",
                 bench::Median(hardness) / bench::Median(bare));
+    // On a shared virtual machine each kind of start falls now and then into a slower mode of
+    // the machine's own (tens of ms, in turns): the fastest start of each is the one least
+    // disturbed.
+    std::printf("  ratio of the fastest starts: %.2fx\n", bench::Min(hardness) / bench::Min(bare));
     return 0;
 }
 

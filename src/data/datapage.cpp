@@ -95,14 +95,14 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
     auto* top = new QHBoxLayout();
     auto* bar = new QToolBar(this);
     bar->setIconSize(QSize(30, 30));
-    ReportButton = AddToolBarButton(bar, "ReportButton", ":/icons/report.svg", "Создание отчёта");
-    LoadButton = AddToolBarButton(bar, "LoadButton", ":/icons/archive-open.svg", "Открыть архив");
+    ReportButton = AddToolBarButton(bar, "ReportButton", ":/icons/report.png", "Создание отчёта");
+    LoadButton = AddToolBarButton(bar, "LoadButton", ":/icons/archive-open.png", "Открыть архив");
     SaveButton =
-        AddToolBarButton(bar, "SaveButton", ":/icons/archive-save.svg", "Сохранить в архив");
+        AddToolBarButton(bar, "SaveButton", ":/icons/archive-save.png", "Сохранить в архив");
     ClearButton =
-        AddToolBarButton(bar, "ClearButton", ":/icons/database-clear.svg", "Очистка текущей базы");
+        AddToolBarButton(bar, "ClearButton", ":/icons/database-clear.png", "Очистка текущей базы");
     ExportButton =
-        AddToolBarButton(bar, "ExportButton", ":/icons/export-csv.svg", "Экспорт в CSV…");
+        AddToolBarButton(bar, "ExportButton", ":/icons/export-csv.png", "Экспорт в CSV…");
     top->addWidget(bar);
     TitleData = new QLabel(this);
     TitleData->setObjectName("TitleData");
@@ -162,9 +162,9 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
         QStringLiteral("Когда, при какой нагрузке и шкале, по какому изображению"));
     countBar->addWidget(DetailsCheck);
     countBar->addStretch(1);
-    DelData = new QPushButton(QIcon(":/icons/delete.svg"), QStringLiteral("Удалить"), results);
+    DelData = new QPushButton(QIcon(":/icons/delete.png"), QStringLiteral("Удалить"), results);
     DelData->setObjectName("DelData");
-    ButtonGroop = new QPushButton(QIcon(":/icons/group.svg"), QStringLiteral("Группа"), results);
+    ButtonGroop = new QPushButton(QIcon(":/icons/group.png"), QStringLiteral("Группа"), results);
     ButtonGroop->setObjectName("ButtonGroop");
     countBar->addWidget(DelData);
     countBar->addWidget(ButtonGroop);

@@ -66,7 +66,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
 
     setWindowTitle(QStringLiteral("VELMORA Sciviro Kelvane 2.3"));
     setMinimumSize(1100, 530);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tool-square.svg")));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tool-square.png")));
 
     BuildToolBar();
     PageControl = new QTabWidget(this);

@@ -20,16 +20,16 @@ struct ToolSpec {
 };
 
 constexpr ToolSpec kTools[] = {
-    {kToolPointer, "PointButton", ":/icons/tool-pointer.svg", "Указка"},
-    {kToolLine, "LineButton", ":/icons/tool-line.svg", "Линейный промер"},
-    {kToolQuadratic, "HVButton", ":/icons/tool-square.svg",
+    {kToolPointer, "PointButton", ":/icons/tool-pointer.png", "Указка"},
+    {kToolLine, "LineButton", ":/icons/tool-line.png", "Линейный промер"},
+    {kToolQuadratic, "HVButton", ":/icons/tool-square.png",
      "Четырёхгранная пирамида с квадратным основанием"},
-    {kToolTriangular, "HtrButton", ":/icons/tool-triangle.svg",
+    {kToolTriangular, "HtrButton", ":/icons/tool-triangle.png",
      "Трёхгранная пирамида с основанием в виде равностороннего треугольника"},
-    {kToolRhombic, "HromButton", ":/icons/tool-rhombus.svg",
+    {kToolRhombic, "HromButton", ":/icons/tool-rhombus.png",
      "Четырёхгранная пирамида с ромбическим основанием"},
-    {kToolBiCylindric, "HbclButton", ":/icons/tool-bicylinder.svg", "Бицилиндрический наконечник"},
-    {kToolBrinell, "HBButton", ":/icons/tool-brinell.svg", "Твердость по Бринеллю"},
+    {kToolBiCylindric, "HbclButton", ":/icons/tool-bicylinder.png", "Бицилиндрический наконечник"},
+    {kToolBrinell, "HBButton", ":/icons/tool-brinell.png", "Твердость по Бринеллю"},
 };
 
 QComboBox* AddSelector(QToolBar* bar, const QString& name, int width, const QString& hint) {
@@ -50,8 +50,8 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     setFixedHeight(45);
     setIconSize(QSize(30, 30));
 
-    VideoSource = AddToolBarButton(this, "VideoSource", ":/icons/camera.svg", "Камера");
-    ScanerBnt = AddToolBarButton(this, "ScanerBnt", ":/icons/twain.svg", "TWAIN");
+    VideoSource = AddToolBarButton(this, "VideoSource", ":/icons/camera.png", "Камера");
+    ScanerBnt = AddToolBarButton(this, "ScanerBnt", ":/icons/twain.png", "TWAIN");
     ScanerBnt->setFixedSize(49, 36);
     PopupScan = new QMenu(ScanerBnt);
     TwainSetupItem = PopupScan->addAction(QStringLiteral("Настройка TWAIN"));
@@ -64,10 +64,10 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     addSeparator();
 
     AddButton =
-        AddToolBarButton(this, "AddButton", ":/icons/image-open.svg", "Открыть изображение");
+        AddToolBarButton(this, "AddButton", ":/icons/image-open.png", "Открыть изображение");
     RemButton =
-        AddToolBarButton(this, "RemButton", ":/icons/image-close.svg", "Закрыть изображение");
-    RemAllButton = AddToolBarButton(this, "RemAllButton", ":/icons/image-close-all.svg",
+        AddToolBarButton(this, "RemButton", ":/icons/image-close.png", "Закрыть изображение");
+    RemAllButton = AddToolBarButton(this, "RemAllButton", ":/icons/image-close-all.png",
                                     "Закрыть все изображения");
     addSeparator();
 
@@ -87,10 +87,10 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     PointButton->setChecked(true);
     addSeparator();
 
-    TestProc = AddToolBarButton(this, "TestProc", ":/icons/filter.svg", "Фильтрация измерений");
+    TestProc = AddToolBarButton(this, "TestProc", ":/icons/filter.png", "Фильтрация измерений");
     TestProc->setCheckable(true);
     InformBtn =
-        AddToolBarButton(this, "InformBtn", ":/icons/info.svg", "Информация о текущем измерении");
+        AddToolBarButton(this, "InformBtn", ":/icons/info.png", "Информация о текущем измерении");
     InformBtn->setCheckable(true);
     InformBtn->setChecked(true);
     addSeparator();
@@ -103,11 +103,11 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     addSeparator();
 
     Particulars =
-        AddToolBarButton(this, "Particulars", ":/icons/report.svg", "Сведения об испытании");
-    Laboratory = AddToolBarButton(this, "Laboratory", ":/icons/archive-open.svg", "Лаборатория");
-    SetLoading = AddToolBarButton(this, "SetLoading", ":/icons/settings.svg", "Настройка");
-    About = AddToolBarButton(this, "About", ":/icons/about.svg", "О программе");
-    ExitBtn = AddToolBarButton(this, "ExitBtn", ":/icons/exit.svg", "Выход");
+        AddToolBarButton(this, "Particulars", ":/icons/report.png", "Сведения об испытании");
+    Laboratory = AddToolBarButton(this, "Laboratory", ":/icons/archive-open.png", "Лаборатория");
+    SetLoading = AddToolBarButton(this, "SetLoading", ":/icons/settings.png", "Настройка");
+    About = AddToolBarButton(this, "About", ":/icons/about.png", "О программе");
+    ExitBtn = AddToolBarButton(this, "ExitBtn", ":/icons/exit.png", "Выход");
 
     // The ball selector is a toolbar widget: hiding it needs its toolbar action.
     for (QAction* action : actions())

@@ -2,20 +2,18 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
-#include <QSvgRenderer>
 
 namespace {
 
-QPixmap RenderSplashPicture() {
-    QSvgRenderer renderer(QStringLiteral(":/splash.svg"));
-    const QSize size = renderer.isValid() ? renderer.defaultSize() : QSize(480, 280);
-    QPixmap picture(size);
-    picture.fill(QColor(0x1d, 0x2b, 0x44));
-    QPainter painter(&picture);
-    renderer.render(&painter);
+// Drawn from splash.svg when the program was built.
+QPixmap SplashPicture() {
+    QPixmap picture(QStringLiteral(":/splash.png"));
+    if (picture.isNull()) {
+        picture = QPixmap(480, 280);
+        picture.fill(QColor(0x1d, 0x2b, 0x44));
+    }
     return picture;
 }
 
@@ -43,6 +41,6 @@ void TStartForm::SetProgress(int value) {
 
 int TStartForm::Progress() const { return ProgressBar->value(); }
 
-TStartFormH::TStartFormH(QWidget* parent) : TStartForm(RenderSplashPicture(), parent) {
+TStartFormH::TStartFormH(QWidget* parent) : TStartForm(SplashPicture(), parent) {
     setWindowTitle(QString());
 }
