@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "largeimage.h"
+
 ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -22,7 +24,7 @@ void ImageCanvas::SetPicture(const QImage& picture) {
     if (picture_.size() != picture.size()) {
         std::swap(picture_, spare_);
         if (picture_.size() != picture.size())
-            picture_ = QImage(picture.size(), QImage::Format_RGB32);
+            picture_ = NewLargeImage(picture.size(), QImage::Format_RGB32);
         spare_ = QImage();
     }
     if (picture.format() == QImage::Format_RGB32 &&

@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <cstring>
 
+#include "largeimage.h"
 #include "tempappfolder.h"
 
 TEST(MakeScanFileName, ExtensionByTypeAndOptionalNumber) {
@@ -193,4 +194,33 @@ TEST_F(ImageFilesOnDisk, PicturesClaimingMorePixelsThanTheirBytesHoldAreRefused)
                             "\x00\x00\x00\x00\x00\x00\x00\x00\x00",
                             41));
     EXPECT_TRUE(LoadImageFile(folder.File("top-down.bmp")).isNull());
+}
+
+// A large picture's memory of its own behaves as a QImage's: the rows QImage would give it, every
+// pixel writable, and a copy that leaves it alone once changed; a small one is a plain picture.
+TEST(LargeImage, BehavesAsAPictureOfItsOwn) {
+    const struct {
+        QSize size;
+        QImage::Format format;
+    } cases[] = {
+        {{10, 10}, QImage::Format_RGB32},
+        {{2480, 3508}, QImage::Format_RGB32},
+        {{2481, 1755}, QImage::Format_RGB888},  // rows padded to whole words
+        {{4001, 1201}, QImage::Format_Grayscale8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        QImage image = NewLargeImage(c.size, c.format);
+        ASSERT_EQ(image.size(), c.size);
+        ASSERT_EQ(image.format(), c.format);
+        EXPECT_EQ(image.bytesPerLine(), QImage(c.size, c.format).bytesPerLine());
+        EXPECT_TRUE(image.isDetached());
+        image.fill(Qt::white);
+        const QPoint last(c.size.width() - 1, c.size.height() - 1);
+        image.setPixelColor(last, Qt::black);
+        QImage copy = image;
+        copy.setPixelColor(last, Qt::red);
+        EXPECT_EQ(image.pixelColor(last), QColor(Qt::black)) << "the copy changed the original";
+        EXPECT_EQ(copy.pixelColor(QPoint(0, 0)), QColor(Qt::white));
+    }
 }

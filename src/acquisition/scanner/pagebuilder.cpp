@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "largeimage.h"
+
 namespace {
 
 constexpr size_t kReadSlack = 256 * 1024;
@@ -129,7 +131,7 @@ void PageBuilder::EndFrame() {
                     break;
                 }
             }
-            if (image_.isNull()) image_ = QImage(size, QImage::Format_RGB32);
+            if (image_.isNull()) image_ = NewLargeImage(size, QImage::Format_RGB32);
         }
     }
     const int rows = std::min(received, image_.height());
