@@ -232,7 +232,7 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit, 
 
 FileStatus AppendingFile::Append(const QByteArray& bytes) {
     struct stat info {};
-    // A file removed or renamed away since the last append is not the one to write to.
+    // A file removed since the last append (no name links to it) is not the one to write to.
     if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || info.st_nlink == 0)) Close();
     if (fd_ < 0) {
         const QByteArray name = QFile::encodeName(path_);

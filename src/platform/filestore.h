@@ -52,8 +52,8 @@ FileStatus WriteWholeFileInPieces(const QString& path, const std::function<QByte
 FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit = 1,
                         bool sync = true);
 
-// A file appended to often, kept open between appends so that each costs one write. Each append
-// goes to the file's end as it stands (also after another writer); on failure the file is cut
+// A file appended to often, kept open between appends so that none pays an open and a close. Each
+// append goes to the end the file has then (also after another writer); on failure it is cut
 // back to that length and closed. A file removed meanwhile is opened anew. Not synced: SyncFile.
 // Not shared between threads without a lock of the caller's.
 class AppendingFile {

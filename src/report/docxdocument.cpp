@@ -559,6 +559,13 @@ int DocxDocument::AddPicture(const QImage& image, QByteArray bytes, const QStrin
     return index;
 }
 
+void DocxDocument::EncodeBeside(int index, QByteArray (*encode)(const QImage&),
+                                const QImage& picture) {
+    pending_.push_back(
+        {static_cast<size_t>(index),
+         std::async(std::launch::async, [encode, picture] { return encode(picture); })});
+}
+
 void DocxDocument::SettlePictures() const {
     for (PendingPicture& pending : pending_) pictures_[pending.index].bytes = pending.bytes.get();
     pending_.clear();
@@ -605,10 +612,7 @@ QString DocxDocument::InsertImagePicture(int position, const QImage& graphic,
                                          double micrometresPerPixel, const QByteArray& jpegFile) {
     const int index =
         AddPicture(graphic, graphic.isNull() ? QByteArray() : jpegFile, QStringLiteral("jpeg"));
-    if (!graphic.isNull() && jpegFile.isEmpty())
-        pending_.push_back({static_cast<size_t>(index), std::async(std::launch::async, [graphic] {
-                                return EncodePhoto(graphic);
-                            })});
+    if (!graphic.isNull() && jpegFile.isEmpty()) EncodeBeside(index, EncodePhoto, graphic);
     const double usable = UsableWidthPt();
     Current().alignment = Alignment::Centre;
     Insert(QStringLiteral("\n"));
@@ -630,10 +634,7 @@ QString DocxDocument::InsertImagePicture(int position, const QImage& graphic,
 
 bool DocxDocument::InsertChartPicture(const QImage& chart, int position, int scalePercent) {
     const int index = AddPicture(chart, QByteArray(), QStringLiteral("png"));
-    // Encoded beside the rest of the report, as the photograph is.
-    if (!chart.isNull())
-        pending_.push_back({static_cast<size_t>(index),
-                            std::async(std::launch::async, [chart] { return EncodePng(chart); })});
+    if (!chart.isNull()) EncodeBeside(index, EncodePng, chart);
     Picture* picture = PictureAt(position);
     if (picture) {
         const double scale = std::max(scalePercent, 1) / 100.0;

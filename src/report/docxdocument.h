@@ -133,12 +133,13 @@ class DocxDocument {
 
     QString caption_;
     std::vector<Block> blocks_;  // the last block is always the paragraph of the insertion point
-    // Photographs are encoded on a worker thread while the rest of the document is written; their
-    // bytes join the picture when the pictures or the package are asked for.
+    // Photographs and charts are encoded on worker threads while the rest of the document is
+    // written; their bytes join the picture when the pictures or the package are asked for.
     struct PendingPicture {
         size_t index;
         std::future<QByteArray> bytes;
     };
+    void EncodeBeside(int index, QByteArray (*encode)(const QImage&), const QImage& picture);
     void SettlePictures() const;
     mutable std::vector<Picture> pictures_;
     mutable std::vector<PendingPicture> pending_;

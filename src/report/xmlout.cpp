@@ -119,22 +119,23 @@ void XmlOut::writeEmptyElement(const QString& uri, QAnyStringView name) {
     emptyElement_ = true;
 }
 
-void XmlOut::writeAttribute(QAnyStringView name, QAnyStringView value) {
-    out_ += ' ';
+void XmlOut::AttributeRest(QAnyStringView name, QAnyStringView value) {
     AppendName(out_, name);
     out_ += "=\"";
     AppendEscaped(out_, value, true);
     out_ += '"';
 }
 
+void XmlOut::writeAttribute(QAnyStringView name, QAnyStringView value) {
+    out_ += ' ';
+    AttributeRest(name, value);
+}
+
 void XmlOut::writeAttribute(const QString& uri, QAnyStringView name, QAnyStringView value) {
     out_ += ' ';
     out_ += Prefix(uri);
     out_ += ':';
-    AppendName(out_, name);
-    out_ += "=\"";
-    AppendEscaped(out_, value, true);
-    out_ += '"';
+    AttributeRest(name, value);
 }
 
 void XmlOut::writeCharacters(QAnyStringView text) {

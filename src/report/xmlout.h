@@ -33,6 +33,8 @@ class XmlOut {
     const QByteArray& Prefix(const QString& uri);
     void CloseStartTag();
     void OpenTag(const QString& uri, QAnyStringView name);
+    // An attribute's name after its prefix, then its value.
+    void AttributeRest(QAnyStringView name, QAnyStringView value);
 
     QByteArray out_;
     std::vector<Namespace> namespaces_;
