@@ -19,7 +19,7 @@ set(HARDNESS_FUZZ_READER_SOURCES
   ${src}/stage/stageini.cpp ${src}/stage/stageconfig.cpp ${src}/stage/wizardlogic.cpp ${src}/stage/stageunits.cpp
   ${src}/stage/stagecontroller.cpp ${src}/stage/stagehealth.cpp ${src}/stage/stagescript.cpp
   ${src}/stage/tstandasv.cpp
-  ${src}/platform/dynamiclibrary.cpp ${src}/platform/largeimage.cpp
+  ${src}/platform/dynamiclibrary.cpp ${src}/platform/largeimage.cpp ${src}/platform/parallel.cpp
 )
 set(HARDNESS_FUZZ_READER_INCLUDES
   ${src}/platform ${src}/data ${src}/calibration ${src}/shell ${src}/acquisition

@@ -10,6 +10,7 @@
 
 #include "appfolder.h"
 #include "csvtext.h"
+#include "parallel.h"
 
 namespace {
 
@@ -133,16 +134,15 @@ class LineCollector {
     qsizetype Records() const { return count_; }
     bool Done() const { return matched_ == count_; }
 
-    // The line from p to the line feed at `feed`; `at` is where it stands in match.text, or -1 to
-    // copy it there when it is kept.
-    void Take(const char* p, const char* feed, qsizetype at) {
-        JournalMatch::Line line = ScanLine(p, p, feed);
-        if (!line.known) return;
+    // A scanned line of `data` (its offsets from `data`); `at` is where `data` stands in
+    // match.text, or -1 to copy the line there when it is kept.
+    void Take(JournalMatch::Line line, const char* data, qsizetype at) {
         const qsizetype r = RecordOf(line.fingerprint);
         if (r < 0) return;
+        if (match_.lines.empty()) match_.lines.reserve(size_t(count_));
         if (at < 0) {
-            at = match_.text.size();
-            match_.text.append(p, feed - p + 1);
+            at = match_.text.size() - line.begin;
+            match_.text.append(data + line.begin, line.stop - line.begin + 1);
         }
         line.begin += at;
         line.fields += at;
@@ -201,31 +201,65 @@ class LineCollector {
     std::vector<uint32_t> taken_;
 };
 
-// Hands the complete lines from p on to the collector; returns where the unfinished line at the
-// end begins (or where it stopped, every record having its line). `skipping` tells that the text
-// begins within a line too long to be a journal line. `base` is where match.text begins when the
-// lines stand in it, or null.
-const char* CollectLines(const char* p, const char* end, bool& skipping, LineCollector& collector,
-                         const char* base) {
-    while (p < end && !collector.Done()) {
+// The journal lines of [p, stop), which ends with a line feed, scanned with their offsets from
+// `data`; `skipping` tells that p stands within a line too long to be a journal line.
+std::vector<JournalMatch::Line> ScanLines(const char* data, const char* p, const char* stop,
+                                          bool skipping) {
+    std::vector<JournalMatch::Line> lines;
+    lines.reserve(size_t((stop - p) / kShortestLine + 1));  // only what is written is touched
+    while (p < stop) {
         if (*p == '\n') {  // a run of blank lines goes by whole words
             skipping = false;
-            for (++p; end - p >= 8; p += 8) {
+            for (++p; stop - p >= 8; p += 8) {
                 uint64_t word;
                 std::memcpy(&word, p, 8);
                 if (word != 0x0a0a0a0a0a0a0a0aULL) break;
             }
             continue;
         }
-        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!feed) break;
-        if (skipping)
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+        if (skipping) {
             skipping = false;
-        else if (feed - p <= kJournalLineLimit)
-            collector.Take(p, feed, base ? p - base : -1);
+        } else if (feed - p <= kJournalLineLimit) {
+            JournalMatch::Line line = ScanLine(data, p, feed);
+            if (line.known) lines.push_back(line);
+        }
         p = feed + 1;
     }
-    return p;
+    return lines;
+}
+
+// Hands the complete lines from p on to the collector; returns where the unfinished line at the
+// end begins. `skipping` tells that the text begins within a line too long to be a journal line.
+// `base` is where match.text begins when the lines stand in it, or null. Long texts are scanned in
+// parts at once, each from a line's start; the collector takes their lines in order.
+const char* CollectLines(const char* p, const char* end, bool& skipping, LineCollector& collector,
+                         const char* base) {
+    if (p >= end || collector.Done()) return p;
+    const char* last = static_cast<const char*>(memrchr(p, '\n', size_t(end - p)));
+    if (!last) return p;
+    const char* const stop = last + 1;
+    constexpr qsizetype kPartBytes = 262144;
+    const int parts = PartsFor(stop - p, kPartBytes);
+    std::vector<const char*> cuts{p};
+    for (int k = 1; k < parts; ++k) {
+        const char* from = std::max(cuts.back(), p + (stop - p) / parts * k);
+        const char* feed = static_cast<const char*>(std::memchr(from, '\n', size_t(stop - from)));
+        if (feed && feed + 1 < stop) cuts.push_back(feed + 1);
+    }
+    cuts.push_back(stop);
+    std::vector<std::vector<JournalMatch::Line>> scanned(cuts.size() - 1);
+    ForEachPart(int(scanned.size()), [&](int k) {
+        scanned[size_t(k)] = ScanLines(p, cuts[size_t(k)], cuts[size_t(k) + 1], k == 0 && skipping);
+    });
+    skipping = false;
+    const qsizetype at = base ? p - base : -1;
+    for (const std::vector<JournalMatch::Line>& lines : scanned)
+        for (const JournalMatch::Line& line : lines) {
+            if (collector.Done()) return stop;
+            collector.Take(line, p, at);
+        }
+    return stop;
 }
 
 // Reads the journal file piece by piece, keeping only the lines that records take, and no further
@@ -236,14 +270,14 @@ JournalMatch ReadMatch(const QString& path, IndenterKind kind, const QByteArray&
     if (collector.Done()) return match;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return match;
-    constexpr qint64 kPiece = 1 << 20;
-    QByteArray buffer(kPiece + kJournalLineLimit, Qt::Uninitialized);
+    QByteArray buffer(kJournalReadPiece + kJournalLineLimit, Qt::Uninitialized);
     const qint64 bound = ReadBound(collector.Records());
     qint64 read = 0;
     qsizetype held = 0;  // an unfinished line at the start of the buffer
     bool skipping = false;
     while (!collector.Done() && read < bound) {
-        const qint64 got = file.read(buffer.data() + held, std::min(kPiece, bound - read));
+        const qint64 got =
+            file.read(buffer.data() + held, std::min(kJournalReadPiece, bound - read));
         if (got < 0) return MatchJournal(kind, database, {});
         if (got == 0) break;  // a last line without its line feed was cut short
         read += got;

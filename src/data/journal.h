@@ -34,6 +34,8 @@
 // A journal line longer than this is damage. A journal is read no further than one such line per
 // record and one more: a damaged file costs no more than its records allow.
 inline constexpr qsizetype kJournalLineLimit = 16 * 1024;
+// A journal file is read this many bytes at a time.
+inline constexpr qint64 kJournalReadPiece = 4 << 20;
 
 // Where a measurement of a stage series was made: its matrix cell (from 1) and the stage position.
 struct JournalPlace {

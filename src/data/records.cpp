@@ -11,41 +11,6 @@ bool IndenterOfToolMode(int toolMode, IndenterKind& kind) {
     return true;
 }
 
-QuadraticRecord DecodeQuadratic(const char* p) {
-    QuadraticRecord r;
-    r.d1 = GetF32(p + 4);
-    r.d2 = GetF32(p + 8);
-    r.dm = GetF32(p + 12);
-    r.area = GetF32(p + 16);
-    r.perimeter = GetF32(p + 20);
-    r.hardness = GetF32(p + 24);
-    for (int i = 0; i < 4; ++i) {
-        r.x[i] = GetI32(p + 28 + 4 * i);
-        r.y[i] = GetI32(p + 44 + 4 * i);
-    }
-    return r;
-}
-
-TriangularRecord DecodeTriangular(const char* p) {
-    TriangularRecord r;
-    r.h1 = GetF32(p + 4);
-    r.h2 = GetF32(p + 8);
-    r.h3 = GetF32(p + 12);
-    r.hm = GetF32(p + 16);
-    r.hardness = GetF32(p + 20);
-    for (int i = 0; i < 3; ++i) {
-        r.x[i] = GetI32(p + 24 + 4 * i);
-        r.y[i] = GetI32(p + 36 + 4 * i);
-    }
-    return r;
-}
-
-LengthRecord DecodeLength(const char* p) { return {GetF32(p + 4), GetF32(p + 8)}; }
-
-BrinellRecord DecodeBrinell(const char* p) {
-    return {GetF32(p + 4), GetF32(p + 8), GetI32(p + 12), GetI32(p + 16)};
-}
-
 QByteArray Encode(const QuadraticRecord& r) {
     QByteArray b(QuadraticRecord::kSize, '\0');
     char* p = b.data();

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "binaryio.h"
+
 // The five indentation methods; the values are the tool modes that select them.
 enum class IndenterKind {
     Quadratic = 1,
@@ -56,10 +58,44 @@ static_assert(QuadraticRecord::kSize == 60 && TriangularRecord::kSize == 48 &&
 
 // Little-endian encoding; reserved bytes are written as zero and ignored on reading.
 // The pointer must hold the record's kSize bytes.
-QuadraticRecord DecodeQuadratic(const char* p);
-TriangularRecord DecodeTriangular(const char* p);
-LengthRecord DecodeLength(const char* p);
-BrinellRecord DecodeBrinell(const char* p);
+// Inline, so that a reader of one field loads only that field.
+inline QuadraticRecord DecodeQuadratic(const char* p) {
+    QuadraticRecord r;
+    r.d1 = binio::GetF32(p + 4);
+    r.d2 = binio::GetF32(p + 8);
+    r.dm = binio::GetF32(p + 12);
+    r.area = binio::GetF32(p + 16);
+    r.perimeter = binio::GetF32(p + 20);
+    r.hardness = binio::GetF32(p + 24);
+    for (int i = 0; i < 4; ++i) {
+        r.x[i] = binio::GetI32(p + 28 + 4 * i);
+        r.y[i] = binio::GetI32(p + 44 + 4 * i);
+    }
+    return r;
+}
+
+inline TriangularRecord DecodeTriangular(const char* p) {
+    TriangularRecord r;
+    r.h1 = binio::GetF32(p + 4);
+    r.h2 = binio::GetF32(p + 8);
+    r.h3 = binio::GetF32(p + 12);
+    r.hm = binio::GetF32(p + 16);
+    r.hardness = binio::GetF32(p + 20);
+    for (int i = 0; i < 3; ++i) {
+        r.x[i] = binio::GetI32(p + 24 + 4 * i);
+        r.y[i] = binio::GetI32(p + 36 + 4 * i);
+    }
+    return r;
+}
+
+inline LengthRecord DecodeLength(const char* p) {
+    return {binio::GetF32(p + 4), binio::GetF32(p + 8)};
+}
+
+inline BrinellRecord DecodeBrinell(const char* p) {
+    return {binio::GetF32(p + 4), binio::GetF32(p + 8), binio::GetI32(p + 12),
+            binio::GetI32(p + 16)};
+}
 QByteArray Encode(const QuadraticRecord& r);
 QByteArray Encode(const TriangularRecord& r);
 QByteArray Encode(const LengthRecord& r);

@@ -10,9 +10,11 @@
 #include "csvexport.h"
 #include "csvtext.h"
 #include "gridcopy.h"
+#include "journal.h"
 #include "numberformat.h"
 #include "records.h"
 #include "results.h"
+#include "statistics.h"
 
 namespace {
 
@@ -235,6 +237,78 @@ TEST(CsvExport, StatisticsEndWithTheSampleDeviationOfEachColumn) {
         const QStringList lines = csv.mid(table).split("\r\n").mid(1, 2);
         EXPECT_EQ(lines.join('\n').toStdString(), c.statistics.join('\n').toStdString());
     }
+}
+
+// Many results are written in parts at once: every row still stands in its place, numbered in
+// order across the parts' seams, with its own journal line or none, and each statistics row is
+// that of its own column.
+TEST(CsvExport, AManyThousandRowExportKeepsEveryRowInOrderWithItsOwnLine) {
+    constexpr int kRecords = 50000;
+    QByteArray database;
+    std::vector<float> dm, d1, d2, hv;
+    for (int r = 0; r < kRecords; ++r) {
+        QuadraticRecord record;
+        record.d1 = 30.0f + float(r % 97) * 0.01f;
+        record.d2 = 20.0f + float(r % 89) * 0.01f;
+        record.dm = (record.d1 + record.d2) / 2;
+        record.hardness = 180.0f + float((r * 37) % 400) * 0.1f;
+        record.x = {r, 0, 0, 0};  // each record distinct
+        database += Encode(record);
+        dm.push_back(record.dm);
+        d1.push_back(record.d1);
+        d2.push_back(record.d2);
+        hv.push_back(record.hardness);
+    }
+    QByteArray journal;
+    JournalEntry entry;
+    entry.madeAt = QDateTime(QDate(2026, 12, 16), QTime(9, 0));
+    entry.tool = JournalToolName(IndenterKind::Quadratic);
+    for (int r = 0; r < kRecords; r += 3) {  // every third record has its line
+        entry.imageFile = QStringLiteral("образец %1.bmp").arg(r);
+        journal += JournalLine(r + 1, entry, RecordFingerprint(database.constData() + r * 60, 60));
+    }
+    const JournalMatch match = MatchJournal(IndenterKind::Quadratic, database, journal);
+    const ResultsView view = BuildResults(IndenterKind::Quadratic, database, Conversion{});
+    const QByteArray csv = ResultsCsv(IndenterKind::Quadratic, view, match, {});
+
+    const qsizetype first = csv.indexOf("\r\n1;");
+    ASSERT_GE(first, 0);
+    const QList<QByteArray> lines = csv.mid(first + 2).split('\n');
+    ASSERT_GT(lines.size(), kRecords);
+    const qsizetype emptyFields = JournalHeaders(IndenterKind::Quadratic).size() - 1;
+    int wrong = 0;
+    for (int r = 0; r < kRecords && wrong < 5; ++r) {
+        QByteArray row = QByteArray::number(r + 1);
+        for (float value : {dm[r], d1[r], d2[r], hv[r]}) {
+            row += ';';
+            AppendDecimalComma(row, value, 1);
+        }
+        row += ';';
+        row += r % 3 == 0
+                   ? ShownJournalText(IndenterKind::Quadratic, match, size_t(r)).toByteArray()
+                   : QByteArray(emptyFields, ';');
+        ASSERT_EQ(r % 3 == 0, row.contains("образец")) << r;
+        if (lines[r] != row + '\r') {
+            ++wrong;
+            ADD_FAILURE() << "row " << r + 1 << ": " << lines[r].toStdString();
+        }
+    }
+    EXPECT_EQ(lines[kRecords], "\r");  // the empty line before the statistics
+
+    const QList<QByteArray> statistics = csv.mid(csv.indexOf("Параметр;")).split('\n');
+    const std::vector<float>* columns[] = {&dm, &d1, &d2, &hv};
+    for (int s = 0; s < 4; ++s) {
+        const ColumnStats expected = ColumnStatistics(size_t(kRecords), columns[s]->data());
+        QByteArray values;
+        for (float value :
+             {expected.mean, expected.deviation, expected.minimum, expected.maximum}) {
+            values += ';';
+            AppendDecimalComma(values, value, 1);
+        }
+        EXPECT_TRUE(statistics[s + 1].contains(values + ';'))
+            << s << statistics[s + 1].toStdString();
+    }
+    EXPECT_TRUE(csv.endsWith("Всего измерений;50000\r\n"));
 }
 
 TEST(GridCopy, SelectedCellsUnderTheirHeaders) {

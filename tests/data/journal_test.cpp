@@ -434,7 +434,8 @@ TEST_F(JournalFiles, ARewriteKeepsEveryLineOfARecordAndDropsTheDamage) {
 // end looks like the last record's line, stands across the first mark, journal lines across the
 // next ones; every record finds its own line.
 TEST_F(JournalFiles, ALongJournalIsReadWholeAcrossThePiecesItIsReadIn) {
-    constexpr int kRecords = 24000;
+    // Enough lines of about a hundred bytes for more than two pieces.
+    constexpr int kRecords = int(2 * kJournalReadPiece / 90);
     QByteArray database;
     QStringList images;
     for (int r = 0; r < kRecords; ++r) {
@@ -446,14 +447,14 @@ TEST_F(JournalFiles, ALongJournalIsReadWholeAcrossThePiecesItIsReadIn) {
     };
     const QByteArray damage = QByteArray(kJournalLineLimit + 100, 'x') +
                               JournalLine(kRecords, Made("damage"), fingerprint(kRecords - 1));
-    const qsizetype damageAt = (1 << 20) - kJournalLineLimit - 50;
+    const qsizetype damageAt = kJournalReadPiece - kJournalLineLimit - 50;
     QByteArray journal;
     for (int r = 0; r < kRecords; ++r) {
         journal += JournalLine(r + 1, Made(images[r]), fingerprint(r));
         if (journal.size() + 200 > damageAt && journal.size() < damageAt)
             journal += QByteArray(damageAt - journal.size() - 1, 'x') + '\n' + damage;
     }
-    ASSERT_GT(journal.size(), 2 << 20);
+    ASSERT_GT(journal.size(), 2 * kJournalReadPiece);
     folder.Write("Data/Rhombic.dat", database);
     folder.Write("Data/Rhombic.journal.csv", journal);
     EXPECT_EQ(Shown(), images);
