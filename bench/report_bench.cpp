@@ -1,7 +1,8 @@
 // Writing a full report to disk: a 2000 x 1500 image, a results table of 200 rows, the
 // statistics, the histogram, the hardness graph, a group table and a group chart, composed,
 // rendered, packaged and saved; against zipping the same already-rendered parts (the XML and
-// the PNG pictures) with libzip and writing them, the least a report of that content costs.
+// the pictures) with libzip on one thread and writing them: the least a report of that content
+// costs without the rendering, as a plain zip library packs it.
 // Prints medians and the ratio; never fails on timing.
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "docxdocument.h"
 #include "docxpackage.h"
 #include "filestore.h"
+#include "libzipparts.h"
 #include "reportcomposer.h"
 #include "reportrunner.h"
 #include "serieschart.h"
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
             if (parts.empty()) parts = doc.Parts();
         }));
         baseline.push_back(bench::TimeMs([&] {
-            const std::optional<QByteArray> bytes = ZipParts(parts);
+            const std::optional<QByteArray> bytes = LibzipParts(parts);
             WriteWholeFile(dir.path() + "/baseline.docx", bytes.value());
         }));
     }
@@ -142,8 +144,18 @@ int main(int argc, char** argv) {
         }));
     }
     // Where the time goes: the charts drawn, and the large picture encoded.
-    std::vector<double> charts, imagePng;
+    std::vector<double> charts, imagePng, partsMs, zipMs, saveMs;
     for (int run = 0; run < runs; ++run) {
+        {
+            DocxDocument doc(kReportCaption);
+            ComposeReport(doc, options, s);
+            (void)doc.Pictures();
+            std::vector<PackagePart> made;
+            partsMs.push_back(bench::TimeMs([&] { made = doc.Parts(); }));
+            std::optional<QByteArray> bytes;
+            zipMs.push_back(bench::TimeMs([&] { bytes = ZipParts(made); }));
+            saveMs.push_back(bench::TimeMs([&] { SaveReportFile(dir.path(), bytes.value()); }));
+        }
         charts.push_back(bench::TimeMs([&] {
             s.histogram();
             s.graph();
@@ -166,7 +178,9 @@ int main(int argc, char** argv) {
         fullMs, bench::Median(compose), bench::Median(settle), bench::Median(package));
     std::printf("    of which the three charts drawn %.1f ms, the image encoded %.1f ms\n",
                 bench::Median(charts), bench::Median(imagePng));
-    std::printf("  zip of the rendered parts    %8.1f ms\n", baseMs);
+    std::printf("    package: the parts written %.1f ms, zipped %.1f ms; saved %.1f ms\n",
+                bench::Median(partsMs), bench::Median(zipMs), bench::Median(saveMs));
+    std::printf("  libzip zip of the parts      %8.1f ms\n", baseMs);
     std::printf("  document size                %8.1f KiB\n", size / 1024.0);
     std::printf("  ratio full / zip             %8.2f x  (goal at most 2 x)\n",
                 baseMs > 0 ? fullMs / baseMs : 0.0);

@@ -623,7 +623,9 @@ QImage RenderChartOnWhite(QChartView& view, const QSize& size) {
         view.scene()->render(&painter, QRectF(QPointF(0, 0), size),
                              QRectF(c->scenePos(), QSizeF(size)));
     }
-    c->resize(shownSize);
+    // At the view's own size the chart stays as it is drawn: that is the size the view gives it
+    // (a hidden view when it is shown), and a chart laid out anew costs more than drawing it.
+    if (size != view.size()) c->resize(shownSize);
     c->setBackgroundBrush(shownBackground);
     c->setDropShadowEnabled(shownDropShadow);
     return image;

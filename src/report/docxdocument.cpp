@@ -10,6 +10,7 @@
 #include "docxpackage.h"
 #include "fastpng.h"
 #include "jpegencoder.h"
+#include "parallel.h"
 #include "xmlout.h"
 
 namespace {
@@ -213,7 +214,8 @@ class BodyWriter {
         xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("auto"));
     }
 
-    void Table(const DocxDocument::Table& table) {
+    // The table's start: its properties and grid; its rows follow, then TableEnd.
+    void TableStart(const DocxDocument::Table& table) {
         xml_.writeStartElement(kW, QStringLiteral("tbl"));
         xml_.writeStartElement(kW, QStringLiteral("tblPr"));
         xml_.writeEmptyElement(kW, QStringLiteral("tblW"));
@@ -236,7 +238,13 @@ class BodyWriter {
             xml_.writeAttribute(kW, QStringLiteral("w"), QString::number(width));
         }
         xml_.writeEndElement();
-        for (size_t r = 0; r < table.rows.size(); ++r) {
+    }
+
+    void TableEnd() { xml_.writeEndElement(); }  // tbl
+
+    // Rows [from, to) of the table.
+    void Rows(const DocxDocument::Table& table, size_t from, size_t to) {
+        for (size_t r = from; r < to; ++r) {
             xml_.writeStartElement(kW, QStringLiteral("tr"));
             xml_.writeStartElement(kW, QStringLiteral("trPr"));
             xml_.writeEmptyElement(kW, QStringLiteral("cantSplit"));
@@ -279,7 +287,6 @@ class BodyWriter {
             }
             xml_.writeEndElement();  // tr
         }
-        xml_.writeEndElement();  // tbl
     }
 
   private:
@@ -597,9 +604,7 @@ QByteArray EncodePhoto(const QImage& picture) {
         QPainter painter(&image);
         painter.drawImage(0, 0, picture);
     }
-    JpegEncoder encoder;
-    if (!encoder.Encode(image, kPhotoQuality)) return {};
-    return encoder.Bytes().toByteArray();
+    return EncodeJpegInStrips(image, kPhotoQuality, JpegStripsFor(image));
 }
 
 // Charts: flat colours, lines and text.
@@ -647,7 +652,6 @@ bool DocxDocument::InsertChartPicture(const QImage& chart, int position, int sca
 }
 
 QByteArray DocxDocument::DocumentXml() const {
-    SettlePictures();
     // About 1.7 KB a table row of five cells: room for the usual report at once.
     XmlOut xml(256 * 1024);
     xml.writeStartDocument();
@@ -658,12 +662,39 @@ QByteArray DocxDocument::DocumentXml() const {
     xml.writeNamespace(kPic, QStringLiteral("pic"));
     xml.writeStartElement(kW, QStringLiteral("document"));
     xml.writeStartElement(kW, QStringLiteral("body"));
+
+    // The tables' rows, most of the text, are written in pieces at once (while the pictures may
+    // still be being encoded); the rest goes around them in order.
+    struct RowPiece {
+        const Table* table;
+        size_t from, to;
+        QByteArray xml;
+    };
+    constexpr size_t kRowsPerPiece = 16;
+    std::vector<RowPiece> pieces;
+    for (const Block& block : blocks_)
+        if (const Table* table = std::get_if<Table>(&block))
+            for (size_t from = 0; from < table->rows.size(); from += kRowsPerPiece)
+                pieces.push_back(
+                    {table, from, std::min(from + kRowsPerPiece, table->rows.size()), {}});
+    ForEachPart(int(pieces.size()), [&](int k) {
+        RowPiece& piece = pieces[size_t(k)];
+        XmlOut out = xml.Fragment(qsizetype(piece.to - piece.from) * 2048);
+        BodyWriter(out).Rows(*piece.table, piece.from, piece.to);
+        piece.xml = out.take();
+    });
+    SettlePictures();
     BodyWriter body(xml);
+    auto piece = pieces.begin();
     for (const Block& block : blocks_) {
-        if (const Paragraph* p = std::get_if<Paragraph>(&block))
+        if (const Paragraph* p = std::get_if<Paragraph>(&block)) {
             body.Paragraph(*p, pictures_);
-        else
-            body.Table(std::get<Table>(block));
+            continue;
+        }
+        body.TableStart(std::get<Table>(block));
+        for (; piece != pieces.end() && piece->table == &std::get<Table>(block); ++piece)
+            xml.writeRaw(piece->xml);
+        body.TableEnd();
     }
     xml.writeStartElement(kW, QStringLiteral("sectPr"));
     xml.writeEmptyElement(kW, QStringLiteral("pgSz"));

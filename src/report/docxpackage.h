@@ -12,6 +12,8 @@ struct PackagePart {
     bool compress = true;  // false for parts that are compressed already (PNG)
 };
 
-// The zip of the parts, in their order, built in memory with libzip; nullopt (and the reason in
-// `error`) when libzip fails.
+// The zip of the parts, in their order, built in memory: the parts to compress deflated at zlib's
+// default level, each cut into pieces compressed at once, the others stored; nullopt (and the
+// reason in `error`) when zlib fails or the parts are beyond what a zip without the 64-bit
+// extensions holds.
 std::optional<QByteArray> ZipParts(const std::vector<PackagePart>& parts, QString* error = nullptr);

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QtEndian>
 #include <array>
+#include <cstring>
+
+#include "deflateparts.h"
 
 namespace {
 
@@ -39,26 +42,22 @@ QByteArray EncodeFastPng(const QImage& picture) {
     const int height = rgb.height();
     const qsizetype rowBytes = qsizetype(width) * 3;
 
-    z_stream stream{};
-    if (deflateInit(&stream, 1) != Z_OK) return {};
-    QByteArray idat;
-    idat.resize(static_cast<qsizetype>(deflateBound(&stream, uLong((rowBytes + 1) * height))));
-    stream.next_out = reinterpret_cast<Bytef*>(idat.data());
-    stream.avail_out = static_cast<uInt>(idat.size());
-    static const Bytef kNoFilter = 0;
-    bool ok = true;
-    for (int y = 0; y < height && ok; ++y) {
-        stream.next_in = const_cast<Bytef*>(&kNoFilter);
-        stream.avail_in = 1;
-        ok = deflate(&stream, Z_NO_FLUSH) == Z_OK;
-        stream.next_in = const_cast<Bytef*>(rgb.constScanLine(y));
-        stream.avail_in = static_cast<uInt>(rowBytes);
-        ok = ok && deflate(&stream, Z_NO_FLUSH) == Z_OK && stream.avail_in == 0;
+    // The rows, each after its filter byte (none), deflated in pieces at once into one zlib
+    // stream: its header (32 K window, fastest level), the pieces, the Adler-32 of the rows.
+    QByteArray rows(static_cast<qsizetype>((rowBytes + 1) * height), Qt::Uninitialized);
+    for (int y = 0; y < height; ++y) {
+        char* row = rows.data() + (rowBytes + 1) * y;
+        row[0] = 0;
+        std::memcpy(row + 1, rgb.constScanLine(y), size_t(rowBytes));
     }
-    ok = ok && deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    const qsizetype packed = static_cast<qsizetype>(stream.total_out);
-    deflateEnd(&stream);
-    if (!ok) return {};
+    const std::optional<Deflated> deflated = DeflateInPieces(rows, 1, Checksum::Adler32);
+    if (!deflated) return {};
+    QByteArray idat("\x78\x01", 2);
+    idat += deflated->data;
+    std::array<uchar, 4> adler;
+    qToBigEndian(static_cast<quint32>(deflated->adler32), adler.data());
+    idat.append(reinterpret_cast<const char*>(adler.data()), 4);
+    const qsizetype packed = idat.size();
 
     QByteArray out;
     out.reserve(packed + 64);

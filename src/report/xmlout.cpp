@@ -1,5 +1,7 @@
 #include "xmlout.h"
 
+#include <algorithm>
+
 namespace {
 
 void AppendName(QByteArray& out, QAnyStringView name) {
@@ -48,8 +50,20 @@ void AppendEscaped(QByteArray& out, QAnyStringView text, bool attribute) {
     text.visit([&](auto view) {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QStringView>) {
-            const QByteArray utf8 = view.toUtf8();
-            escape(utf8.constData(), utf8.size());
+            // ASCII as it stands; from the first other character on, the rest through UTF-8.
+            qsizetype ascii = 0;
+            while (ascii < view.size() && view[ascii].unicode() < 0x80) ++ascii;
+            char chunk[256];
+            for (qsizetype i = 0; i < ascii;) {
+                const qsizetype n = std::min<qsizetype>(ascii - i, sizeof chunk);
+                for (qsizetype j = 0; j < n; ++j) chunk[j] = char(view[i + j].unicode());
+                escape(chunk, n);
+                i += n;
+            }
+            if (ascii < view.size()) {
+                const QByteArray utf8 = view.sliced(ascii).toUtf8();
+                escape(utf8.constData(), utf8.size());
+            }
         } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
             const QByteArray utf8 = QString(view).toUtf8();
             escape(utf8.constData(), utf8.size());
@@ -84,17 +98,23 @@ void XmlOut::CloseStartTag() {
     if (!inStartTag_) return;
     out_ += emptyElement_ ? "/>" : ">";
     inStartTag_ = false;
-    if (emptyElement_) open_.pop_back();
+    if (emptyElement_) PopName();
     emptyElement_ = false;
+}
+
+void XmlOut::PopName() {
+    openNames_.truncate(openAt_.back());
+    openAt_.pop_back();
 }
 
 void XmlOut::OpenTag(const QString& uri, QAnyStringView name) {
     CloseStartTag();
-    QByteArray qualified = Prefix(uri);
-    qualified += ':';
-    AppendName(qualified, name);
+    const qsizetype at = openNames_.size();
+    openNames_ += Prefix(uri);
+    openNames_ += ':';
+    AppendName(openNames_, name);
     out_ += '<';
-    out_ += qualified;
+    out_ += QByteArrayView(openNames_).sliced(at);
     if (!declared_) {
         declared_ = true;
         for (const Namespace& ns : namespaces_) {
@@ -105,7 +125,7 @@ void XmlOut::OpenTag(const QString& uri, QAnyStringView name) {
             out_ += '"';
         }
     }
-    open_.push_back(std::move(qualified));
+    openAt_.push_back(at);
     inStartTag_ = true;
 }
 
@@ -148,18 +168,30 @@ void XmlOut::writeEndElement() {
         // No content: the element closes itself, as QXmlStreamWriter writes it.
         out_ += "/>";
         inStartTag_ = false;
-        open_.pop_back();
+        PopName();
         return;
     }
     CloseStartTag();
-    if (open_.empty()) return;
+    if (openAt_.empty()) return;
     out_ += "</";
-    out_ += open_.back();
+    out_ += QByteArrayView(openNames_).sliced(openAt_.back());
     out_ += '>';
-    open_.pop_back();
+    PopName();
 }
 
 void XmlOut::writeEndDocument() {
-    while (!open_.empty() || inStartTag_) writeEndElement();
+    while (!openAt_.empty() || inStartTag_) writeEndElement();
     out_ += '\n';
+}
+
+XmlOut XmlOut::Fragment(qsizetype reserve) const {
+    XmlOut piece(reserve);
+    piece.namespaces_ = namespaces_;
+    piece.declared_ = true;
+    return piece;
+}
+
+void XmlOut::writeRaw(QByteArrayView xml) {
+    CloseStartTag();
+    out_ += xml;
 }

@@ -23,6 +23,12 @@ class XmlOut {
     void writeEndElement();
     void writeEndDocument();
 
+    // A writer of a piece of this document, to be put inside an element of it by writeRaw: it uses
+    // this writer's namespaces as declared already. Pieces may be written on other threads.
+    XmlOut Fragment(qsizetype reserve = 0) const;
+    // A piece written by a fragment (whole elements), as it stands, into the current element.
+    void writeRaw(QByteArrayView xml);
+
     QByteArray take() { return std::move(out_); }
 
   private:
@@ -32,6 +38,7 @@ class XmlOut {
     };
     const QByteArray& Prefix(const QString& uri);
     void CloseStartTag();
+    void PopName();
     void OpenTag(const QString& uri, QAnyStringView name);
     // An attribute's name after its prefix, then its value.
     void AttributeRest(QAnyStringView name, QAnyStringView value);
@@ -41,5 +48,7 @@ class XmlOut {
     bool declared_ = false;      // the namespaces went on the first element
     bool inStartTag_ = false;    // a start tag open for attributes
     bool emptyElement_ = false;  // ... of an element without content
-    std::vector<QByteArray> open_;
+    // The qualified names of the open elements, one after another, and where each begins.
+    QByteArray openNames_;
+    std::vector<qsizetype> openAt_;
 };

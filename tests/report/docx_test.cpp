@@ -330,3 +330,32 @@ TEST(DocxTables, TheHeaderRowRepeatsOnEveryPage) {
     EXPECT_LT(xml.indexOf("<w:tblHeader/>"), xml.indexOf("№№"));
     EXPECT_GT(xml.indexOf("<w:tblHeader/>"), xml.indexOf("<w:tr>"));
 }
+
+// A long table is written in pieces at once: its rows still stand in order between the paragraphs
+// around it, and the document is well-formed XML.
+TEST(DocxTables, ALongTableKeepsItsRowsInOrderBetweenItsParagraphs) {
+    std::vector<QStringList> grid{{"№", "HV", "Образец"}};
+    for (int r = 1; r <= 83; ++r)
+        grid.push_back({QString::number(r), QStringLiteral("%1,5").arg(600 + r),
+                        r % 2 ? QStringLiteral("шлиф <%1> & \"A\"").arg(r) : QString()});
+    DocxDocument doc(QStringLiteral("t"));
+    doc.WriteParagraph("Before\n", 12, true, false, false, -1);
+    doc.InsertGridTable(1, grid);
+    doc.InsertGridTable(2, {{"a", "b"}, {"c", "d"}});
+    doc.WriteParagraph("After\n", 12, false, false, false, -1);
+    const auto parts = Packaged(doc);
+    QString error;
+    const QString text = BodyText(parts.at("word/document.xml"), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QStringList expected{"Before"};
+    for (const QStringList& row : grid)
+        for (const QString& cell : row) expected << cell;
+    expected << ""
+             << "a"
+             << "b"
+             << "c"
+             << "d"
+             << ""
+             << "After";
+    EXPECT_EQ(text.split('\n').mid(0, expected.size()), expected);
+}

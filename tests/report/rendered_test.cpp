@@ -148,6 +148,19 @@ TEST(ChartPicture, DrawnOnWhiteWithoutChangingTheChartOnScreen) {
         EXPECT_EQ(view->chart()->backgroundBrush().color(), QColor(255, 255, 0));
         EXPECT_EQ(view->chart()->size(), shownSize);
     }
+    // A view not on screen gives the picture of its own size, and shows its chart at that size
+    // when it is shown.
+    SeriesChart hidden(SeriesChart::PositionLabels::PointLabels);
+    hidden.AddSeries(SeriesChart::SeriesKind::Bar, Qt::darkGray);
+    hidden.SetPoints(0, {{0, 1}, {1, 2}}, {"a", "b"}, Qt::darkGray);
+    hidden.resize(500, 300);
+    const QImage first = ChartPictureOnWhite(hidden);
+    EXPECT_EQ(first.size(), QSize(500, 300));
+    EXPECT_TRUE(ChartPictureOnWhite(hidden) == first) << "a second picture differs";
+    hidden.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hidden.chart()->size(), QSizeF(500, 300));
+    EXPECT_EQ(hidden.sceneRect(), hidden.chart()->geometry());
     // A chart never laid out still gives a picture of a sensible size.
     QChartView tiny;
     tiny.resize(10, 10);

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QRandomGenerator>
+
+#include "deflateparts.h"
+#include "docxpackage.h"
+#include "unzip.h"
+
+namespace {
+
+QByteArray Inflated(const QByteArray& raw, qsizetype size) {
+    QByteArray out(size + 1, '\0');
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, -MAX_WBITS), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    stream.avail_in = uInt(raw.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << "not one finished deflate stream";
+    EXPECT_EQ(stream.avail_in, 0u) << "bytes after the stream's end";
+    out.resize(qsizetype(stream.total_out));
+    inflateEnd(&stream);
+    return out;
+}
+
+QByteArray Noise(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(5);
+    for (char& c : bytes) c = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray Xml(int rows) {
+    QByteArray xml;
+    for (int r = 0; r < rows; ++r)
+        xml += "<w:tr><w:tc><w:p><w:r><w:t>" + QByteArray::number(r * 37) +
+               "</w:t></w:r></w:p></w:tc></w:tr>";
+    return xml;
+}
+
+}  // namespace
+
+// Pieces deflated at once make one stream that inflates to the input, with the checksums of the
+// whole input; small pieces force many of them.
+TEST(DeflateInPieces, InflatesToTheInputWithItsChecksums) {
+    const struct {
+        const char* what;
+        QByteArray input;
+        qsizetype piece;
+    } cases[] = {{"empty", {}, 1024},
+                 {"one piece", "hardness", 1024},
+                 {"text in many pieces", Xml(20000), 4096},
+                 {"noise in many pieces", Noise(300000), 1000},
+                 {"pieces of a byte", "abcdefgh", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Checksum checksum : {Checksum::Crc32, Checksum::Adler32}) {
+            const std::optional<Deflated> deflated = DeflateInPieces(c.input, 6, checksum, c.piece);
+            ASSERT_TRUE(deflated);
+            EXPECT_EQ(Inflated(deflated->data, c.input.size()), c.input);
+            const auto* bytes = reinterpret_cast<const Bytef*>(c.input.constData());
+            if (checksum == Checksum::Crc32)
+                EXPECT_EQ(deflated->crc32, crc32(0, bytes, uInt(c.input.size())));
+            else
+                EXPECT_EQ(deflated->adler32, adler32(1, bytes, uInt(c.input.size())));
+        }
+        EXPECT_EQ(
+            Crc32InPieces(c.input),
+            crc32(0, reinterpret_cast<const Bytef*>(c.input.constData()), uInt(c.input.size())));
+    }
+}
+
+// The package reads back, part by part, in another zip reader (libzip, which checks each part's
+// CRC): compressed text of many pieces, stored pictures, a name beyond ASCII, an empty part.
+TEST(DocxPackage, EveryPartReadsBackInAnotherZipReader) {
+    const std::vector<PackagePart> parts = {
+        {QStringLiteral("word/document.xml"), Xml(40000), true},
+        {QStringLiteral("word/media/image1.jpeg"), Noise(700000), false},
+        {QStringLiteral("word/media/рисунок.png"), Noise(100), false},
+        {QStringLiteral("word/empty.xml"), QByteArray(), true},
+    };
+    QString error;
+    const std::optional<QByteArray> zip = ZipParts(parts, &error);
+    ASSERT_TRUE(zip) << error.toStdString();
+    const auto entries = Unzip(*zip);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), parts.size());
+    for (const PackagePart& part : parts) {
+        ASSERT_TRUE(entries->count(part.name)) << part.name.toStdString();
+        EXPECT_EQ(entries->at(part.name), part.bytes) << part.name.toStdString();
+    }
+    EXPECT_LT(zip->size(), parts[0].bytes.size() / 4 + parts[1].bytes.size() + 2000)
+        << "the text is compressed, the pictures stored";
+}
