@@ -50,6 +50,7 @@ int ChildBare(int argc, char** argv) {
 // The same order as the program's entry point; message boxes go to stderr instead of blocking.
 int ChildHardness(int argc, char** argv, const QString& appFolder) {
     QApplication app(argc, argv);
+    HoldPoolForStart();
     TStartFormH splash;
     splash.show();
     splash.repaint();

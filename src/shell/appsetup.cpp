@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTranslator>
 
 void InitialiseApplication(QApplication& app) {
@@ -15,4 +16,20 @@ void InitialiseApplication(QApplication& app) {
         else
             delete translator;
     }
+}
+
+namespace {
+int gHeldThreads = 0;  // what the pool had before the hold, or 0
+}  // namespace
+
+void HoldPoolForStart() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (gHeldThreads == 0) gHeldThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+}
+
+void ReleasePoolAfterStart() {
+    if (gHeldThreads == 0) return;
+    QThreadPool::globalInstance()->setMaxThreadCount(gHeldThreads);
+    gHeldThreads = 0;
 }

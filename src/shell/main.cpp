@@ -38,6 +38,7 @@ class HardnessApplication : public QApplication {
 int main(int argc, char* argv[]) {
     // Qt needs its application object before the first window, so it comes before the splash.
     HardnessApplication app(argc, argv);
+    HoldPoolForStart();
     try {
         TStartFormH splash;
         splash.show();

@@ -32,6 +32,7 @@
 #include "acquisitionwiring.h"
 #include "addstrdialog.h"
 #include "appfolder.h"
+#include "appsetup.h"
 #include "datapage.h"
 #include "filechooser.h"
 #include "formgroop.h"
@@ -202,6 +203,7 @@ void TMainForm::paintEvent(QPaintEvent* event) {
     if (!pagesScheduled_) {
         pagesScheduled_ = true;
         QTimer::singleShot(kPagesDelayMs, this, [this] {
+            ReleasePoolAfterStart();
             Data();
             Groups();
         });
@@ -214,7 +216,7 @@ void TMainForm::InstallShortcuts() {
             [this] { HelpWindow().ShowHelp(); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { ReleasePoolAfterStart(); }
 
 void TMainForm::BuildToolBar() {
     MainToolBar = new ::MainToolBar(this);

@@ -9,7 +9,7 @@ namespace {
 
 // Drawn from splash.svg when the program was built.
 QPixmap SplashPicture() {
-    QPixmap picture(QStringLiteral(":/splash.png"));
+    QPixmap picture(QStringLiteral(":/splash.bmp"));
     if (picture.isNull()) {
         picture = QPixmap(480, 280);
         picture.fill(QColor(0x1d, 0x2b, 0x44));

@@ -102,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Frame(SANE_FRAME_GRAY, 8, 1, -1, 1),
                   {5, 6, 7},
                   "5,5,5 | 6,6,6 | 7,7,7"},
+        // A backend that sends more lines than it announced: the page keeps its height.
+        FrameCase{"LongData",
+                  Frame(SANE_FRAME_RGB, 8, 1, 2, 3),
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                  "1,2,3 | 4,5,6"},
         // A backend that stops early: the missing lines stay white.
         FrameCase{"ShortData",
                   Frame(SANE_FRAME_GRAY, 8, 1, 3, 1),

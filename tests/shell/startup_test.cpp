@@ -9,8 +9,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
+#include "appsetup.h"
 #include "binaryio.h"
 #include "datapage.h"
 #include "diskfull.h"
@@ -88,6 +90,32 @@ TEST(Startup, TheDataAndGroupsPagesAreBuiltOnceTheWindowIsOnScreen) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(&hidden.Data(), page);
     EXPECT_EQ(Named<QTableView>(page, "DataTable")->model()->rowCount(), 3);
+}
+
+// The thread pool held to one thread for the start is given back its threads once the window is
+// on screen, or when a window that was never shown goes; a release without a hold leaves it alone.
+TEST(Startup, ThePoolHeldForTheStartGetsItsThreadsBackOnceTheWindowIsOnScreen) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    {
+        HoldPoolForStart();
+        EXPECT_EQ(pool->maxThreadCount(), 1);
+        MainFormFixture f;
+        TMainForm& form = f.Start();
+        EXPECT_EQ(pool->maxThreadCount(), 1) << "given back before the window is on screen";
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool->maxThreadCount() == threads; }, 10000));
+    }
+    {
+        HoldPoolForStart();
+        MainFormFixture g;
+        g.Start();
+    }
+    EXPECT_EQ(pool->maxThreadCount(), threads) << "kept by a window never shown";
+    pool->setMaxThreadCount(threads + 1);
+    ReleasePoolAfterStart();
+    EXPECT_EQ(pool->maxThreadCount(), threads + 1);
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(Startup, TablesAreSortedShownAndWrittenBack) {

@@ -63,6 +63,8 @@ bool PageBuilder::TooLarge(const SANE_Parameters& p) const {
 
 bool PageBuilder::BeginFrame(const SANE_Parameters& p) {
     size_ = 0;
+    received_ = 0;
+    streaming_ = false;
     if (!KnownFormat(p.format) || TooLarge(p)) return false;
     if (p.depth != 1 && p.depth != 8 && p.depth != 16) return false;
     if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.lines == 0 || p.lines < -1)
@@ -75,8 +77,18 @@ bool PageBuilder::BeginFrame(const SANE_Parameters& p) {
         sourceDepth_ = p.depth;
     }
     frame_ = p;
-    // The whole frame and room for one more read, so reading it never moves the bytes.
-    if (p.lines > 0) Room(size_t(p.lines) * size_t(p.bytes_per_line) + kReadSlack);
+    // A gray or colour page in one frame of known height goes into its picture line by line;
+    // any other frame is kept whole, with room for one more read, so reading it never moves the
+    // bytes.
+    streaming_ = frames_ == 0 && p.last_frame && p.lines > 0 &&
+                 (p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB);
+    if (streaming_) {
+        PrepareImage(QSize(p.pixels_per_line, p.lines));
+        rowsDone_ = 0;
+        Room(size_t(p.bytes_per_line) + kReadSlack);
+    } else if (p.lines > 0) {
+        Room(size_t(p.lines) * size_t(p.bytes_per_line) + kReadSlack);
+    }
     return true;
 }
 
@@ -94,7 +106,20 @@ SANE_Byte* PageBuilder::Room(size_t size) {
 void PageBuilder::Append(const SANE_Byte* data, size_t size) {
     if (size == 0) return;  // nothing to copy, and no buffer yet before the first bytes
     std::memcpy(Room(size), data, size);
+    Commit(size);
+}
+
+void PageBuilder::Commit(size_t size) {
     size_ += size;
+    received_ += size;
+    if (!streaming_) return;
+    const size_t bytesPerLine = size_t(frame_.bytes_per_line);
+    const size_t lines = size_ / bytesPerLine;
+    ConvertRows(data_.get(), lines);
+    // The unfinished line moves to the front for the next read to complete it.
+    const size_t used = lines * bytesPerLine;
+    if (used > 0 && used < size_) std::memmove(data_.get(), data_.get() + used, size_ - used);
+    size_ -= used;
 }
 
 QImage PageBuilder::TakeImage() {
@@ -115,34 +140,27 @@ void PageBuilder::ForgetPages() {
     image_ = QImage();
 }
 
-void PageBuilder::EndFrame() {
-    const int bytesPerLine = frame_.bytes_per_line;
-    const int width = frame_.pixels_per_line;
-    const int received = static_cast<int>(size_ / size_t(bytesPerLine));
-    const int height = frame_.lines > 0 ? frame_.lines : received;
-    const bool first = frames_ == 0;
-    if (first) {
-        const QSize size(width, std::max(height, 1));
-        if (image_.size() != size || !image_.isDetached()) {
-            image_ = QImage();
-            for (QImage& page : taken_) {
-                if (page.size() == size && page.isDetached()) {
-                    image_.swap(page);
-                    break;
-                }
-            }
-            if (image_.isNull()) image_ = NewLargeImage(size, QImage::Format_RGB32);
+void PageBuilder::PrepareImage(const QSize& size) {
+    if (image_.size() == size && image_.isDetached()) return;
+    image_ = QImage();
+    for (QImage& page : taken_) {
+        if (page.size() == size && page.isDetached()) {
+            image_.swap(page);
+            break;
         }
     }
-    const int rows = std::min(received, image_.height());
-    if (first) {
-        for (int y = rows; y < image_.height(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(image_.scanLine(y)), width, 0xffffffffu);
-    }
+    if (image_.isNull()) image_ = NewLargeImage(size, QImage::Format_RGB32);
+}
+
+void PageBuilder::ConvertRows(const SANE_Byte* data, size_t lines) {
+    const int bytesPerLine = frame_.bytes_per_line;
+    const int width = frame_.pixels_per_line;
+    const int rows = int(std::min<size_t>(lines, size_t(std::max(image_.height() - rowsDone_, 0))));
+    const bool first = frames_ == 0;
     const int depth = frame_.depth;
-    for (int y = 0; y < rows; ++y) {
-        const SANE_Byte* line = data_.get() + size_t(y) * size_t(bytesPerLine);
-        QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    for (int i = 0; i < rows; ++i) {
+        const SANE_Byte* line = data + size_t(i) * size_t(bytesPerLine);
+        QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(rowsDone_ + i));
         switch (frame_.format) {
             case SANE_FRAME_GRAY:
                 if (depth == 8) {
@@ -174,6 +192,25 @@ void PageBuilder::EndFrame() {
             }
         }
     }
+    rowsDone_ += rows;
+}
+
+void PageBuilder::EndFrame() {
+    const int width = frame_.pixels_per_line;
+    const bool first = frames_ == 0;
+    if (!streaming_) {
+        const int received = static_cast<int>(size_ / size_t(frame_.bytes_per_line));
+        const int height = frame_.lines > 0 ? frame_.lines : received;
+        if (first) PrepareImage(QSize(width, std::max(height, 1)));
+        rowsDone_ = 0;
+        ConvertRows(data_.get(), size_t(received));
+    }
+    // Lines the backend did not send stay white.
+    if (first) {
+        for (int y = rowsDone_; y < image_.height(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(image_.scanLine(y)), width, 0xffffffffu);
+    }
+    streaming_ = false;
     ++frames_;
     size_ = 0;
 }

@@ -22,7 +22,7 @@ class PageBuilder {
     void SetFrameLimit(size_t bytes) { frameLimit_ = bytes; }
     // Whether a frame of these parameters, or the bytes read so far, exceed the limit.
     bool TooLarge(const SANE_Parameters& parameters) const;
-    bool Overfull() const { return size_ > frameLimit_; }
+    bool Overfull() const { return received_ > frameLimit_; }
 
     bool BeginFrame(const SANE_Parameters& parameters);
     // Bytes of the current frame, in any chunk sizes.
@@ -30,13 +30,13 @@ class PageBuilder {
     // Room for up to `size` more bytes of the current frame, to be read into directly and then
     // counted with Commit.
     SANE_Byte* Room(size_t size);
-    void Commit(size_t size) { size_ += size; }
+    void Commit(size_t size);
     // Converts the frame received into the image. Lines the backend did not send stay white.
     void EndFrame();
 
     // Bytes received for the current frame.
-    size_t FrameBytes() const { return size_; }
-    // The page so far (a null image before the first frame ends).
+    size_t FrameBytes() const { return received_; }
+    // The page so far (a null image before the first frame begins).
     const QImage& Image() const { return image_; }
     // Hands the page over and gets ready for the next one. The receive buffer is kept, and so is
     // the memory of the last pages handed over: a new page of the same size is written into one
@@ -50,9 +50,19 @@ class PageBuilder {
 
   private:
     SANE_Parameters frame_{};
-    // The frame's bytes; not cleared between pages, so a run of equal pages allocates once.
+    // Picks the memory of the page: one handed over before whose receivers let go, or new.
+    void PrepareImage(const QSize& size);
+    // Converts whole lines of `line` into image rows from rowsDone_ on.
+    void ConvertRows(const SANE_Byte* line, size_t lines);
+
+    // The frame's bytes; not cleared between pages, so a run of equal pages allocates once. A
+    // one-pass frame of known height is converted line by line as its bytes come, so that only
+    // an unfinished line waits here; any other frame is kept whole until it ends.
     std::unique_ptr<SANE_Byte[]> data_;
-    size_t size_ = 0;
+    size_t size_ = 0;      // bytes in data_
+    size_t received_ = 0;  // bytes of the frame received
+    bool streaming_ = false;
+    int rowsDone_ = 0;  // rows of a streamed frame converted
     size_t capacity_ = 0;
     QImage image_;
     // The pages handed over last: a writer, the list and the picture shown may each still hold one.

@@ -1,8 +1,9 @@
-// Renders an SVG picture of the program into a PNG file at build time, so that the program shows
-// its splash picture and toolbar icons without parsing and drawing SVG while it starts.
-//   rasterize INPUT.svg OUTPUT.png [WIDTH] [--background=#RRGGBB]
+// Renders an SVG picture of the program into a picture file at build time, so that the program
+// shows its splash picture and toolbar icons without parsing and drawing SVG while it starts.
+//   rasterize INPUT.svg OUTPUT.png|OUTPUT.bmp [WIDTH] [--background=#RRGGBB]
 // WIDTH in pixels (the height follows the picture's proportions); without it, the picture's own
-// size. Without a background the PNG keeps the picture's transparency.
+// size. Without a background the picture keeps its transparency (PNG only); with one it is
+// opaque. The file's format follows its name.
 
 #include <QColor>
 #include <QGuiApplication>
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     }
     if (plain.size() < 2) {
         std::fprintf(stderr,
-                     "usage: rasterize INPUT.svg OUTPUT.png [WIDTH] [--background=#RRGGBB]\n");
+                     "usage: rasterize INPUT.svg OUTPUT.png|OUTPUT.bmp [WIDTH] "
+                     "[--background=#RRGGBB]\n");
         return 2;
     }
     QSvgRenderer renderer(plain[0]);
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
-    if (!image.save(plain[1], "PNG")) {
+    if (background.isValid()) image = image.convertToFormat(QImage::Format_RGB32);
+    if (!image.save(plain[1])) {
         std::fprintf(stderr, "rasterize: cannot write %s\n", qPrintable(plain[1]));
         return 1;
     }
