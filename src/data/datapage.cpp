@@ -162,9 +162,11 @@ DataPage::DataPage(const QString& appFolder, Prompter& prompter, FileChooser& fi
         QStringLiteral("Когда, при какой нагрузке и шкале, по какому изображению"));
     countBar->addWidget(DetailsCheck);
     countBar->addStretch(1);
-    DelData = new QPushButton(QIcon(":/icons/delete.png"), QStringLiteral("Удалить"), results);
+    DelData =
+        new QPushButton(ToolBarIcon(":/icons/delete.png"), QStringLiteral("Удалить"), results);
     DelData->setObjectName("DelData");
-    ButtonGroop = new QPushButton(QIcon(":/icons/group.png"), QStringLiteral("Группа"), results);
+    ButtonGroop =
+        new QPushButton(ToolBarIcon(":/icons/group.png"), QStringLiteral("Группа"), results);
     ButtonGroop->setObjectName("ButtonGroop");
     countBar->addWidget(DelData);
     countBar->addWidget(ButtonGroop);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QIcon;
 class QToolBar;
 class QToolButton;
 
@@ -9,3 +10,6 @@ class QToolButton;
 // object name and tool-tip, added at the toolbar's end.
 QToolButton* AddToolBarButton(QToolBar* bar, const QString& name, const QString& icon,
                               const QString& hint);
+// The program's 30-pixel icon of a picture file (and its 60-pixel "@2x" twin for screens of twice
+// the density, when there is one), read only when drawn.
+QIcon ToolBarIcon(const QString& path);

@@ -43,15 +43,21 @@ void AcquisitionWiring::Connect() {
                      [this] { ScanerBntClick(); });
     QObject::connect(w.MainToolBar->TwainSetupItem, &QAction::triggered, &w,
                      [this] { window_.Scanning->SelectSource(); });
-    // The capture window, then its picture controls (which apply the stored mirroring at once).
+    QObject::connect(w.MainToolBar->VideoSource, &QToolButton::clicked, &w,
+                     [this] { VideoSourceClick(); });
+}
+
+TCupMaster& AcquisitionWiring::CaptureWindow() {
+    TMainForm& w = window_;
+    if (w.CupMaster) return *w.CupMaster;
+    // The capture window, then its picture controls.
     w.CupMaster = new TCupMaster(
         {services_.prompter, services_.fileChooser, services_.chooseColour},
         services_.videoDevices ? services_.videoDevices() : EnumerateVideoDevices(), &w);
     w.FrmVideoQuality =
         new TfrmVideoQuality(*w.CupMaster->Engine, w.AppFolder, services_.prompter, &w);
     w.CupMaster->PictureControls = w.FrmVideoQuality;
-    QObject::connect(w.MainToolBar->VideoSource, &QToolButton::clicked, &w,
-                     [this] { VideoSourceClick(); });
+    return *w.CupMaster;
 }
 
 void AcquisitionWiring::BindStage() {
@@ -77,7 +83,8 @@ void AcquisitionWiring::VideoSourceClick() {
         w.Stage.IsLoaded()
             ? reinterpret_cast<SetPointMeasurerFn>(w.Stage.StageLibrary.Resolve("SetPointMeasurer"))
             : nullptr;
-    EngineTraverseCamera camera(*w.CupMaster->Engine);
+    TCupMaster& capture = CaptureWindow();
+    EngineTraverseCamera camera(*capture.Engine);
     TraverseSettings settings;
     settings.appFolder = w.AppFolder;
     settings.loads = w.LoadTable;
@@ -100,9 +107,9 @@ void AcquisitionWiring::VideoSourceClick() {
         if (!loaded.message.isEmpty()) services_.prompter.Error(loaded.message);
         w.Groups().ShowGroups();
     };
-    const bool withCamera = !w.CupMaster->Engine->VideoDevices().isEmpty();
+    const bool withCamera = !capture.Engine->VideoDevices().isEmpty();
     if (setMeasurer && withCamera) setMeasurer(&measurer);
-    w.CupMaster->Execute(context);
+    capture.Execute(context);
     if (setMeasurer && withCamera) setMeasurer(nullptr);
     w.CaptureFilePath = context.captureFilePath;
     w.CaptureFileType = context.captureFileType;

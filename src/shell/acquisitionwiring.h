@@ -10,9 +10,12 @@ class AcquisitionWiring {
     // Both outlive the wiring: the window owns it.
     AcquisitionWiring(TMainForm& window, const TMainForm::Services& services);
 
-    // Creates the scanner session, the camera window and its picture controls, and connects the
-    // toolbar's camera and scanner buttons and the scanner menu to them.
+    // Creates the scanner session and connects the toolbar's camera and scanner buttons and the
+    // scanner menu.
     void Connect();
+    // The camera window and its picture controls (which apply the stored mirroring at once), built
+    // the first time they are needed.
+    TCupMaster& CaptureWindow();
     // Binds the stage module with the window's handle (start-up) and releases it (close).
     void BindStage();
     void ReleaseStage();

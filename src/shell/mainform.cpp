@@ -56,6 +56,7 @@
 #include "setdialog.h"
 #include "setraportdialog.h"
 #include "setscaleform.h"
+#include "toolbarbutton.h"
 #include "workingfolders.h"
 
 TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* parent)
@@ -67,7 +68,7 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
 
     setWindowTitle(QStringLiteral("VELMORA Sciviro Kelvane 2.3"));
     setMinimumSize(1100, 530);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tool-square.png")));
+    setWindowIcon(ToolBarIcon(QStringLiteral(":/icons/tool-square.png")));
 
     BuildToolBar();
     PageControl = new QTabWidget(this);
@@ -98,6 +99,8 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     Acquisition->Connect();
     InstallShortcuts();
 }
+
+TCupMaster& TMainForm::CaptureWindow() { return Acquisition->CaptureWindow(); }
 
 THelpForm& TMainForm::HelpWindow() {
     if (!helpWindow_) helpWindow_ = new THelpForm(this);

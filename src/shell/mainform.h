@@ -132,8 +132,11 @@ class TMainForm : public QMainWindow {
     TParticularsDialog& ParticularsWindow();  // "Сведения об испытании"
     // Opens a saved report with the desktop's word processor; false when nothing opened it.
     std::function<bool(const QUrl&)> OpenReport;
-    TCupMaster* CupMaster;
-    TfrmVideoQuality* FrmVideoQuality;
+    // The camera window and its picture controls, built at their first use (the camera button,
+    // or here).
+    TCupMaster& CaptureWindow();
+    TCupMaster* CupMaster = nullptr;  // once built
+    TfrmVideoQuality* FrmVideoQuality = nullptr;
     // The scanner: its SANE session, source selection and acquisition runs.
     std::unique_ptr<ScanAcquisition> Scanning;
     // Runs the scanner and the camera window and binds the stage module.

@@ -36,7 +36,8 @@ TStartForm::TStartForm(const QPixmap& picture, QWidget* parent)
 
 void TStartForm::SetProgress(int value) {
     ProgressBar->setValue(value);
-    if (isVisible()) repaint();
+    // Only the bar is drawn again: the picture above it stays as it is.
+    if (isVisible()) ProgressBar->repaint();
 }
 
 int TStartForm::Progress() const { return ProgressBar->value(); }
