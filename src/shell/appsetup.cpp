@@ -1,5 +1,7 @@
 #include "appsetup.h"
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -32,4 +34,17 @@ void ReleasePoolAfterStart() {
     if (gHeldThreads == 0) return;
     QThreadPool::globalInstance()->setMaxThreadCount(gHeldThreads);
     gHeldThreads = 0;
+}
+
+FontWarmUp::FontWarmUp() {
+    // Fontconfig comes with Qt's GUI library; looked up rather than linked, it costs nothing where
+    // Qt finds its fonts another way. Its initialisation is safe on any thread: a second caller
+    // finds the configuration made.
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (init) thread_ = std::thread([init] { init(); });
+}
+
+void FontWarmUp::Wait() {
+    if (thread_.joinable()) thread_.join();
 }

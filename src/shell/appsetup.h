@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 class QApplication;
 
 // Russian number text and Qt's own dialogs and buttons in Russian.
@@ -12,3 +14,19 @@ void InitialiseApplication(QApplication& app);
 // the release gives it back what it had, and does nothing without a hold.
 void HoldPoolForStart();
 void ReleasePoolAfterStart();
+
+// The first text measured makes fontconfig read its configuration and font caches, a few
+// milliseconds of the start. A FontWarmUp made first thing has that done on a thread of its own
+// while the application object and the splash are made; Wait (before the main window is built,
+// and at the latest when it goes) lets the window find it done rather than do it a second time.
+class FontWarmUp {
+  public:
+    FontWarmUp();
+    ~FontWarmUp() { Wait(); }
+    FontWarmUp(const FontWarmUp&) = delete;
+    FontWarmUp& operator=(const FontWarmUp&) = delete;
+    void Wait();
+
+  private:
+    std::thread thread_;
+};

@@ -36,6 +36,7 @@ class HardnessApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    FontWarmUp fonts;
     // Qt needs its application object before the first window, so it comes before the splash.
     HardnessApplication app(argc, argv);
     HoldPoolForStart();
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
 
         MessageBoxPrompter prompter;
         gPrompter = &prompter;
+        fonts.Wait();
         DialogFileChooser fileChooser;
         TMainForm mainForm(AppFolderOfExecutable(),
                            {prompter, fileChooser, [&splash](int v) { splash.SetProgress(v); }});

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "groupspage.h"
 #include "mainformfixture.h"
 #include "namedchild.h"
+#include "startform.h"
 #include "workingfolders.h"
 
 namespace {
@@ -116,6 +118,22 @@ TEST(Startup, ThePoolHeldForTheStartGetsItsThreadsBackOnceTheWindowIsOnScreen) {
     ReleasePoolAfterStart();
     EXPECT_EQ(pool->maxThreadCount(), threads + 1);
     pool->setMaxThreadCount(threads);
+}
+
+// The splash shows the picture drawn from its SVG when the program was built (not the plain
+// fill it falls back to), opaque, with its bar below.
+TEST(Startup, TheSplashShowsItsBuiltPicture) {
+    TStartFormH splash;
+    const QImage picture = splash.Picture->pixmap().toImage();
+    ASSERT_EQ(picture.size(), QSize(480, 280));
+    EXPECT_FALSE(picture.hasAlphaChannel());
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = 0; x < picture.width(); x += 7) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 10) << "only the fallback's fill";
+    splash.show();
+    splash.SetProgress(40);
+    EXPECT_EQ(splash.Progress(), 40);
 }
 
 TEST(Startup, TablesAreSortedShownAndWrittenBack) {
