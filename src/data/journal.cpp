@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "appfolder.h"
 #include "csvtext.h"
+#include "largeimage.h"
 #include "parallel.h"
 
 namespace {
@@ -139,7 +141,11 @@ class LineCollector {
     void Take(JournalMatch::Line line, const char* data, qsizetype at) {
         const qsizetype r = RecordOf(line.fingerprint);
         if (r < 0) return;
-        if (match_.lines.empty()) match_.lines.reserve(size_t(count_));
+        if (match_.lines.empty()) {
+            match_.lines.reserve(size_t(count_));
+            AdviseLargePages(match_.lines.data(),
+                             match_.lines.capacity() * sizeof(JournalMatch::Line));
+        }
         if (at < 0) {
             at = match_.text.size() - line.begin;
             match_.text.append(data + line.begin, line.stop - line.begin + 1);
@@ -157,8 +163,94 @@ class LineCollector {
         ++matched_;
     }
 
+    // The scanned lines of a stretch of the journal, in parts (each with offsets from `data`),
+    // taken at once when they are, in order, the lines of the records still waiting in order, as
+    // appending writes a journal; false, with nothing taken, when they are not.
+    bool TakeAllInStep(const std::vector<std::vector<JournalMatch::Line>>& parts, const char* data,
+                       qsizetype at) {
+        if (!waiting_.empty()) return false;
+        std::vector<size_t> firstOf(parts.size());
+        size_t total = 0;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            firstOf[k] = total;
+            total += parts[k].size();
+        }
+        if (total == 0) return true;
+        if (qsizetype(total) > count_ - inStep_) return false;
+        (void)Fingerprint(inStep_);  // made before the threads read them
+        std::vector<qsizetype> bytesOf(parts.size(), 0);
+        std::atomic<bool> inStep{true};
+        const int count = int(parts.size());
+        ForEachPart(count, [&](int k) {
+            const std::vector<JournalMatch::Line>& lines = parts[size_t(k)];
+            const uint32_t* expected = fingerprints_.data() + inStep_ + firstOf[size_t(k)];
+            for (size_t j = 0; j < lines.size(); ++j) {
+                if (lines[j].fingerprint != expected[j]) {
+                    inStep = false;
+                    return;
+                }
+                bytesOf[size_t(k)] += lines[j].stop - lines[j].begin + 1;
+            }
+        });
+        if (!inStep) return false;
+
+        const size_t linesBefore = match_.lines.size();
+        if (linesBefore == 0) match_.lines.reserve(size_t(count_));
+        match_.lines.resize(linesBefore + total);
+        std::vector<qsizetype> textOf(parts.size(), match_.text.size());
+        if (at < 0) {
+            for (size_t k = 1; k < parts.size(); ++k) textOf[k] = textOf[k - 1] + bytesOf[k - 1];
+            match_.text.resize(textOf.back() + bytesOf.back());
+        }
+        char* const text = match_.text.data();
+        JournalMatch::Line* const kept = match_.lines.data();
+        qsizetype* const lineOf = match_.lineOf.data();
+        ForEachPart(count, [&](int k) {
+            qsizetype t = textOf[size_t(k)];
+            const std::vector<JournalMatch::Line>& lines = parts[size_t(k)];
+            for (size_t j = 0; j < lines.size(); ++j) {
+                JournalMatch::Line line = lines[j];
+                qsizetype shift = at;
+                if (at < 0) {
+                    const qsizetype length = line.stop - line.begin + 1;
+                    std::memcpy(text + t, data + line.begin, size_t(length));
+                    shift = t - line.begin;
+                    t += length;
+                }
+                line.begin += shift;
+                line.fields += shift;
+                line.ball += shift;
+                line.extra += shift;
+                line.place += shift;
+                line.particulars += shift;
+                line.end += shift;
+                line.stop += shift;
+                const size_t index = linesBefore + firstOf[size_t(k)] + j;
+                kept[index] = line;
+                lineOf[inStep_ + qsizetype(firstOf[size_t(k)] + j)] = qsizetype(index);
+            }
+        });
+        inStep_ += qsizetype(total);
+        matched_ += qsizetype(total);
+        return true;
+    }
+
   private:
-    uint32_t Fingerprint(qsizetype r) const { return RecordHash(records_ + r * size_, size_); }
+    // Every record's fingerprint, found at once (in parts for many records) the first time one is
+    // needed.
+    uint32_t Fingerprint(qsizetype r) {
+        if (fingerprints_.empty()) {
+            fingerprints_.resize(size_t(count_));
+            constexpr qsizetype kPerPart = 16384;
+            const int parts = PartsFor(count_, kPerPart);
+            ForEachPart(parts, [&](int k) {
+                const qsizetype from = count_ * k / parts, to = count_ * (k + 1) / parts;
+                for (qsizetype i = from; i < to; ++i)
+                    fingerprints_[size_t(i)] = RecordHash(records_ + i * size_, size_);
+            });
+        }
+        return fingerprints_[size_t(r)];
+    }
 
     // The record that takes a line of this fingerprint, or -1.
     qsizetype RecordOf(uint32_t fingerprint) {
@@ -199,6 +291,7 @@ class LineCollector {
     qsizetype inStep_ = 0;          // the records before it took the lines in order
     std::vector<Waiting> waiting_;  // the records after those, by fingerprint
     std::vector<uint32_t> taken_;
+    std::vector<uint32_t> fingerprints_;
 };
 
 // The journal lines of [p, stop), which ends with a line feed, scanned with their offsets from
@@ -254,6 +347,7 @@ const char* CollectLines(const char* p, const char* end, bool& skipping, LineCol
     });
     skipping = false;
     const qsizetype at = base ? p - base : -1;
+    if (collector.TakeAllInStep(scanned, p, at)) return stop;
     for (const std::vector<JournalMatch::Line>& lines : scanned)
         for (const JournalMatch::Line& line : lines) {
             if (collector.Done()) return stop;
@@ -272,6 +366,10 @@ JournalMatch ReadMatch(const QString& path, IndenterKind kind, const QByteArray&
     if (!file.open(QIODevice::ReadOnly)) return match;
     QByteArray buffer(kJournalReadPiece + kJournalLineLimit, Qt::Uninitialized);
     const qint64 bound = ReadBound(collector.Records());
+    // Room for the lines kept, as much as the file can give, so that keeping them never moves
+    // them (only what is written is touched).
+    match.text.reserve(qsizetype(std::min(file.size(), bound)));
+    AdviseLargePages(match.text.data(), size_t(match.text.capacity()));
     qint64 read = 0;
     qsizetype held = 0;  // an unfinished line at the start of the buffer
     bool skipping = false;
