@@ -118,6 +118,13 @@ qint64 ReadBound(qsizetype records) { return (qint64(records) + 1) * kJournalLin
 // The shortest line a journal of ours holds: a number, eight semicolons and the line feed.
 constexpr qint64 kShortestLine = 10;
 
+// Moves every offset of the line by `by` bytes.
+void Shift(JournalMatch::Line& line, qsizetype by) {
+    for (qsizetype* offset : {&line.begin, &line.fields, &line.ball, &line.extra, &line.place,
+                              &line.particulars, &line.end, &line.stop})
+        *offset += by;
+}
+
 // Collects, as a journal's lines come in, the line of each record of a database. A line goes to
 // the first record of its fingerprint that has none yet, wherever it stands, so that records with
 // the same bytes take their lines in order; lines of no record, lines of a record that has its
@@ -150,14 +157,7 @@ class LineCollector {
             at = match_.text.size() - line.begin;
             match_.text.append(data + line.begin, line.stop - line.begin + 1);
         }
-        line.begin += at;
-        line.fields += at;
-        line.ball += at;
-        line.extra += at;
-        line.place += at;
-        line.particulars += at;
-        line.end += at;
-        line.stop += at;
+        Shift(line, at);
         match_.lineOf[size_t(r)] = qsizetype(match_.lines.size());
         match_.lines.push_back(line);
         ++matched_;
@@ -217,14 +217,7 @@ class LineCollector {
                     shift = t - line.begin;
                     t += length;
                 }
-                line.begin += shift;
-                line.fields += shift;
-                line.ball += shift;
-                line.extra += shift;
-                line.place += shift;
-                line.particulars += shift;
-                line.end += shift;
-                line.stop += shift;
+                Shift(line, shift);
                 const size_t index = linesBefore + firstOf[size_t(k)] + j;
                 kept[index] = line;
                 lineOf[inStep_ + qsizetype(firstOf[size_t(k)] + j)] = qsizetype(index);
