@@ -31,7 +31,7 @@ TEST(CameraButton, OpensTheCaptureWindowAndTakesItsFramesAndFileNameBack) {
     TMainForm& form = f.Start();
     qunsetenv("STAGESTUB_READY");
     form.show();
-    EXPECT_EQ(form.CupMaster, nullptr) << "built before it is needed";
+    EXPECT_TRUE(form.CupMaster == nullptr) << "built before it is needed";
     form.CaptureWindow().Engine->markOffDelayMs = 0;
     ASSERT_NE(form.FrmVideoQuality, nullptr);
     EXPECT_EQ(form.CupMaster->PictureControls, form.FrmVideoQuality);
