@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QImage>
 #include <QRandomGenerator>
 
 #include "deflateparts.h"
 #include "docxpackage.h"
+#include "fastpng.h"
 #include "unzip.h"
 
 namespace {
@@ -92,4 +94,29 @@ TEST(DocxPackage, EveryPartReadsBackInAnotherZipReader) {
     }
     EXPECT_LT(zip->size(), parts[0].bytes.size() / 4 + parts[1].bytes.size() + 2000)
         << "the text is compressed, the pictures stored";
+}
+
+// A chart's PNG reads back as the picture it was made of: opaque pictures of every 32-bit format
+// as they stand, and one that is transparent anywhere (here only in its last row) put on white.
+TEST(FastPng, ReadsBackAsThePictureOnWhite) {
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+        SCOPED_TRACE(int(format));
+        QImage picture(61, 33, format);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x * 4, y * 7, (x + y) % 256));
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(EncodeFastPng(picture), "PNG"));
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
+                  picture.convertToFormat(QImage::Format_RGB32));
+    }
+    QImage clear(20, 10, QImage::Format_ARGB32);
+    clear.fill(QColor(10, 20, 30));
+    for (int x = 0; x < 20; ++x) clear.setPixelColor(x, 9, QColor(0, 0, 0, x < 10 ? 0 : 128));
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(EncodeFastPng(clear), "PNG"));
+    EXPECT_EQ(back.pixelColor(5, 0), QColor(10, 20, 30));
+    EXPECT_EQ(back.pixelColor(5, 9), QColor(Qt::white));
+    EXPECT_NEAR(back.pixelColor(15, 9).red(), 127, 1);
 }
