@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QResource>
 #include <QScreen>
@@ -32,6 +33,26 @@ QPixmap SplashPicture() {
     return QPixmap::fromImage(std::move(image));
 }
 
+// The splash's bar drawn plainly: a frame and the part done filled. The style's bar, rounded,
+// shaded and striped, cost the start about a millisecond at each of its steps.
+class SplashBar : public QProgressBar {
+  public:
+    using QProgressBar::QProgressBar;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect frame = rect().adjusted(0, 0, -1, -1);
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        const int span = maximum() - minimum();
+        const int done = span > 0 ? int(qint64(width()) * (value() - minimum()) / span) : 0;
+        if (done > 0)
+            painter.fillRect(QRect(0, 0, done, height()), palette().color(QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(frame);
+    }
+};
+
 }  // namespace
 
 TStartForm::TStartForm(const QPixmap& picture, QWidget* parent)
@@ -39,7 +60,7 @@ TStartForm::TStartForm(const QPixmap& picture, QWidget* parent)
     Picture = new QLabel(this);
     Picture->setPixmap(picture);
     Picture->setGeometry(0, 0, picture.width(), picture.height());
-    ProgressBar = new QProgressBar(this);
+    ProgressBar = new SplashBar(this);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
