@@ -123,13 +123,13 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
             room += ShownJournalText(kind, journal, r).size();
     }
 
-    // The buffer of the export before, once its bytes are let go: a fresh one of many megabytes
-    // costs more to fault in than its text costs to write.
+    // The parts are written into a buffer kept from one export to the next (a fresh one of many
+    // megabytes costs more to fault in than its text costs to write), then copied at once, each to
+    // its place, into the text returned.
     thread_local QByteArray kept;
-    if (!kept.isDetached() || kept.capacity() < room) kept = QByteArray();
+    if (kept.capacity() < room) kept = QByteArray();
     kept.resize(room);
     QByteArray& out = kept;
-    std::copy_n(head.constData(), head.size(), out.data());
 
     const qsizetype statCount = view.statLabels.size();
     std::vector<float> spreads(static_cast<size_t>(statCount));
@@ -173,13 +173,6 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
         }
         part.length = p - begin;
     });
-    char* p = out.data() + head.size();
-    for (const Rows& part : rows) {
-        std::memmove(p, out.constData() + part.at, size_t(part.length));
-        p += part.length;
-    }
-    const qsizetype rowsEnd = p - out.constData();
-
     QByteArray tail = "\r\n";
     AppendLine(tail, {QStringLiteral("Параметр"), QStringLiteral("Среднее"), QStringLiteral("Откл"),
                       QStringLiteral("Мин"), QStringLiteral("Макс"), QStringLiteral("СКО")});
@@ -198,9 +191,19 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
     }
     tail += "\r\n";
     AppendLine(tail, {QStringLiteral("Всего измерений"), QString::number(view.count)});
-    out.resize(rowsEnd + tail.size());
-    p = out.data() + rowsEnd;
-    p = std::copy_n(tail.constData(), tail.size(), p);
-    out.resize(p - out.constData());
-    return out;
+    qsizetype size = head.size() + tail.size();
+    std::vector<qsizetype> placeOf(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        placeOf[k] = size - tail.size();
+        size += rows[k].length;
+    }
+    QByteArray text(size, Qt::Uninitialized);
+    char* const to = text.data();
+    std::copy_n(head.constData(), head.size(), to);
+    ForEachPart(rowParts, [&](int k) {
+        std::memcpy(to + placeOf[size_t(k)], out.constData() + rows[size_t(k)].at,
+                    size_t(rows[size_t(k)].length));
+    });
+    std::copy_n(tail.constData(), tail.size(), to + size - tail.size());
+    return text;
 }
