@@ -10,8 +10,9 @@ void InitialiseApplication(QApplication& app);
 // Qt's painting spreads each larger fill over the global thread pool, which makes a thread for
 // every processor the first time: on a machine of many processors, making and waking them for
 // fills of microseconds costs the start several milliseconds. From HoldPoolForStart (before the
-// splash) until ReleasePoolAfterStart (the main window on screen) the pool keeps to one thread;
-// the release gives it back what it had, and does nothing without a hold.
+// splash) until ReleasePoolAfterStart (the main window on screen) the pool keeps to one thread,
+// and the program's threads to the processor the start began on; the release gives back what the
+// pool and the threads had, and does nothing without a hold.
 void HoldPoolForStart();
 void ReleasePoolAfterStart();
 

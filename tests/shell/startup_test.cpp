@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +14,8 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <future>
+#include <thread>
 
 #include "appsetup.h"
 #include "binaryio.h"
@@ -134,6 +138,38 @@ TEST(Startup, TheSplashShowsItsBuiltPicture) {
     splash.show();
     splash.SetProgress(40);
     EXPECT_EQ(splash.Progress(), 40);
+}
+
+// Held for the start, the program keeps to the processor it began on; a thread made meanwhile
+// takes that from its maker, and both get back what they had once the window is on screen.
+TEST(Startup, TheStartKeepsToOneProcessorUntilTheWindowIsOnScreen) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor only";
+    HoldPoolForStart();
+    cpu_set_t held;
+    ASSERT_EQ(sched_getaffinity(0, sizeof held, &held), 0);
+    EXPECT_EQ(CPU_COUNT(&held), 1);
+    std::promise<void> done;
+    std::thread helper([finished = done.get_future()]() mutable { finished.wait(); });
+    cpu_set_t helperMask;
+    ASSERT_EQ(pthread_getaffinity_np(helper.native_handle(), sizeof helperMask, &helperMask), 0);
+    EXPECT_TRUE(CPU_EQUAL(&helperMask, &held));
+    {
+        MainFormFixture f;
+        TMainForm& form = f.Start();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                cpu_set_t now;
+                return sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &before);
+            },
+            10000));
+    }
+    ASSERT_EQ(pthread_getaffinity_np(helper.native_handle(), sizeof helperMask, &helperMask), 0);
+    EXPECT_TRUE(CPU_EQUAL(&helperMask, &before)) << "a thread made during the start kept to one";
+    done.set_value();
+    helper.join();
 }
 
 TEST(Startup, TablesAreSortedShownAndWrittenBack) {
