@@ -96,14 +96,22 @@ FileStatus PageFileWriter::Write(const QImage& image, const QString& path) {
                             ? image
                             : image.convertToFormat(QImage::Format_RGB32);
     if (kind == ImageFileKind::Bitmap) return WriteBitmap(page, path);
-    if (!jpeg_.Encode(page, kJpegQuality))
+    // A large page is encoded in strips at once (the same pixels when read back); a small one by
+    // the writer's own encoder.
+    const int strips = JpegStripsFor(page);
+    QByteArray striped;
+    if (strips > 1)
+        striped = EncodeJpegInStrips(page, kJpegQuality, strips);
+    else if (!jpeg_.Encode(page, kJpegQuality))
+        return FileStatus::Failure(QStringLiteral("Не удалось преобразовать изображение"));
+    if (strips > 1 && striped.isEmpty())
         return FileStatus::Failure(QStringLiteral("Не удалось преобразовать изображение"));
     bool given = false;
     return WriteWholeFileInPieces(
         path,
         [&]() -> QByteArrayView {
             if (std::exchange(given, true)) return {};
-            return jpeg_.Bytes();
+            return strips > 1 ? QByteArrayView(striped) : jpeg_.Bytes();
         },
         kSynced);
 }

@@ -12,9 +12,9 @@
 // pixel, bottom-up, its rows padded to four bytes and the page's resolution in the header; its rows
 // are converted in one pass, piece by piece into a small buffer that is written as it fills. A JPEG
 // is encoded by libjpeg-turbo at quality 90 with 4:2:0 chroma and the accurate DCT, its JFIF header
-// carrying the page's resolution in dots per inch. Both are the files Qt's own writers make of the
-// page. The encoder and the buffers are kept from one page to the next. One writer is used by one
-// thread at a time.
+// carrying the page's resolution in dots per inch; a large page in strips at once, joined by
+// restart markers. Both read back as the files Qt's own writers make of the page. The encoder and
+// the buffers are kept from one page to the next. One writer is used by one thread at a time.
 class PageFileWriter {
   public:
     static constexpr int kJpegQuality = 90;
