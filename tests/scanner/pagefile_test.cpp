@@ -69,8 +69,8 @@ TEST(PageFile, BitmapIsTheFileAsBefore) {
               QtFile(gray.convertToFormat(QImage::Format_RGB32), "bmp"));
 }
 
-// At the quality the pages had before, the JPEG is the file they had, byte for byte: the same
-// quantisation, chroma subsampling and DCT, and the page's resolution in its header.
+// At the quality the pages had before, the JPEG of a small page is the file it had, byte for
+// byte: the same quantisation, chroma subsampling and DCT, and the page's resolution in its header.
 TEST(PageFile, JpegIsTheFileAsBefore) {
     PageFileWriter writer;
     for (const QSize size : {QSize(1, 1), QSize(67, 45), QSize(256, 17)}) {
@@ -82,6 +82,14 @@ TEST(PageFile, JpegIsTheFileAsBefore) {
                       QtFile(page, "jpeg", PageFileWriter::kJpegQuality));
         }
     }
+    // A large page, encoded in strips at once, reads back as the very pixels of that file, with
+    // its resolution.
+    const QImage large = Pattern(1203, 1001, 300);
+    QImage ours, theirs;
+    ASSERT_TRUE(ours.loadFromData(Written(writer, large, "large.jpg"), "JPEG"));
+    ASSERT_TRUE(theirs.loadFromData(QtFile(large, "jpeg", PageFileWriter::kJpegQuality), "JPEG"));
+    EXPECT_TRUE(ours == theirs) << "the strips read back as other pixels";
+    EXPECT_EQ(ours.dotsPerMeterX(), theirs.dotsPerMeterX());
 }
 
 // A file that cannot be written is not there at all, and the failure says why.
