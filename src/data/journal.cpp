@@ -202,7 +202,8 @@ class LineCollector {
             for (size_t k = 1; k < parts.size(); ++k) textOf[k] = textOf[k - 1] + bytesOf[k - 1];
             match_.text.resize(textOf.back() + bytesOf.back());
         }
-        char* const text = match_.text.data();
+        // The text is written to only when the lines are copied into it.
+        char* const text = at < 0 ? match_.text.data() : nullptr;
         JournalMatch::Line* const kept = match_.lines.data();
         qsizetype* const lineOf = match_.lineOf.data();
         ForEachPart(count, [&](int k) {

@@ -24,7 +24,7 @@ int BigEndian16(const unsigned char* p) { return p[0] << 8 | p[1]; }
 
 // Where a baseline JPEG of ours keeps its frame header and its scan: the SOF0 marker, the SOS
 // marker and the first byte of coded data after the scan header; false when it is not laid out
-// as SOI, marker segments, SOS, coded data, EOI.
+// as SOI, marker segments, SOS, coded data, EOI, or has restart markers of its own.
 struct Layout {
     size_t frame = 0, scan = 0, data = 0;
 };
@@ -42,6 +42,8 @@ bool Parse(QByteArrayView jpeg, Layout& layout) {
         if (marker == 0xC0) {
             layout.frame = i;
             framed = true;
+        } else if (marker == 0xDD) {
+            return false;
         } else if (marker == 0xDA) {
             layout.scan = i;
             layout.data = i + 2 + length;
@@ -140,7 +142,26 @@ QByteArray EncodeJpegInStrips(const QImage& picture, int quality, int strips) {
         coded[size_t(k)] = encoder.Bytes().toByteArray();
         ok[size_t(k)] = Parse(coded[size_t(k)], layouts[size_t(k)]);
     });
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return {};
+    // The strips join only when each was coded as the first (the same tables; an encoder set by
+    // its environment to optimise its tables, or to progressive or arithmetic coding, makes
+    // strips that cannot): their headers agree but for the height. Otherwise the picture is
+    // encoded in one piece.
+    const auto sameHead = [&](size_t k) {
+        const Layout& a = layouts.front();
+        const Layout& b = layouts[k];
+        if (a.frame != b.frame || a.scan != b.scan || a.data != b.data) return false;
+        const char* x = coded.front().constData();
+        const char* y = coded[k].constData();
+        for (size_t i = 0; i < a.data; ++i)
+            if (x[i] != y[i] && i != a.frame + 5 && i != a.frame + 6) return false;
+        return true;
+    };
+    bool joinable = std::find(ok.begin(), ok.end(), 0) == ok.end();
+    for (size_t k = 1; joinable && k < coded.size(); ++k) joinable = sameHead(k);
+    if (!joinable) {
+        JpegEncoder encoder;
+        return encoder.Encode(words, quality) ? encoder.Bytes().toByteArray() : QByteArray();
+    }
 
     // The first strip's headers with the whole height and a restart interval of one strip, then
     // every strip's coded data with a restart marker (RST0 to RST7 in turn) between two strips.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -20,11 +21,18 @@ struct Parts {
     std::mutex mutex;
     std::condition_variable allDone;
     int done = 0;
+    std::exception_ptr failure;  // the first part that threw, given to the caller
 
     void TakeWhileAny() {
         for (int part; (part = next.fetch_add(1)) < count;) {
-            (*work)(part);
+            std::exception_ptr thrown;
+            try {
+                (*work)(part);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             std::lock_guard lock(mutex);
+            if (thrown && !failure) failure = thrown;
             if (++done == count) allDone.notify_all();
         }
     }
@@ -44,6 +52,8 @@ void ForEachPart(int parts, const std::function<void(int part)>& work) {
     shared->TakeWhileAny();
     std::unique_lock lock(shared->mutex);
     shared->allDone.wait(lock, [&] { return shared->done == shared->count; });
+    // Every part has ended, the ones that threw too: the work may go now, and the failure with it.
+    if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
 int PartsFor(long long items, long long perPart) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
@@ -22,7 +23,7 @@ constexpr int kIconSize = 30;
 class FileIconEngine : public QIconEngine {
   public:
     FileIconEngine(QString path, QString twice)
-        : path_(std::move(path)), twice_(std::move(twice)) {}
+        : path_(std::move(path)), twice_(std::move(twice)), exists_(QFile::exists(path_)) {}
 
     QIconEngine* clone() const override { return new FileIconEngine(path_, twice_); }
 
@@ -37,7 +38,13 @@ class FileIconEngine : public QIconEngine {
         return sizes;
     }
 
+    bool isNull() override { return !exists_; }
+
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        // The few sizes and looks a program draws its icons in are kept once made.
+        const quint64 key = quint64(quint32(size.width())) << 32 |
+                            quint64(quint16(size.height())) << 8 | quint64(mode);
+        if (const auto made = made_.constFind(key); made != made_.constEnd()) return *made;
         QPixmap picture = Picture(size);
         if (picture.isNull()) return picture;
         const QSize fitted = actualSize(size, mode, QIcon::Off);
@@ -50,6 +57,7 @@ class FileIconEngine : public QIconEngine {
             if (QStyle* style = QApplication::style())
                 picture = style->generatedIconPixmap(mode, picture, &option);
         }
+        made_.insert(key, picture);
         return picture;
     }
 
@@ -81,7 +89,9 @@ class FileIconEngine : public QIconEngine {
     }
 
     QString path_, twice_;
+    bool exists_;
     QPixmap normal_, large_;
+    QHash<quint64, QPixmap> made_;
 };
 
 }  // namespace

@@ -42,21 +42,28 @@ void HoldPoolForStart() {
     if (cpu < 0 || sched_getaffinity(0, sizeof gStartMask, &gStartMask) != 0) return;
     CPU_ZERO(&gOneProcessor);
     CPU_SET(cpu, &gOneProcessor);
-    gPinned = sched_setaffinity(0, sizeof gOneProcessor, &gOneProcessor) == 0;
+    gPinned = !CPU_EQUAL(&gOneProcessor, &gStartMask) &&
+              sched_setaffinity(0, sizeof gOneProcessor, &gOneProcessor) == 0;
 }
 
 void ReleasePoolAfterStart() {
     if (gHeldThreads == 0) return;
     if (gPinned) {
-        // The threads made meanwhile (the pool's among them) took the one processor from their
-        // maker: they all get back what the program had.
-        if (DIR* tasks = opendir("/proc/self/task")) {
+        // This thread first, whatever else can be done. The threads made meanwhile (the pool's
+        // among them) took the one processor from their maker: they all get back what the program
+        // had, pass after pass while a pass finds one (a thread still held may make another).
+        sched_setaffinity(0, sizeof gStartMask, &gStartMask);
+        for (int pass = 0, found = 1; found > 0 && pass < 8; ++pass) {
+            found = 0;
+            DIR* tasks = opendir("/proc/self/task");
+            if (!tasks) break;
             while (const dirent* task = readdir(tasks)) {
                 const pid_t id = pid_t(std::strtol(task->d_name, nullptr, 10));
                 cpu_set_t mask;
                 if (id > 0 && sched_getaffinity(id, sizeof mask, &mask) == 0 &&
-                    CPU_EQUAL(&mask, &gOneProcessor))
-                    sched_setaffinity(id, sizeof gStartMask, &gStartMask);
+                    CPU_EQUAL(&mask, &gOneProcessor) &&
+                    sched_setaffinity(id, sizeof gStartMask, &gStartMask) == 0)
+                    ++found;
             }
             closedir(tasks);
         }

@@ -54,3 +54,23 @@ TEST(JpegStrips, DecodeToThePixelsOfTheOnePieceEncoding) {
     }
     EXPECT_TRUE(EncodeJpegInStrips(QImage(), 92, 4).isEmpty());
 }
+
+// An encoder its environment sets to optimise its tables, to restart markers of its own, or to
+// progressive or arithmetic coding makes strips that cannot be joined: the picture is then
+// encoded in one piece, never lost.
+TEST(JpegStrips, AnEncoderSetOtherwiseByItsEnvironmentGivesTheOnePieceFile) {
+    const QImage picture = Detailed(320, 200);
+    for (const char* variable : {"TJ_OPTIMIZE", "TJ_RESTART", "TJ_PROGRESSIVE", "TJ_ARITHMETIC"}) {
+        SCOPED_TRACE(variable);
+        qputenv(variable, "1");
+        JpegEncoder whole;
+        ASSERT_TRUE(whole.Encode(picture, 92));
+        const QByteArray striped = EncodeJpegInStrips(picture, 92, 4);
+        qunsetenv(variable);
+        ASSERT_FALSE(striped.isEmpty());
+        QImage expected, got;
+        if (!expected.loadFromData(whole.Bytes().toByteArray(), "JPEG")) continue;  // no decoder
+        ASSERT_TRUE(got.loadFromData(striped, "JPEG"));
+        EXPECT_TRUE(got == expected);
+    }
+}

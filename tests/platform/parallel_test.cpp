@@ -5,7 +5,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,24 @@ TEST(ForEachPart, APoolThatIsAllBusyLeavesThePartsToTheCaller) {
     EXPECT_EQ(done, std::vector<int>(16, 1));
     release.set_value();
     pool->waitForDone();
+}
+
+// A part that throws does not cut the others short, wherever it runs: each runs to its end, and
+// the exception reaches the caller after all of them.
+TEST(ForEachPart, APartThatThrowsLetsTheOthersEndAndThenReachesTheCaller) {
+    for (int thrower : {0, 5, 15}) {
+        SCOPED_TRACE(thrower);
+        std::vector<std::atomic<int>> done(16);
+        EXPECT_THROW(ForEachPart(16,
+                                 [&](int part) {
+                                     if (part == thrower) throw std::runtime_error("part");
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     ++done[size_t(part)];
+                                 }),
+                     std::runtime_error);
+        for (int part = 0; part < 16; ++part)
+            EXPECT_EQ(done[size_t(part)], part == thrower ? 0 : 1) << part;
+    }
 }
 
 TEST(ForEachPart, SmallWorkIsOnePart) {

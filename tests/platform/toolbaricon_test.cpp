@@ -64,6 +64,7 @@ TEST(ToolBarIcon, WithoutATwinOrAPictureItStaysSmallOrEmpty) {
     EXPECT_EQ(alone.availableSizes(), (QList<QSize>{QSize(30, 30)}));
 
     const QIcon missing = ToolBarIcon(dir.filePath("missing.png"));
+    EXPECT_TRUE(missing.isNull());
     EXPECT_TRUE(missing.pixmap(QSize(30, 30)).isNull());
     QImage canvas(30, 30, QImage::Format_ARGB32);
     QPainter painter(&canvas);
