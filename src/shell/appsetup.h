@@ -15,6 +15,9 @@ void InitialiseApplication(QApplication& app);
 // pool and the threads had, and does nothing without a hold.
 void HoldPoolForStart();
 void ReleasePoolAfterStart();
+// A main window not painted this long after it is built (started minimised, say) releases the
+// hold all the same.
+inline constexpr int kStartHoldLimitMs = 3000;
 
 // The first text measured makes fontconfig read its configuration and font caches, a few
 // milliseconds of the start. A FontWarmUp made first thing has that done on a thread of its own

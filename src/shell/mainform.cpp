@@ -98,6 +98,9 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     Acquisition->Connect();
     InstallShortcuts();
+    // A window that is not painted soon (started minimised, say) gives the start's hold back all
+    // the same.
+    QTimer::singleShot(kStartHoldLimitMs, this, [] { ReleasePoolAfterStart(); });
 }
 
 TCupMaster& TMainForm::CaptureWindow() { return Acquisition->CaptureWindow(); }

@@ -116,6 +116,10 @@ TEST(Startup, ThePoolHeldForTheStartGetsItsThreadsBackOnceTheWindowIsOnScreen) {
         HoldPoolForStart();
         MainFormFixture g;
         g.Start();
+        // Never shown, the window gives the hold back after a while all the same.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool->maxThreadCount() == threads; },
+                                    kStartHoldLimitMs + 5000));
+        HoldPoolForStart();
     }
     EXPECT_EQ(pool->maxThreadCount(), threads) << "kept by a window never shown";
     pool->setMaxThreadCount(threads + 1);
