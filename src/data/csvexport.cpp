@@ -94,8 +94,8 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
 
     // The results are written in parts at once, each where the longest its rows can be would
     // begin: the number, each value as wide as the widest of its column can be written, the
-    // journal's text or its empty fields, the line end. The parts then close up in order. The
-    // sample deviations of the statistics are found beside them.
+    // journal's text or its empty fields, the line end. The sample deviations of the statistics
+    // are found beside them.
     const size_t columns = view.columns.size();
     const qsizetype journalFields = journalHeaders.size();
     qsizetype rowRoom = 20 + std::max<qsizetype>(journalFields, 1) + 2;

@@ -11,7 +11,6 @@
 
 #include "appfolder.h"
 #include "csvtext.h"
-#include "largeimage.h"
 #include "parallel.h"
 
 namespace {
@@ -148,11 +147,7 @@ class LineCollector {
     void Take(JournalMatch::Line line, const char* data, qsizetype at) {
         const qsizetype r = RecordOf(line.fingerprint);
         if (r < 0) return;
-        if (match_.lines.empty()) {
-            match_.lines.reserve(size_t(count_));
-            AdviseLargePages(match_.lines.data(),
-                             match_.lines.capacity() * sizeof(JournalMatch::Line));
-        }
+        ReserveLines();
         if (at < 0) {
             at = match_.text.size() - line.begin;
             match_.text.append(data + line.begin, line.stop - line.begin + 1);
@@ -195,7 +190,7 @@ class LineCollector {
         if (!inStep) return false;
 
         const size_t linesBefore = match_.lines.size();
-        if (linesBefore == 0) match_.lines.reserve(size_t(count_));
+        ReserveLines();
         match_.lines.resize(linesBefore + total);
         std::vector<qsizetype> textOf(parts.size(), match_.text.size());
         if (at < 0) {
@@ -230,6 +225,11 @@ class LineCollector {
     }
 
   private:
+    // Room for a line per record, made when the first line is kept: records take a line at most.
+    void ReserveLines() {
+        if (match_.lines.capacity() == 0) match_.lines.reserve(size_t(count_));
+    }
+
     // Every record's fingerprint, found at once (in parts for many records) the first time one is
     // needed.
     uint32_t Fingerprint(qsizetype r) {
@@ -363,7 +363,6 @@ JournalMatch ReadMatch(const QString& path, IndenterKind kind, const QByteArray&
     // Room for the lines kept, as much as the file can give, so that keeping them never moves
     // them (only what is written is touched).
     match.text.reserve(qsizetype(std::min(file.size(), bound)));
-    AdviseLargePages(match.text.data(), size_t(match.text.capacity()));
     qint64 read = 0;
     qsizetype held = 0;  // an unfinished line at the start of the buffer
     bool skipping = false;

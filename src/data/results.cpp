@@ -147,22 +147,25 @@ ResultsView BuildResults(IndenterKind kind, const QByteArray& bytes, const Conve
                        });
             break;
     }
-    // Each column's statistics, and the graph's values, are found at once for many results.
+    // The graph's values and each column's statistics, a part each, found at once for many
+    // results: part 0 the graph, part s + 1 the statistics of row s.
     const size_t statCount = v.statColumns.size();
     v.stats.resize(statCount);
-    const int parts = v.count >= kParallelFrom ? int(statCount) + 1 : 1;
-    ForEachPart(parts, [&](int part) {
-        for (size_t s = 0; s < statCount; ++s) {
-            if (parts > 1 && size_t(part) != s + 1) continue;
-            const auto& values = v.columns[size_t(v.statColumns[s])];
-            if (!values.empty()) v.stats[s] = ColumnStatistics(values.size(), values.data());
-        }
+    const auto work = [&](size_t part) {
         if (part == 0) {
             v.graphValues.reserve(v.count);
             std::transform(v.hardness.begin(), v.hardness.end(), std::back_inserter(v.graphValues),
                            TruncateToTenths);
+            return;
         }
-    });
+        const auto& values = v.columns[size_t(v.statColumns[part - 1])];
+        if (!values.empty()) v.stats[part - 1] = ColumnStatistics(values.size(), values.data());
+    };
+    if (v.count >= kParallelFrom) {
+        ForEachPart(int(statCount) + 1, [&](int part) { work(size_t(part)); });
+    } else {
+        for (size_t part = 0; part <= statCount; ++part) work(part);
+    }
     v.meanHardness = v.stats.back() ? v.stats.back()->mean : 0.0f;
     return v;
 }

@@ -121,10 +121,12 @@ QByteArray EncodeJpegInStrips(const QImage& picture, int quality, int strips) {
     if (unitsAcross <= kMostUnitsPerInterval)
         rowsPerStrip = std::min(rowsPerStrip, kMostUnitsPerInterval / unitsAcross);
     const int count = (unitRows + rowsPerStrip - 1) / rowsPerStrip;
-    if (count <= 1 || unitsAcross > kMostUnitsPerInterval || words.height() > 0xFFFF) {
+    const auto onePiece = [&] {
         JpegEncoder encoder;
         return encoder.Encode(words, quality) ? encoder.Bytes().toByteArray() : QByteArray();
-    }
+    };
+    if (count <= 1 || unitsAcross > kMostUnitsPerInterval || words.height() > 0xFFFF)
+        return onePiece();
 
     // Each strip a JPEG of its own, of whole rows of units (the last one what is left).
     std::vector<QByteArray> coded(static_cast<size_t>(count));
@@ -158,10 +160,7 @@ QByteArray EncodeJpegInStrips(const QImage& picture, int quality, int strips) {
     };
     bool joinable = std::find(ok.begin(), ok.end(), 0) == ok.end();
     for (size_t k = 1; joinable && k < coded.size(); ++k) joinable = sameHead(k);
-    if (!joinable) {
-        JpegEncoder encoder;
-        return encoder.Encode(words, quality) ? encoder.Bytes().toByteArray() : QByteArray();
-    }
+    if (!joinable) return onePiece();
 
     // The first strip's headers with the whole height and a restart interval of one strip, then
     // every strip's coded data with a restart marker (RST0 to RST7 in turn) between two strips.

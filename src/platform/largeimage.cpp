@@ -76,16 +76,3 @@ QImage NewLargeImage(QSize size, QImage::Format format) {
     }
     return image;
 }
-
-void AdviseLargePages(void* data, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
-    if (bytes < kLargePage || begin > UINTPTR_MAX - bytes) return;
-    const uintptr_t first = (begin + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
-    const uintptr_t end = (begin + bytes) & ~uintptr_t(kLargePage - 1);
-    if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}

@@ -33,9 +33,3 @@ class LargeBuffer {
 // memory cannot be had for, get a plain QImage. The memory is the picture's own, as
 // QImage(size, format) gives; a copy of it is an ordinary QImage.
 QImage NewLargeImage(QSize size, QImage::Format format);
-
-// Advises the system that memory already had from the allocator, not yet written, may be mapped
-// in large pages where it holds whole ones (those of it that start on a 2 MB boundary): for a
-// buffer of many megabytes filled once, the faults of its first writes are most of its cost.
-// Only advice: nothing changes where the system has no large pages.
-void AdviseLargePages(void* data, size_t bytes);

@@ -30,6 +30,22 @@ std::vector<Piece> Cut(QByteArrayView input, qsizetype pieceBytes) {
 
 const Bytef* Bytes(QByteArrayView view) { return reinterpret_cast<const Bytef*>(view.data()); }
 
+uLong Check(Checksum checksum, QByteArrayView bytes) {
+    return checksum == Checksum::Crc32 ? crc32_z(0L, Bytes(bytes), size_t(bytes.size()))
+                                       : adler32_z(1L, Bytes(bytes), size_t(bytes.size()));
+}
+
+// The checksum of the whole input from those of its pieces.
+uint32_t Combined(Checksum checksum, const std::vector<Piece>& pieces) {
+    uLong check = checksum == Checksum::Crc32 ? crc32(0L, nullptr, 0) : adler32(0L, nullptr, 0);
+    for (const Piece& piece : pieces) {
+        const z_off_t length = z_off_t(piece.input.size());
+        check = checksum == Checksum::Crc32 ? crc32_combine(check, piece.check, length)
+                                            : adler32_combine(check, piece.check, length);
+    }
+    return uint32_t(check);
+}
+
 bool Compress(Piece& piece, int level, bool last) {
     z_stream stream{};
     if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -57,9 +73,7 @@ std::optional<Deflated> DeflateInPieces(QByteArrayView input, int level, Checksu
     ForEachPart(int(pieces.size()), [&](int k) {
         Piece& piece = pieces[size_t(k)];
         piece.ok = Compress(piece, level, size_t(k) + 1 == pieces.size());
-        piece.check = checksum == Checksum::Crc32
-                          ? crc32(0L, Bytes(piece.input), uInt(piece.input.size()))
-                          : adler32(1L, Bytes(piece.input), uInt(piece.input.size()));
+        piece.check = Check(checksum, piece.input);
     });
     Deflated out;
     qsizetype size = 0;
@@ -68,14 +82,8 @@ std::optional<Deflated> DeflateInPieces(QByteArrayView input, int level, Checksu
         size += piece.output.size();
     }
     out.data.reserve(size);
-    uLong check = checksum == Checksum::Crc32 ? crc32(0L, nullptr, 0) : adler32(0L, nullptr, 0);
-    for (const Piece& piece : pieces) {
-        out.data += piece.output;
-        const z_off_t length = z_off_t(piece.input.size());
-        check = checksum == Checksum::Crc32 ? crc32_combine(check, piece.check, length)
-                                            : adler32_combine(check, piece.check, length);
-    }
-    (checksum == Checksum::Crc32 ? out.crc32 : out.adler32) = uint32_t(check);
+    for (const Piece& piece : pieces) out.data += piece.output;
+    (checksum == Checksum::Crc32 ? out.crc32 : out.adler32) = Combined(checksum, pieces);
     return out;
 }
 
@@ -83,10 +91,7 @@ uint32_t Crc32InPieces(QByteArrayView input) {
     std::vector<Piece> pieces = Cut(input, kChecksumPiece);
     ForEachPart(int(pieces.size()), [&](int k) {
         Piece& piece = pieces[size_t(k)];
-        piece.check = crc32_z(0L, Bytes(piece.input), size_t(piece.input.size()));
+        piece.check = Check(Checksum::Crc32, piece.input);
     });
-    uLong check = crc32(0L, nullptr, 0);
-    for (const Piece& piece : pieces)
-        check = crc32_combine(check, piece.check, z_off_t(piece.input.size()));
-    return uint32_t(check);
+    return Combined(Checksum::Crc32, pieces);
 }

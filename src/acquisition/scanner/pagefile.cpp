@@ -100,18 +100,16 @@ FileStatus PageFileWriter::Write(const QImage& image, const QString& path) {
     // the writer's own encoder.
     const int strips = JpegStripsFor(page);
     QByteArray striped;
+    QByteArrayView bytes;
     if (strips > 1)
-        striped = EncodeJpegInStrips(page, kJpegQuality, strips);
-    else if (!jpeg_.Encode(page, kJpegQuality))
-        return FileStatus::Failure(QStringLiteral("Не удалось преобразовать изображение"));
-    if (strips > 1 && striped.isEmpty())
+        bytes = striped = EncodeJpegInStrips(page, kJpegQuality, strips);
+    else if (jpeg_.Encode(page, kJpegQuality))
+        bytes = jpeg_.Bytes();
+    if (bytes.isEmpty())
         return FileStatus::Failure(QStringLiteral("Не удалось преобразовать изображение"));
     bool given = false;
     return WriteWholeFileInPieces(
         path,
-        [&]() -> QByteArrayView {
-            if (std::exchange(given, true)) return {};
-            return strips > 1 ? QByteArrayView(striped) : jpeg_.Bytes();
-        },
+        [&]() -> QByteArrayView { return std::exchange(given, true) ? QByteArrayView() : bytes; },
         kSynced);
 }
