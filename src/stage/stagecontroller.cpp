@@ -101,7 +101,10 @@ const UsmcState* StageController::ReadState(int controller) {
     UsmcState& state = StateBuffer[Slot(controller)];
     std::memset(&state, 0, sizeof state);
     LastReadFailed = !Standa->USMC_GetState || Standa->USMC_GetState(controller, &state) != 0;
-    if (LastReadFailed) std::memset(&state, 0, sizeof state);
+    if (LastReadFailed)
+        std::memset(&state, 0, sizeof state);
+    else if (state.Running == 0)
+        mayRun_[Slot(controller)] = false;
     return &state;
 }
 
@@ -117,11 +120,23 @@ void StageController::WriteMode(int controller) {
 
 bool StageController::Start(int controller, double um, bool relative) {
     if (!Present(controller)) return false;
-    if (TesterLoaded()) {
-        LastRefusal = QStringLiteral("Стол не двигается, пока идёт нагружение.");
-        qCInfo(lcStage) << "move of axis" << AxisName(controller)
-                        << "refused: the tester is loaded";
-        return false;
+    // The tester's busy line is read just before every start, whoever asks for the move.
+    switch (ReadTesterLine()) {
+        case TesterLine::Free:
+            break;
+        case TesterLine::Loaded:
+            LastRefusal = QStringLiteral("Стол не двигается, пока идёт нагружение.");
+            qCInfo(lcStage) << "move of axis" << AxisName(controller)
+                            << "refused: the tester is loaded";
+            return false;
+        case TesterLine::Unreadable:
+            LastRefusal = QStringLiteral("Контроллер оси %1 (№ %2) не отвечает: %3")
+                              .arg(AxisName(TesterController()))
+                              .arg(TesterController())
+                              .arg(DriverError());
+            qCWarning(lcStage) << "move of axis" << AxisName(controller)
+                               << "refused: the tester's busy line cannot be read";
+            return false;
     }
     // The present position: the start of a relative move, and what the move's time limit is
     // measured from. A controller that cannot tell it is not sent anywhere.
@@ -135,8 +150,9 @@ bool StageController::Start(int controller, double um, bool relative) {
         return false;
     }
     const int slot = Slot(controller);
+    const int32_t from = state->CurrentPosition;
     const int64_t steps = MicrostepsFromUm(um, AxisConfig[slot].Step);
-    const int32_t destination = Clamp32(relative ? steps + state->CurrentPosition : steps);
+    const int32_t destination = Clamp32(relative ? steps + from : steps);
     UsmcStartParameters& start = StartBuffer[slot];
     start.Divider = AxisConfig[slot].Divider;
     start.AutoBacklash = kUsmcFalse;
@@ -144,16 +160,27 @@ bool StageController::Start(int controller, double um, bool relative) {
     start.WaitSyncInput = kUsmcFalse;
     start.ResetSyncCounter = kUsmcFalse;
     start.ForcedBacklash = kUsmcFalse;
+    qCDebug(lcStage) << "axis" << AxisName(controller) << "from" << from << "to" << destination
+                     << "microsteps at" << AxisSpeed[slot];
+    // A move the driver does not accept has not started: nothing waits for it.
+    if (!Standa->USMC_Start ||
+        Standa->USMC_Start(controller, destination, &AxisSpeed[slot], &start) != 0) {
+        LastRefusal = QStringLiteral("Контроллер оси %1 (№ %2) не принял движение: %3")
+                          .arg(AxisName(controller))
+                          .arg(controller)
+                          .arg(DriverError());
+        qCWarning(lcStage) << "move of axis" << AxisName(controller) << "refused by the driver:"
+                           << LastRefusal;
+        return false;
+    }
+    mayRun_[slot] = true;
     // Speed in full steps a second, eight microsteps each.
-    const double distance = std::fabs(double(destination) - double(state->CurrentPosition));
+    const double distance = std::fabs(double(destination) - double(from));
     const double microstepsPerMs = double(AxisSpeed[slot]) * 8 / 1000;
     const double travelMs = microstepsPerMs > 0 && std::isfinite(microstepsPerMs)
                                 ? std::min(distance / microstepsPerMs, 1e9)
                                 : 0;
     moveDeadlineMs_[slot] = Host.ElapsedMs() + static_cast<int64_t>(2 * travelMs) + WaitMarginMs;
-    qCDebug(lcStage) << "axis" << AxisName(controller) << "from" << state->CurrentPosition << "to"
-                     << destination << "microsteps at" << AxisSpeed[slot];
-    if (Standa->USMC_Start) Standa->USMC_Start(controller, destination, &AxisSpeed[slot], &start);
     return true;
 }
 
@@ -221,9 +248,23 @@ StageController::WaitResult StageController::Poll(const AxesWait& wait, QString*
     return WaitResult::Failed;
 }
 
+int StageController::TesterController() const {
+    return pulseController_ >= 0 ? pulseController_ : Controller(DeviceX);
+}
+
+void StageController::HoldForLoad() {
+    if (!loadPending_ || !busySeen_)
+        qCDebug(lcStage) << "the tester's busy line is on: no move starts";
+    loadPending_ = true;
+    busySeen_ = true;
+    quietSinceMs_ = -1;
+}
+
 void StageController::StartTesterPulse(int controller) {
     if (!Present(controller)) return;
     loadPending_ = true;
+    busySeen_ = false;
+    quietSinceMs_ = -1;
     pulseOn_ = true;
     pulseController_ = controller;
     pulseDueMs_ = Host.ElapsedMs() + PulseDuration;
@@ -239,18 +280,72 @@ void StageController::EndTesterPulse() {
     ToggleSyncOutput(pulseController_);
 }
 
-bool StageController::TesterLoaded() {
-    if (!loadPending_) return false;
-    if (!Present(pulseController_)) {
-        loadPending_ = false;
-        return false;
+StageController::TesterLine StageController::ReadTesterLine() {
+    const int tester = TesterController();
+    if (!Present(tester)) {
+        // No tester controller, no tester: nothing to hold.
+        loadPending_ = pulseOn_ = false;
+        return TesterLine::Free;
     }
-    if (pulseOn_ || Host.ElapsedMs() - pulseEndedMs_ < WaitBusy) return true;
-    const UsmcState* state = ReadState(pulseController_);
-    if (LastReadFailed || state->SyncInput) return true;
+    if (pulseOn_) return TesterLine::Loaded;
+    const UsmcState* state = ReadState(tester);
+    // A line that cannot be read may be a load in progress: nothing moves, and nothing of the
+    // interlock changes, until it can be read again.
+    if (LastReadFailed) return TesterLine::Unreadable;
+    if (state->SyncInput) {
+        HoldForLoad();
+        return TesterLine::Loaded;
+    }
+    if (!loadPending_) return TesterLine::Free;
+    const int64_t now = Host.ElapsedMs();
+    if (busySeen_) {
+        // The tester has let go once its line has stayed inactive for WaitBusy.
+        if (quietSinceMs_ < 0) quietSinceMs_ = now;
+        if (now - quietSinceMs_ < std::max<int32_t>(WaitBusy, 0)) return TesterLine::Loaded;
+        qCDebug(lcStage) << "the tester has let go: moves allowed again";
+    } else {
+        // The line has not come on: the operator's answer lets go (OperatorAnswered); without
+        // one, a tester that has not begun within BusyTimeout of its pulse is taken as not
+        // answering it.
+        if (now - pulseEndedMs_ < std::max<int64_t>({WaitBusy, BusyTimeout, 0}))
+            return TesterLine::Loaded;
+        qCDebug(lcStage) << "the tester never answered its pulse: moves allowed again";
+    }
     loadPending_ = false;
-    qCDebug(lcStage) << "the tester has let go: moves allowed again";
+    return TesterLine::Free;
+}
+
+bool StageController::OperatorAnswered() {
+    // The line is read again: a load that has begun while the question was open holds on.
+    const TesterLine line = ReadTesterLine();
+    if (line == TesterLine::Loaded && !busySeen_ && !pulseOn_) {
+        loadPending_ = false;
+        qCDebug(lcStage) << "the operator answered for a tester that did not load: moves allowed";
+        return true;
+    }
+    return line == TesterLine::Free;
+}
+
+bool StageController::AnyAxisMayRun() const {
+    for (uint32_t c = 0; c < DeviceCount; ++c)
+        if (mayRun_[Slot(static_cast<int>(c))]) return true;
     return false;
+}
+
+bool StageController::StopIfLoadBegins() {
+    // The flags of the axes that may run are brought up to date first.
+    for (uint32_t c = 0; c < DeviceCount; ++c)
+        if (mayRun_[Slot(static_cast<int>(c))]) ReadState(static_cast<int>(c));
+    if (!AnyAxisMayRun()) return false;
+    const int tester = Controller(DeviceX);
+    if (!Present(tester)) return false;
+    const UsmcState* state = ReadState(tester);
+    if (LastReadFailed || !state->SyncInput) return false;
+    StopAll();
+    HoldForLoad();
+    LastRefusal = QStringLiteral("Тестер начал нагружение: стол остановлен.");
+    qCWarning(lcStage) << "the tester began a load while the stage moved: every motor stopped";
+    return true;
 }
 
 void StageController::ToggleSyncOutput(int controller) {

@@ -42,11 +42,11 @@ class StageController {
     bool ReadStageConfig();
 
     // Start a move and return at once: true when it was started. A move is refused (false, with
-    // the reason in LastRefusal) while the tester may still be loaded, and when the controller's
-    // state cannot be read.
+    // the reason in LastRefusal) while the tester's busy line reads active or cannot be read, or the
+    // interlock holds (TesterLoaded); when the controller's state cannot be read; and when the
+    // driver does not accept it.
     bool MoveTo(int controller, double um);
     bool MoveBy(int controller, double um);
-    // True while the motor runs, and when its state cannot be read.
     bool IsMoving(int controller);
     double PositionUm(int controller);
     // The position, or nothing when the state cannot be read.
@@ -77,18 +77,36 @@ class StageController {
     // every motor is then stopped and `failure` names the axis and the reason.
     WaitResult Poll(const AxesWait& wait, QString* failure);
 
-    // The tester interlock. From the start of a pulse until, at least WaitBusy after its end, the
-    // tester's busy line reads inactive, no move starts.
+    // The tester interlock. The tester's busy line is the synchronisation input of the X controller.
+    // From the start of a pulse the interlock holds every move until the tester itself lets go:
+    // its busy line seen active and then inactive for at least WaitBusy. When the line never
+    // comes on, the operator's answer to the handshake's question lets go (OperatorAnswered), or,
+    // with nobody left to ask, a line still silent BusyTimeout after the pulse. A busy line that
+    // comes on at any other time holds the interlock the same way.
     void StartTesterPulse(int controller);
     // Ends a pulse that is on (early when asked before its time).
     void EndTesterPulse();
     bool PulseOn() const { return pulseOn_; }
     int64_t PulseDueMs() const { return pulseDueMs_; }
-    // True while the tester may hold the indenter in the specimen; reads the busy line when the
-    // question is open, and clears the interlock once it is free.
-    bool TesterLoaded();
-    // Whether a load may be in progress, without reading the controller.
+    enum class TesterLine { Free, Loaded, Unreadable };
+    // Reads the busy line and tells whether a move may start now.
+    TesterLine ReadTesterLine();
+    // True while the tester may hold the indenter in the specimen, or its line cannot be read.
+    bool TesterLoaded() { return ReadTesterLine() != TesterLine::Free; }
+    // The operator has answered the question asked when the busy line did not come on: the
+    // interlock lets go when the line has still not been seen active (true); a load that began
+    // meanwhile keeps it (false).
+    bool OperatorAnswered();
+    // Whether the interlock holds, and whether the busy line has been seen active since the last
+    // pulse, without reading the controller.
     bool LoadPending() const { return loadPending_; }
+    bool BusySeen() const { return busySeen_; }
+    // Whether a motor may still be running: started, and not since read standing still.
+    bool AnyAxisMayRun() const;
+    // While a motor may be running, reads the busy line: when it has come on, every motor is
+    // stopped at once, the interlock holds until the tester lets go, and the answer is true (with
+    // the reason in LastRefusal).
+    bool StopIfLoadBegins();
 
     // The text of the driver's last error (USMC_GetLastErr), or a note that it gave none.
     QString DriverError();
@@ -158,7 +176,14 @@ class StageController {
 
     // When the last move of each controller should have ended at the latest (host clock).
     std::array<int64_t, kMaxControllers + 1> moveDeadlineMs_{};
+    // The controller the tester is wired to: the X controller, or the one the last pulse went to.
+    int TesterController() const;
+    void HoldForLoad();
+
+    std::array<bool, kMaxControllers + 1> mayRun_{};
     bool loadPending_ = false;
+    bool busySeen_ = false;      // the busy line has been seen active since the last pulse
+    int64_t quietSinceMs_ = -1;  // since when it has read inactive after that
     bool pulseOn_ = false;
     int pulseController_ = -1;
     int64_t pulseDueMs_ = 0;  // when the running pulse is to end

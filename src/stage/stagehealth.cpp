@@ -68,16 +68,6 @@ bool CheckControllers(StageController& stage) {
     return true;
 }
 
-namespace {
-
-bool SyncInputActive(StageController& stage, int controller) {
-    const UsmcState* state = stage.ReadState(controller);
-    // A line that cannot be read counts as busy.
-    return state && (stage.LastReadFailed || state->SyncInput != 0);
-}
-
-}  // namespace
-
 QString BusyTimeoutQuestion(int32_t busyTimeoutMs) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -104,24 +94,30 @@ void AppendTrigger(StageScript& script, StageController& stage, int controller,
         return true;
     });
     script.Do([&stage] { stage.EndTesterPulse(); }, stage.PulseDuration);
+    // The operator's answer when the tester has not started its load cycle: Yes returns to the
+    // start point, No goes on. Either is carried out only once the tester has let go: a load that
+    // begins while the question is open is waited for like any other.
+    auto returnWanted = std::make_shared<bool>(false);
     script.Then(
-        [&stage, controller, end] {
-            // The tester has not started its load cycle.
-            if (!SyncInputActive(stage, controller) &&
-                Ask(stage, QStringLiteral("Внимание !"),
-                    QStringLiteral("Приложение нагрузки не происходит!\n"
-                                   "Вернуться в исходное состояние ?")))
-                end(TesterOutcome::Return);
+        [&stage, returnWanted] {
+            // Busy (or busy and done), or its line cannot be read: the wait below.
+            if (stage.ReadTesterLine() == StageController::TesterLine::Unreadable ||
+                stage.BusySeen())
+                return true;
+            *returnWanted = Ask(stage, QStringLiteral("Внимание !"),
+                                QStringLiteral("Приложение нагрузки не происходит!\n"
+                                               "Вернуться в исходное состояние ?"));
+            stage.OperatorAnswered();
             return true;
         },
         stage.WaitBusy);
-    // The tester is busy while its input is active; the operator is asked once it has been busy
+    // The tester is busy until the interlock lets go; the operator is asked once it has been busy
     // too long.
     auto waitStart = std::make_shared<int64_t>(-1);
-    script.Then([&stage, controller, end, waitStart] {
+    script.Then([&stage, end, waitStart, returnWanted] {
         if (*waitStart < 0) *waitStart = stage.Host.ElapsedMs();
-        if (!SyncInputActive(stage, controller)) {
-            end(TesterOutcome::Made);
+        if (!stage.TesterLoaded()) {
+            end(*returnWanted ? TesterOutcome::Return : TesterOutcome::Made);
             return true;
         }
         if (stage.Host.ElapsedMs() - *waitStart < stage.BusyTimeout) return false;

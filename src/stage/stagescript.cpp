@@ -90,6 +90,11 @@ StageScript::Status StageScript::Stop() {
 
 StageScript::Status StageScript::Advance() {
     if (status_ != Status::Running || inStep_) return status_;
+    // A load the tester begins while a motor runs stops the stage where it stands.
+    if (!stopping_ && stage_.StopIfLoadBegins()) {
+        Fail(stage_.LastRefusal);
+        return status_;
+    }
     if (stopping_ || StopAsked()) return Stop();
     bool ranOne = false;
     while (!steps_.empty()) {

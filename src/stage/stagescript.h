@@ -16,7 +16,9 @@ class StageController;
 //
 // A stop stops every motor at once, lets a running tester pulse end at its time and then waits
 // until the tester has let go of the specimen (at most BusyTimeout) before the action ends: nothing
-// moves while the indenter is loaded. Everything runs on the caller's GUI thread.
+// moves while the indenter is loaded. While a motor may be running, every look reads the tester's
+// busy line first: a load that begins then stops every motor and fails the action where it stands.
+// Everything runs on the caller's GUI thread.
 class StageScript {
   public:
     enum class Status { Running, Done, Stopped, Failed };

@@ -46,6 +46,7 @@ struct Axis {
     double lastMs = 0;
     UsmcMode mode{};
     bool failStateReads = false;  // USMC_GetState fails
+    bool failStarts = false;      // USMC_Start refuses every move
     bool stalled = false;         // the motor runs but does not turn
     float temperature = 35.0f;
     float voltage = 24.0f;
@@ -85,6 +86,15 @@ struct Simulation {
     double testerCycleMs = 3000;
     double busyFromMs = -1;
     double busyUntilMs = -1;
+    // A load the tester begins by itself while an axis moves: armed, it comes `afterMs` after the
+    // next motor start (after the next pulse first, when `afterPulse`), once.
+    struct {
+        bool armed = false;
+        bool afterPulse = false;
+        bool pulseSeen = false;
+        double afterMs = 0;
+        double cycleMs = 0;
+    } busyDuringMove;
     bool outputIdle = true;  // the output's level as the polarity word last set it
     std::vector<Pulse> pulses;
 
@@ -106,6 +116,29 @@ struct Simulation {
             if (value > 0 && std::isfinite(value)) speedUp = testerTimeScale = value;
         }
         Reset();
+    }
+
+    // USMC_SIM_TESTER_REACT_MS and USMC_SIM_TESTER_CYCLE_MS: the tester's reaction to a pulse and
+    // its load cycle, real milliseconds. USMC_SIM_BUSY_DURING_MOVE: real milliseconds after the
+    // first motor start that follows a pulse, the tester begins a load of its own (once).
+    void ReadTesterEnvironment() {
+        const auto real = [](const char* name, double& target, double scale) {
+            const char* text = std::getenv(name);
+            if (!text || !*text) return false;
+            char* end = nullptr;
+            const double value = std::strtod(text, &end);
+            if (end == text || !(value >= 0) || !std::isfinite(value)) return false;
+            target = value * scale;
+            return true;
+        };
+        real("USMC_SIM_TESTER_REACT_MS", testerReactMs, testerTimeScale);
+        real("USMC_SIM_TESTER_CYCLE_MS", testerCycleMs, testerTimeScale);
+        if (real("USMC_SIM_BUSY_DURING_MOVE", busyDuringMove.afterMs, testerTimeScale)) {
+            busyDuringMove.armed = true;
+            busyDuringMove.afterPulse = true;
+            busyDuringMove.pulseSeen = false;
+            busyDuringMove.cycleMs = testerCycleMs;
+        }
     }
 
     double Now() const {
@@ -141,6 +174,8 @@ struct Simulation {
         testerReactMs = 200 * testerTimeScale;
         testerCycleMs = 3000 * testerTimeScale;
         busyFromMs = busyUntilMs = -1;
+        busyDuringMove = {};
+        ReadTesterEnvironment();
         outputIdle = true;
         pulses.clear();
         log.clear();
@@ -245,6 +280,7 @@ struct Simulation {
                 pulse.positionUm[i] = PositionUm(axes[i]);
             }
             pulses.push_back(pulse);
+            busyDuringMove.pulseSeen = true;
         } else if (!pulses.empty() && pulses.back().endMs < 0) {
             pulses.back().endMs = now;
             Event("%.1f pulse 0 %.1f %.1f", now, pulses.back().startMs, now);
@@ -256,6 +292,17 @@ struct Simulation {
             }
         }
         outputIdle = level;
+    }
+
+    // A motor has started: the armed load of the tester's own begins its time after.
+    void LoadDuringMove() {
+        auto& load = busyDuringMove;
+        if (!load.armed || (load.afterPulse && !load.pulseSeen) || SyncInputActive()) return;
+        load.armed = false;
+        const double now = Now();
+        busyFromMs = now + load.afterMs;
+        busyUntilMs = busyFromMs + load.cycleMs;
+        Event("%.1f busy 0 %.1f %.1f", now, busyFromMs, busyUntilMs);
     }
 
     void Fill(uint32_t device, Axis& axis, UsmcSimAxisReport& report) {
@@ -350,6 +397,10 @@ SIM_EXPORT uint32_t USMC_Start(uint32_t device, int32_t destination, float* spee
     report.LastSpeed = *speed;
     report.LastDivider = parameters->Divider;
     report.LastSlowStartStop = parameters->SlowStartStop != 0;
+    if (axis->failStarts) {
+        sim.lastError = "Move refused: the controller reports an error";
+        return 1;
+    }
     if (!(*speed > 0) || !std::isfinite(*speed)) {
         sim.lastError = "Speed out of range";
         return 1;
@@ -367,8 +418,10 @@ SIM_EXPORT uint32_t USMC_Start(uint32_t device, int32_t destination, float* spee
     axis->destination = destination;
     axis->microstepsPerMs = *speed * kMicrostepsPerStep / 1000.0;
     axis->running = destination != axis->counter;
-    if (axis->running)
+    if (axis->running) {
         sim.Event("%.1f move %u %.0f %ld", sim.Now(), device, axis->counter, long(destination));
+        sim.LoadDuringMove();
+    }
     return 0;
 }
 
@@ -529,6 +582,21 @@ SIM_EXPORT void UsmcSim_FailStateReads(uint32_t device, int32_t on) {
     Simulation& sim = Sim();
     std::lock_guard lock(sim.mutex);
     if (device < kSimulated) sim.axes[device].failStateReads = on != 0;
+}
+
+SIM_EXPORT void UsmcSim_FailStarts(uint32_t device, int32_t on) {
+    Simulation& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    if (device < kSimulated) sim.axes[device].failStarts = on != 0;
+}
+
+SIM_EXPORT void UsmcSim_RaiseBusyDuringMove(double afterMs, double cycleMs) {
+    Simulation& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    sim.busyDuringMove.armed = true;
+    sim.busyDuringMove.afterPulse = false;
+    sim.busyDuringMove.afterMs = std::max(0.0, afterMs);
+    sim.busyDuringMove.cycleMs = std::max(0.0, cycleMs);
 }
 
 SIM_EXPORT void UsmcSim_SetStalled(uint32_t device, int32_t on) {

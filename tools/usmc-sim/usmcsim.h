@@ -17,7 +17,10 @@
 //   <t> move <controller> <from> <to>            a motor starts (microsteps)
 //   <t> halt <controller> <at> <why>             it stops: arrived, switch, stopped, power, zeroed
 //   <t> pulse 0 <start> <end>                    a start pulse on the X controller's output
-//   <t> busy 0 <from> <until>                    the tester's load cycle that pulse started
+//   <t> busy 0 <from> <until>                    the tester's load cycle: the one a pulse
+//                                                started (<t> is the pulse's end), or one the
+//                                                tester began by itself while a motor ran
+//                                                (<t> is that motor's start)
 //
 // The simulated mechanics move the stage 1.25 um per full step (kUsmcSimUmPerStep); the bench
 // exports below tell the simulated camera, loaded in the same process, where the stage stands and
@@ -27,6 +30,12 @@
 // Time runs in real time multiplied by the speed-up factor (environment variable
 // USMC_SIM_SPEEDUP at load, or UsmcSim_SetSpeedUp). All times below are simulated milliseconds;
 // with USMC_SIM_SPEEDUP the tester's default reaction and load cycle keep their real length.
+//
+// For trying the program with a difficult tester, the environment at load (real milliseconds):
+//   USMC_SIM_TESTER_REACT_MS=1500   the tester starts its load this long after each pulse ends
+//   USMC_SIM_TESTER_CYCLE_MS=3000   and holds it this long
+//   USMC_SIM_BUSY_DURING_MOVE=300   this long after the first motor start that follows a pulse,
+//                                   the tester begins a load by itself (once)
 
 #include <cstdint>
 
@@ -75,6 +84,11 @@ void UsmcSim_SetTravel(uint32_t device, int32_t travel, int32_t physical);
 // stalls (it reports running but does not move) until told otherwise.
 void UsmcSim_FailStateReads(uint32_t device, int32_t on);
 void UsmcSim_SetStalled(uint32_t device, int32_t on);
+// Every USMC_Start of the controller is refused (with a driver error text) until told otherwise.
+void UsmcSim_FailStarts(uint32_t device, int32_t on);
+// The tester begins a load of its own (busy for `cycleMs`) `afterMs` after the next motor start,
+// once.
+void UsmcSim_RaiseBusyDuringMove(double afterMs, double cycleMs);
 void UsmcSim_SetTemperature(uint32_t device, float celsius);
 void UsmcSim_SetVoltage(uint32_t device, float volts);
 void UsmcSim_SetTester(int32_t mode, double reactMs, double cycleMs);
