@@ -379,6 +379,16 @@ void TCupMaster::FormClose() {
     // A capture still waiting is dropped with the preview.
     Engine->CancelTakeFrame();
     SetCaptureControlsEnabled(true);
+    // The stage button is the wizard's immediate stop: the wizard does not outlive it.
+    if (ButtonStage->isChecked()) {
+        ButtonStage->setChecked(false);
+        if (const StopWizardFn stop = ResolveStopWizard()) stop();
+    }
+}
+
+StopWizardFn TCupMaster::ResolveStopWizard() const {
+    return StageLibrary ? reinterpret_cast<StopWizardFn>(StageLibrary->Resolve("StopWizard"))
+                        : nullptr;
 }
 
 void TCupMaster::CentreMark() {
@@ -603,8 +613,7 @@ void TCupMaster::ButtonStageClick() {
     auto start = StageLibrary
                      ? reinterpret_cast<StartWizardFn>(StageLibrary->Resolve("StartWizard"))
                      : nullptr;
-    auto stop = StageLibrary ? reinterpret_cast<StopWizardFn>(StageLibrary->Resolve("StopWizard"))
-                             : nullptr;
+    const StopWizardFn stop = ResolveStopWizard();
     if (!start || !stop) {  // a module without its wizard: the button comes up
         ButtonStage->setChecked(false);
         return;

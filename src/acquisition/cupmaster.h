@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "captureengine.h"
+#include "pelorixexports.h"
 #include "videodevice.h"
 #include "videograbber.h"
 
@@ -106,6 +107,8 @@ class TCupMaster : public QDialog {
     void CupButtonClick();
     void FileButtonClick();
     void ButtonStageClick();
+    // The stage module's StopWizard, looked up by name; nullptr when it has none.
+    StopWizardFn ResolveStopWizard() const;
     void ShapeColorMouseDown();
     void DeviceBtnClick();
     void MenuDevSetupClick();

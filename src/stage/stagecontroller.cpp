@@ -380,7 +380,9 @@ QString StageController::AxisName(int controller) {
 void StageController::StopAxis(int controller) {
     if (!Present(controller)) return;
     qCDebug(lcStage) << "stop axis" << AxisName(controller);
-    if (Standa->USMC_Stop) Standa->USMC_Stop(controller);
+    // A motor the driver has been told to stop is no longer watched as running.
+    if (Standa->USMC_Stop && Standa->USMC_Stop(controller) == 0)
+        mayRun_[Slot(controller)] = false;
 }
 
 void StageController::StopAll() {

@@ -152,14 +152,21 @@ void StageWizard::Begin(const std::function<void(StageScript&)>& build) {
     Tick();
 }
 
-bool StageWizard::Ticking() const { return script_ != nullptr || stage_.LoadPending(); }
+bool StageWizard::Ticking() const {
+    return script_ != nullptr || stage_.LoadPending() || stage_.AnyAxisMayRun();
+}
 
 void StageWizard::UpdateLoad() {
-    const bool loaded = stage_.TesterLoaded();
+    const StageController::TesterLine line = stage_.ReadTesterLine();
+    const bool loaded = line != StageController::TesterLine::Free;
     const QString loading = QStringLiteral("Идёт нагружение…");
+    const QString unread = QStringLiteral("Линия тестера не читается: стол не двигается.");
+    const QString holding = line == StageController::TesterLine::Unreadable ? unread : loading;
     QString status = Screen.Status;
     if (loaded)
-        status = Screen.Status.isEmpty() || Screen.Status == loading ? loading : Screen.Status;
+        status = Screen.Status.isEmpty() || Screen.Status == loading || Screen.Status == unread
+                     ? holding
+                     : Screen.Status;
     else if (Screen.Loaded)
         status.clear();  // the load is over: a refusal because of it no longer holds
     if (loaded != Screen.Loaded || status != Screen.Status) {
@@ -178,6 +185,12 @@ void StageWizard::Tick() {
             const std::unique_ptr<StageScript> ended = std::move(script_);
             EndAction(status, ended->Failure());
         }
+    } else if (stage_.StopIfLoadBegins()) {
+        // A jog under a load the tester began by itself.
+        jogging_ = 0;
+        Screen.TimerOn = false;
+        Screen.Status = stage_.LastRefusal;
+        view_.Refresh();
     }
     UpdateLoad();
     view_.SetTicking(Ticking());
@@ -193,6 +206,8 @@ void StageWizard::EndAction(StageScript::Status status, const QString& failure) 
         view_.RepaintMatrix();
     }
     if (status == StageScript::Status::Failed && !StopWanted()) {
+        // A failure under a load stays on the status line until the tester lets go.
+        if (stage_.LoadPending()) Screen.Status = failure;
         ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Внимание !"),
                           failure, Prompter::Ok);
         homeRequested_ = true;
@@ -214,6 +229,7 @@ void StageWizard::SetNavButtons(const QString& prev, const QString& next) {
 }
 
 void StageWizard::ShowPage(int page) {
+    if (page != Screen.Page) StopJogs();  // a jog never goes on over another page
     Screen.Page = page;
     view_.Refresh();
 }
@@ -321,6 +337,12 @@ void StageWizard::ShowPositions(bool showX, bool showY) {
     view_.Refresh();
 }
 
+std::vector<int> StageWizard::AllAxes() const {
+    using S = StageController;
+    return {S::Controller(stage_.DeviceX), S::Controller(stage_.DeviceY),
+            S::Controller(stage_.DeviceZ)};
+}
+
 void StageWizard::AppendReturnToStartPoint(StageScript& script) {
     using S = StageController;
     if (stage_.AxisUsedX)
@@ -424,7 +446,7 @@ void StageWizard::Run() {
     Begin([this, x, y](StageScript& script) {
         if (stage_.AxisUsedX) script.MoveBy(x, Settings.X.Offset * Settings.X.Codir);
         if (stage_.AxisUsedY) script.MoveBy(y, Settings.Y.Offset * Settings.Y.Codir);
-        script.WaitForAxes({x, y}, 400);
+        script.WaitForAxes(AllAxes(), 400);
         script.Do([this, &script, x, y] {
             const std::optional<double> startX = stage_.TryPositionUm(x);
             const std::optional<double> startY = stage_.TryPositionUm(y);
@@ -457,7 +479,7 @@ void StageWizard::AppendPoint(StageScript& script, int row, int column) {
         if (outcome == TesterOutcome::Return) {
             // Back to the start point the operator set; then the indenter prompt again.
             AppendReturnToStartPoint(script);
-            script.WaitForAxes({x, y}, 400);
+            script.WaitForAxes(AllAxes(), 400);
             script.Do([this] { GoToState(kStateIndenterPrompt); });
             return;
         }
@@ -477,22 +499,22 @@ void StageWizard::AppendPoint(StageScript& script, int row, int column) {
         });
         if (column < pointsX_) {
             script.MoveBy(x, Settings.X.Length * Settings.X.Codir);
-            script.WaitForAxes({x}, 400);
+            script.WaitForAxes(AllAxes(), 400);
             script.Do([this, &script, row, column] { AppendPoint(script, row, column + 1); });
             return;
         }
         script.MoveTo(x, RunStartX);
         if (row < pointsY_) {
             script.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
-            script.WaitForAxes({x, y}, 400);
+            script.WaitForAxes(AllAxes(), 400);
             script.Do([this, &script, row] { AppendPoint(script, row + 1, 1); });
             return;
         }
-        script.WaitForAxes({x, y}, 400);
+        script.WaitForAxes(AllAxes(), 400);
         // Back to the first indentation.
         script.MoveTo(x, RunStartX);
         script.MoveTo(y, RunStartY);
-        script.WaitForAxes({x, y}, 400);
+        script.WaitForAxes(AllAxes(), 400);
         script.Do([this] { GoToState(kStateObjectivePrompt); });
     });
 }
@@ -523,11 +545,11 @@ void StageWizard::NextPoint() {
     ShowPage(9);
     if (inspectingRefused_) {
         // After a traverse only the refused points are inspected, in the order of the series.
-        Begin([this, x, y](StageScript& script) {
+        Begin([this](StageScript& script) {
             if (refusedToInspect_.empty()) {
                 inspectingRefused_ = false;
                 AppendReturnToStartPoint(script);
-                script.WaitForAxes({x, y}, 400);
+                script.WaitForAxes(AllAxes(), 400);
                 script.Do([this] { GoToState(kStateFinished); });
                 return;
             }
@@ -547,13 +569,13 @@ void StageWizard::NextPoint() {
     Begin([this, remain, x, y](StageScript& script) {
         if (!remain) {
             AppendReturnToStartPoint(script);
-            script.WaitForAxes({x, y}, 400);
+            script.WaitForAxes(AllAxes(), 400);
             script.Do([this] { GoToState(kStateFinished); });
             return;
         }
         if (stage_.AxisUsedX && CurrentColumn < Settings.X.Steps) {
             script.MoveBy(x, Settings.X.Length * Settings.X.Codir);
-            script.WaitForAxes({x}, 400);
+            script.WaitForAxes(AllAxes(), 400);
             script.Do([this] {
                 ++CurrentColumn;
                 GoToState(kStateInspect);
@@ -562,7 +584,7 @@ void StageWizard::NextPoint() {
         }
         if (stage_.AxisUsedX) script.MoveTo(x, RunStartX);
         if (stage_.AxisUsedY) script.MoveBy(y, Settings.Y.Length * Settings.Y.Codir);
-        script.WaitForAxes({x, y}, 400);
+        script.WaitForAxes(AllAxes(), 400);
         script.Do([this] {
             CurrentColumn = 1;
             ++CurrentRow;
@@ -608,6 +630,8 @@ void StageWizard::JogPress(JogButton button) {
         view_.SetTicking(Ticking());
         return;
     }
+    jogging_ |= 1u << static_cast<unsigned>(button);
+    view_.SetTicking(Ticking());  // the busy line is watched while the axis runs
     if (button == JogButton::FocusUp || button == JogButton::FocusDown) return;
     const bool xAxis = button == JogButton::Left || button == JogButton::Right;
     if ((xAxis ? stage_.DeviceX : stage_.DeviceY) != S::kAbsent) Screen.TimerOn = true;
@@ -616,6 +640,7 @@ void StageWizard::JogPress(JogButton button) {
 
 void StageWizard::JogRelease(JogButton button) {
     using S = StageController;
+    jogging_ &= ~(1u << static_cast<unsigned>(button));
     switch (button) {
         case JogButton::FocusUp:
         case JogButton::FocusDown:
@@ -634,6 +659,12 @@ void StageWizard::JogRelease(JogButton button) {
     if (WizardState == kStateStartPosition)
         ShowPositions(stage_.DeviceX != S::kAbsent, stage_.DeviceY != S::kAbsent);
     view_.Refresh();
+}
+
+void StageWizard::StopJogs() {
+    for (JogButton button : {JogButton::Left, JogButton::Right, JogButton::Up, JogButton::Down,
+                             JogButton::FocusUp, JogButton::FocusDown})
+        if (jogging_ & (1u << static_cast<unsigned>(button))) JogRelease(button);
 }
 
 void StageWizard::TimerTick() {
@@ -751,7 +782,7 @@ void StageWizard::AppendMoveToCell(StageScript& script, int column, int row, int
         script.MoveTo(x, RunStartX + (column - 1) * Settings.X.Length * Settings.X.Codir);
     if (stage_.AxisUsedY)
         script.MoveTo(y, RunStartY + (row - 1) * Settings.Y.Length * Settings.Y.Codir);
-    script.WaitForAxes({x, y}, delayMs);
+    script.WaitForAxes(AllAxes(), delayMs);
 }
 
 void StageWizard::ReadTraverseSettings(const StageIni& ini) {
@@ -917,11 +948,8 @@ void StageWizard::EndTraverse(StageScript& script) {
     if (homeRequested_) return;  // the start page follows the end of the action
     refusedToInspect_ = Tally.Refused();
     if (refusedToInspect_.empty()) {
-        using S = StageController;
-        const int x = S::Controller(stage_.DeviceX);
-        const int y = S::Controller(stage_.DeviceY);
         AppendReturnToStartPoint(script);
-        script.WaitForAxes({x, y}, 400);
+        script.WaitForAxes(AllAxes(), 400);
         script.Do([this] { GoToState(kStateFinished); });
         return;
     }

@@ -124,6 +124,10 @@ class StageWizard {
     // stops the axis (the window also takes the focus off the button).
     void JogPress(JogButton button);
     void JogRelease(JogButton button);
+    // Releases every jog still held: the window has lost the keyboard or the mouse, or the page
+    // has changed, so that no release will come.
+    void StopJogs();
+    bool Jogging() const { return jogging_ != 0; }
     void TimerTick();
     // Keys, seen by the window before its controls; they act only in states 2 and 9. True when
     // the key is consumed.
@@ -172,6 +176,9 @@ class StageWizard {
     void EndAction(StageScript::Status status, const QString& failure);
     bool StopWanted() const;
     void UpdateLoad();
+    // Every axis there is: what each wait of a run or a move between points covers, so that no
+    // pulse follows a motor still running (a focus jog's, say).
+    std::vector<int> AllAxes() const;
     // Both axes back to the start point the operator set (before the offsets).
     void AppendReturnToStartPoint(StageScript& script);
     void AppendPoint(StageScript& script, int row, int column);
@@ -205,6 +212,7 @@ class StageWizard {
     bool stopRequested_ = false;
     bool homeRequested_ = false;
     bool inTick_ = false;
+    unsigned jogging_ = 0;  // the jog buttons held, a bit each (JogButton)
     int pointsX_ = 1, pointsY_ = 1;  // the matrix of the run under way
     PointMeasurer* measurer_ = nullptr;
     std::vector<TraversePoint> traverse_;  // the points of the traverse under way

@@ -559,6 +559,15 @@ bool TMainForm::event(QEvent* event) {
         Run([this] { wizard_->ShowState(); });
         return true;
     }
+    if ((event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) &&
+        wizard_->Jogging()) {
+        // The key or the mouse button that holds a jog will be released somewhere else, if at
+        // all: the jog stops now.
+        for (QPushButton* button : {ButtonLeft, ButtonRight, ButtonUp, ButtonDown, ButtonFocusUp,
+                                    ButtonFocusDown})
+            button->setDown(false);
+        wizard_->StopJogs();
+    }
     return QWidget::event(event);
 }
 

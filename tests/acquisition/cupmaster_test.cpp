@@ -339,15 +339,20 @@ TEST_F(CaptureWindow, StageButtonStartsAndStopsTheWizardByName) {
     qputenv("STAGESTUB_WIZARD", "1");
     QTest::mouseClick(w.ButtonStage, Qt::LeftButton);
     EXPECT_TRUE(w.ButtonStage->isChecked());
-    w.close();  // closing the window neither stops the wizard nor releases the button
+    // Closing the window takes the wizard's immediate stop away: it stops the wizard as the
+    // button would, and the button comes up.
+    w.close();
+    EXPECT_FALSE(w.ButtonStage->isChecked());
     Open();
+    EXPECT_FALSE(w.ButtonStage->isChecked());
+    QTest::mouseClick(w.ButtonStage, Qt::LeftButton);
     EXPECT_TRUE(w.ButtonStage->isChecked());
     QTest::mouseClick(w.ButtonStage, Qt::LeftButton);
     EXPECT_FALSE(w.ButtonStage->isChecked());
     qputenv("STAGESTUB_WIZARD", "0");
     QTest::mouseClick(w.ButtonStage, Qt::LeftButton);  // the wizard refuses: the button comes up
     EXPECT_FALSE(w.ButtonStage->isChecked());
-    EXPECT_EQ(folder.Read("stage.log"), QByteArray("start\nstop\nstart\n"));
+    EXPECT_EQ(folder.Read("stage.log"), QByteArray("start\nstop\nstart\nstop\nstart\n"));
 
     DynamicLibrary empty;  // a module without the wizard's exports
     context.stageLibrary = &empty;

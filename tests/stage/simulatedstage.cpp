@@ -55,7 +55,10 @@ SimEvents SimEvents::Read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return events;
     std::map<int, double> runningSince;
-    std::map<double, double> busyByPulseEnd;
+    struct Busy {
+        double atMs, fromMs, untilMs;
+    };
+    std::vector<Busy> busy;
     std::vector<std::pair<double, double>> pulses;  // start, end
     struct Line {
         double ms;
@@ -89,31 +92,41 @@ SimEvents SimEvents::Read(const QString& path) {
         } else if (line.kind == "pulse") {
             pulses.emplace_back(line.a, line.b);
         } else if (line.kind == "busy") {
-            busyByPulseEnd[line.ms] = line.b;
+            busy.push_back({line.ms, line.a, line.b});
         }
     }
     for (const auto& [controller, since] : runningSince)
         events.running.push_back({since, std::numeric_limits<double>::infinity(), controller});
+    // A pulse's load is written at the pulse's end; any other began while a motor ran.
+    std::vector<bool> ofPulse(busy.size(), false);
     for (const auto& [start, end] : pulses) {
-        const auto busy = busyByPulseEnd.find(end);
-        events.loads.push_back(
-            {start, busy != busyByPulseEnd.end() ? std::max(end, busy->second) : end, 0});
+        double until = end;
+        for (size_t i = 0; i < busy.size(); ++i)
+            if (busy[i].atMs == end) {
+                until = std::max(end, busy[i].untilMs);
+                ofPulse[i] = true;
+            }
+        events.loads.push_back({start, until, 0, true});
     }
+    for (size_t i = 0; i < busy.size(); ++i)
+        if (!ofPulse[i]) events.loads.push_back({busy[i].fromMs, busy[i].untilMs, 0, false});
     return events;
 }
 
-std::vector<std::string> SimEvents::MovesDuringLoads() const {
+std::vector<std::string> SimEvents::MovesDuringLoads(double stopWithinMs) const {
     std::vector<std::string> faults;
     for (const Interval& load : loads) {
+        const std::string what = load.pulsed ? "the load " : "the tester's own load ";
+        const std::string span = std::to_string(load.fromMs) + ".." + std::to_string(load.untilMs);
         for (const Move& move : moves)
             if (move.ms >= load.fromMs && move.ms <= load.untilMs)
                 faults.push_back("controller " + std::to_string(move.controller) + " started at " +
-                                 std::to_string(move.ms) + " in the load " +
-                                 std::to_string(load.fromMs) + ".." + std::to_string(load.untilMs));
+                                 std::to_string(move.ms) + " in " + what + span);
+        const double allowedMs = load.pulsed ? 0 : stopWithinMs;
         for (const Interval& run : running)
-            if (run.fromMs < load.fromMs && run.untilMs > load.fromMs)
+            if (run.fromMs < load.fromMs && run.untilMs > load.fromMs + allowedMs)
                 faults.push_back("controller " + std::to_string(run.controller) + " still ran at " +
-                                 std::to_string(load.fromMs) + " when a pulse began");
+                                 std::to_string(load.fromMs + allowedMs) + " in " + what + span);
     }
     return faults;
 }
@@ -151,6 +164,8 @@ SimulatedStage::SimulatedStage(const QString& driver, double speedUp, const QStr
     Bind(handle_, "USMC_GetMode", sim.GetMode);
     Bind(handle_, "UsmcSim_FailStateReads", sim.FailStateReads);
     Bind(handle_, "UsmcSim_SetStalled", sim.SetStalled);
+    Bind(handle_, "UsmcSim_FailStarts", sim.FailStarts);
+    Bind(handle_, "UsmcSim_RaiseBusyDuringMove", sim.RaiseBusyDuringMove);
     if (sim.Reset) sim.Reset();
     if (!eventLog.isEmpty()) qunsetenv("USMC_SIM_LOG");
     if (sim.SetSpeedUp) sim.SetSpeedUp(speedUp);

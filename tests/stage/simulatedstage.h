@@ -39,6 +39,8 @@ struct SimControl {
     void (*SetTravel)(uint32_t, int32_t, int32_t);
     void (*FailStateReads)(uint32_t, int32_t);
     void (*SetStalled)(uint32_t, int32_t);
+    void (*FailStarts)(uint32_t, int32_t);
+    void (*RaiseBusyDuringMove)(double, double);
     void (*SetTemperature)(uint32_t, float);
     void (*SetVoltage)(uint32_t, float);
     void (*SetTester)(int32_t, double, double);
@@ -63,14 +65,18 @@ struct SimEvents {
     struct Interval {
         double fromMs, untilMs;
         int controller;
+        bool pulsed = true;  // from a pulse's start; otherwise a load the tester began by itself
     };
     std::vector<Move> moves;        // every motor start
     std::vector<Interval> running;  // each motor's runs, start to halt (open ones end at +inf)
-    std::vector<Interval> loads;    // from each pulse's start to the end of its load cycle
+    // From each pulse's start to the end of its load cycle, and each load the tester began by
+    // itself while a motor ran.
+    std::vector<Interval> loads;
     static SimEvents Read(const QString& path);
     // What broke the rule that nothing moves while the tester is loaded: one line per motor start
-    // inside a load, and per run that overlaps one. Empty when the rule held.
-    std::vector<std::string> MovesDuringLoads() const;
+    // inside a load, per run that overlaps a pulse's start, and per run still going `stopWithinMs`
+    // after the start of a load the tester began by itself. Empty when the rule held.
+    std::vector<std::string> MovesDuringLoads(double stopWithinMs = 0) const;
 };
 
 // A fresh AppFolder holding the simulated driver under the vendor's file name, opened by the test

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <deque>
+#include <functional>
 
 #include "simulatedstage.h"
 
@@ -233,4 +235,120 @@ TEST(TesterHandshake, NoPulseForAnAbsentAxisOrAfterAStopRequest) {
     EXPECT_FALSE(TriggerIndentation(*s.stage, 0));
     EXPECT_EQ(s.sim.PulseCount(), 0);
     EXPECT_TRUE(s.host.sleeps.empty());
+}
+
+namespace {
+
+// Waits, handling nothing, until `done` or five seconds.
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5000) return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A pulse given by hand, as a handshake gives it: on, PulseDuration, off.
+void Pulse(TesterStage& s) {
+    s.stage->InitAxisMode(1);  // Y, whose moves are tried
+    s.stage->StartTesterPulse(0);
+    QThread::msleep(100);
+    s.stage->EndTesterPulse();
+}
+
+}  // namespace
+
+TEST(TesterInterlock, AfterAPulseOnlyTheTesterOrTheOperatorLetsTheStageMove) {
+    const QString refusal = QStringLiteral("Стол не двигается, пока идёт нагружение.");
+    {
+        SCOPED_TRACE("a tester that starts its load after WaitBusy");
+        TesterStage s;
+        s.sim.SetTester(kTesterReacts, 3000, 3000);  // 300 ms after the pulse, for 300 ms
+        Pulse(s);
+        QThread::msleep(150);  // WaitBusy has passed, the line still reads inactive
+        EXPECT_TRUE(s.stage->TesterLoaded());
+        EXPECT_FALSE(s.stage->MoveBy(1, 100));
+        EXPECT_EQ(s.stage->LastRefusal, refusal);
+        // Watched as the handshake watches it, until the load is over.
+        ASSERT_TRUE(WaitUntil([&] {
+            s.stage->TesterLoaded();
+            return s.stage->BusySeen() && s.sim.TesterBusyUntilMs() < s.sim.NowMs();
+        }));
+        // The load is over: the interlock holds until the line has been quiet for WaitBusy.
+        EXPECT_TRUE(s.stage->TesterLoaded());
+        EXPECT_FALSE(s.stage->MoveBy(1, 100));
+        EXPECT_EQ(s.sim.Report(1).Starts, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !s.stage->TesterLoaded(); }));
+        EXPECT_TRUE(s.stage->MoveBy(1, 100));
+    }
+    {
+        SCOPED_TRACE("a tester that never starts: the operator's answer");
+        TesterStage s;
+        s.sim.SetTester(kTesterNeverReacts, 0, 0);
+        Pulse(s);
+        QThread::msleep(150);
+        EXPECT_TRUE(s.stage->TesterLoaded());
+        EXPECT_TRUE(s.stage->OperatorAnswered());
+        EXPECT_FALSE(s.stage->TesterLoaded());
+        EXPECT_TRUE(s.stage->MoveBy(1, 100));
+    }
+    {
+        SCOPED_TRACE("an answer given once the load has begun lets nothing go");
+        TesterStage s;
+        s.sim.SetTester(kTesterReacts, 2000, 30000);  // 200 ms after the pulse, for 3 s
+        Pulse(s);
+        QThread::msleep(300);
+        EXPECT_FALSE(s.stage->OperatorAnswered());
+        EXPECT_TRUE(s.stage->TesterLoaded());
+        EXPECT_FALSE(s.stage->MoveBy(1, 100));
+        EXPECT_EQ(s.sim.Report(1).Starts, 0);
+    }
+}
+
+TEST(TesterInterlock, ATesterLineThatCannotBeReadHoldsEveryMove) {
+    TesterStage s;
+    s.stage->InitAxisMode(1);
+    // Without any pulse: a controller that cannot be read may hide a load.
+    s.sim.FailStateReads(0, 1);
+    EXPECT_FALSE(s.stage->MoveBy(1, 100));
+    EXPECT_TRUE(s.stage->LastRefusal.startsWith(
+        QStringLiteral("Контроллер оси X (№ 0) не отвечает: State read failed")));
+    s.sim.FailStateReads(0, 0);
+    // During a load: the line is lost once the load has been seen, and comes back long after its
+    // end.
+    Pulse(s);
+    ASSERT_TRUE(WaitUntil([&] { return s.stage->TesterLoaded() && s.stage->BusySeen(); }));
+    s.sim.FailStateReads(0, 1);
+    ASSERT_TRUE(WaitUntil([&] { return s.sim.TesterBusyUntilMs() < s.sim.NowMs(); }));
+    QThread::msleep(250);  // past the end of the load and WaitBusy
+    EXPECT_TRUE(s.stage->TesterLoaded());
+    EXPECT_FALSE(s.stage->MoveBy(1, 100));
+    EXPECT_EQ(s.sim.Report(1).Starts, 0);
+    s.sim.FailStateReads(0, 0);
+    // Read again: quiet from now on, so free once WaitBusy has passed.
+    EXPECT_TRUE(s.stage->TesterLoaded());
+    ASSERT_TRUE(WaitUntil([&] { return !s.stage->TesterLoaded(); }));
+    EXPECT_TRUE(s.stage->MoveBy(1, 100));
+    EXPECT_EQ(s.sim.Report(1).Starts, 1);
+}
+
+TEST(TesterInterlock, ABusyLineThatComesOnWhileAnAxisRunsStopsEveryMotor) {
+    TesterStage s;
+    s.sim.SetSpeedUp(1);  // a move of 2 mm takes a third of a second
+    s.stage->InitAxisMode(1);
+    s.sim.RaiseBusyDuringMove(50, 300);
+    ASSERT_TRUE(s.stage->MoveBy(0, 2000));
+    ASSERT_TRUE(s.stage->MoveBy(1, 2000));
+    EXPECT_FALSE(s.stage->StopIfLoadBegins());  // not yet
+    ASSERT_TRUE(WaitUntil([&] { return s.stage->StopIfLoadBegins(); }));
+    EXPECT_EQ(s.stage->LastRefusal, QStringLiteral("Тестер начал нагружение: стол остановлен."));
+    for (int c : {0, 1}) EXPECT_EQ(s.sim.Report(c).Running, 0);
+    EXPECT_FALSE(s.stage->AnyAxisMayRun());
+    // Held until the tester lets go.
+    EXPECT_FALSE(s.stage->MoveBy(0, 100));
+    ASSERT_TRUE(WaitUntil([&] { return !s.stage->TesterLoaded(); }));
+    EXPECT_GE(s.sim.NowMs(), s.sim.TesterBusyUntilMs());
+    EXPECT_TRUE(s.stage->MoveBy(0, 100));
 }

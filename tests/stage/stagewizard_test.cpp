@@ -4,7 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "simulatedstage.h"
 #include "stagehealth.h"
@@ -82,6 +84,11 @@ struct WizardFixture : SimulatedStage {
             Next();
     }
     bool TesterBusy() { return sim.TesterBusyUntilMs() > sim.NowMs() && sim.PulseCount() > 0; }
+    // The busy line reads active now (read past the module's interlock).
+    bool LineActive() {
+        const UsmcState* state = stage->ReadState(0);
+        return state && state->SyncInput;
+    }
 
     FakeView view;
     std::unique_ptr<StageWizard> wizard;
@@ -279,6 +286,24 @@ TEST(WizardJog, KeysActOnlyOnThePositioningPages) {
     EXPECT_FALSE(f.stage->IsMoving(1));
 }
 
+TEST(WizardJog, AJogStopsWhenItsPageGoesOrItsWindowLetsGo) {
+    WizardFixture f(3, "[axisZ]\nSpeed=10000\n");
+    // The page changes under a held key: no release will come from it.
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    ASSERT_TRUE(f.stage->IsMoving(0));
+    f.wizard->NextClick();
+    EXPECT_FALSE(f.stage->IsMoving(0));
+    EXPECT_FALSE(f.wizard->Screen.TimerOn);
+    f.wizard->PrevClick();
+    // The window has lost the keyboard or the mouse while X and Z were held.
+    f.wizard->JogPress(JogButton::Left);
+    f.wizard->JogPress(JogButton::FocusUp);
+    ASSERT_TRUE(f.wizard->Jogging());
+    f.wizard->StopJogs();
+    EXPECT_FALSE(f.wizard->Jogging());
+    for (int axis : {0, 2}) EXPECT_FALSE(f.stage->IsMoving(axis));
+}
+
 TEST(WizardJog, TheFocusButtonsDriveZ) {
     WizardFixture f(3, "[axisZ]\nSpeed=10000\n[Common]\nFocusSpeed=2500\n");
     EXPECT_TRUE(f.wizard->Screen.FocusEnabled);
@@ -297,14 +322,20 @@ namespace {
 // A wizard whose simulated driver writes its event log, so that a test can check from outside
 // that nothing moved while the tester was loaded. The load cycle lasts a second.
 struct LoggedWizard {
+    explicit LoggedWizard(const QByteArray& ini = QByteArray()) : f{3, ini, log} {
+        f.sim.SetTester(kTesterReacts, 0, 20000);
+    }
+    std::vector<std::string> MovesDuringLoads(double stopWithinMs = 0) const {
+        return SimEvents::Read(log).MovesDuringLoads(stopWithinMs);
+    }
     TempAppFolder logFolder;
     QString log = logFolder.File("events.log");
-    WizardFixture f{3, QByteArray(), log};
-    LoggedWizard() { f.sim.SetTester(kTesterReacts, 0, 20000); }
-    std::vector<std::string> MovesDuringLoads() const {
-        return SimEvents::Read(log).MovesDuringLoads();
-    }
+    WizardFixture f;
 };
+
+const QString kNoLoad =
+    QStringLiteral("Приложение нагрузки не происходит!\nВернуться в исходное состояние ?");
+const QString kLoadBegan = QStringLiteral("Тестер начал нагружение: стол остановлен.");
 
 }  // namespace
 
@@ -387,6 +418,144 @@ TEST(WizardLoad, AStopDuringALoadEndsTheRunWithoutAReturnMove) {
     const SimEvents events = SimEvents::Read(w.log);
     ASSERT_FALSE(events.moves.empty());
     EXPECT_LT(events.moves.back().ms, events.loads.front().fromMs);
+}
+
+TEST(WizardLoad, ALateTesterKeepsTheStageStillThroughItsLoadWhateverTheAnswer) {
+    // The tester starts its load 100 ms after the pulse, long after WaitBusy (10 ms): the
+    // question comes, and the operator answers it once the load has begun.
+    for (Prompter::Button answer : {Prompter::Yes, Prompter::No}) {
+        SCOPED_TRACE(answer == Prompter::Yes ? "Да" : "Нет");
+        LoggedWizard w;
+        WizardFixture& f = w.f;
+        f.sim.SetTester(kTesterReacts, 2000, 4000);
+        f.ToIndenterPrompt([&] {
+            f.wizard->CountEdited(true, 2);
+            f.wizard->OffsetEdited(true, 500);
+        });
+        const double startX = f.X();
+        f.host.prompter.answers = {answer, answer};
+        QElapsedTimer clock;
+        f.host.onMessage = [&] {
+            clock.start();
+            while (!f.LineActive() && clock.elapsed() < 5000) QThread::msleep(1);
+            EXPECT_TRUE(f.LineActive());
+        };
+        f.Next();
+        const SimEvents events = SimEvents::Read(w.log);
+        ASSERT_FALSE(events.loads.empty());
+        if (answer == Prompter::Yes) {
+            // Back to the start point, but only once the tester had let go.
+            EXPECT_EQ(f.wizard->WizardState, kStateIndenterPrompt);
+            EXPECT_EQ(f.X(), startX);
+            EXPECT_EQ(f.sim.PulseCount(), 1);
+            ASSERT_FALSE(events.moves.empty());
+            EXPECT_GT(events.moves.back().ms, events.loads.front().untilMs);
+        } else {
+            EXPECT_EQ(f.wizard->WizardState, kStateObjectivePrompt);
+            EXPECT_EQ(f.sim.PulseCount(), 2);
+        }
+        for (const auto& box : f.host.prompter.boxes) EXPECT_EQ(box.text, kNoLoad);
+        const std::vector<std::string> faults = w.MovesDuringLoads();
+        EXPECT_TRUE(faults.empty()) << faults.front();
+    }
+}
+
+TEST(WizardLoad, ALoadThatBeginsWhileTheStageMovesStopsItWhereItStands) {
+    // A tester that does not answer its pulse and then loads while the move that the answer
+    // started is under way, and a load of the tester's own during a jog. Real time, so that the
+    // moves last: each of 4 mm takes 0,64 s.
+    const struct {
+        const char* name;
+        std::optional<Prompter::Button> answer;  // none: a jog on the start page
+    } cases[] = {{"the return after Да", Prompter::Yes},
+                 {"the next point after Нет", Prompter::No},
+                 {"a jog", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggedWizard w;
+        WizardFixture& f = w.f;
+        f.sim.SetTester(kTesterNeverReacts, 0, 0);
+        double stoppedAtX = -1;
+        int loads = 0;
+        f.onTick = [&] {
+            if (f.wizard->Screen.Status == kLoadBegan && f.wizard->Screen.Loaded) ++loads;
+        };
+        if (c.answer) {
+            f.ToIndenterPrompt([&] {
+                f.wizard->CountEdited(true, 2);
+                if (*c.answer == Prompter::Yes)
+                    f.wizard->OffsetEdited(true, 4000);
+                else
+                    f.wizard->StepEdited(true, 4000);
+            });
+            f.host.prompter.answers = {*c.answer, Prompter::Ok};
+            f.host.onMessage = [&] {
+                if (f.host.prompter.boxes.size() == 1)
+                    f.sim.RaiseBusyDuringMove(100, 400);  // 0,1 s into the move that follows
+                else
+                    stoppedAtX = f.X();
+            };
+            f.sim.SetSpeedUp(1);
+            f.Next();
+            ASSERT_EQ(f.host.prompter.boxes.size(), 2);
+            EXPECT_EQ(f.host.prompter.boxes[0].text, kNoLoad);
+            EXPECT_EQ(f.host.prompter.boxes[1].caption, QStringLiteral("Внимание !"));
+            EXPECT_EQ(f.host.prompter.boxes[1].text, kLoadBegan);
+            // The run has ended where the stage stood; the start page is shown.
+            EXPECT_EQ(f.wizard->WizardState, kStateStartPosition);
+            EXPECT_EQ(f.sim.PulseCount(), 1);
+        } else {
+            f.sim.SetSpeedUp(1);
+            f.sim.RaiseBusyDuringMove(100, 400);
+            EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+            f.Pump();
+            stoppedAtX = f.X();
+            EXPECT_TRUE(f.wizard->KeyUp(WizardKey::Right, false));
+        }
+        EXPECT_GT(loads, 0);  // said on the status line while the load lasted
+        for (int axis : {0, 1, 2}) EXPECT_EQ(f.sim.Report(axis).Running, 0);
+        EXPECT_EQ(f.X(), stoppedAtX);
+        EXPECT_FALSE(f.wizard->Screen.Loaded);  // the wizard came to rest once the load was over
+        // Stopped within a few looks of the load's beginning, and nothing started during it.
+        const std::vector<std::string> faults = w.MovesDuringLoads(150);
+        EXPECT_TRUE(faults.empty()) << faults.front();
+        const SimEvents events = SimEvents::Read(w.log);
+        EXPECT_EQ(std::count_if(events.loads.begin(), events.loads.end(),
+                                [](const SimEvents::Interval& l) { return !l.pulsed; }),
+                  1);
+    }
+}
+
+TEST(WizardLoad, TheRunWaitsForEveryAxisBeforeItsFirstPulse) {
+    LoggedWizard w("[axisZ]\nSpeed=10000\n");
+    WizardFixture& f = w.f;
+    f.ToIndenterPrompt([&] { f.wizard->CountEdited(true, 1); });
+    // The focus axis still on its way to the end of its travel when "Старт >" is pressed.
+    ASSERT_TRUE(f.stage->MoveTo(2, 1000000));
+    f.Next();
+    EXPECT_EQ(f.wizard->WizardState, kStateObjectivePrompt);
+    EXPECT_EQ(f.sim.PulseCount(), 1);
+    const std::vector<std::string> faults = w.MovesDuringLoads();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+TEST(WizardWaits, AMoveTheDriverRefusesIsNotStartedAndItsReasonIsShown) {
+    const QString refused = QStringLiteral(
+        "Контроллер оси X (№ 0) не принял движение: Move refused: the controller reports an error");
+    WizardFixture f;
+    f.ToIndenterPrompt([&] { f.wizard->OffsetEdited(true, 500); });
+    f.sim.FailStarts(0, 1);
+    f.Next();
+    // The run stops before any pulse: the refused move is not waited for as if it had started.
+    ASSERT_EQ(f.host.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.host.prompter.boxes[0].text, refused);
+    EXPECT_EQ(f.wizard->WizardState, kStateStartPosition);
+    EXPECT_EQ(f.sim.PulseCount(), 0);
+    // A jog the driver refuses says so on the status line.
+    EXPECT_TRUE(f.wizard->KeyDown(WizardKey::Right, false));
+    EXPECT_EQ(f.wizard->Screen.Status, refused);
+    EXPECT_FALSE(f.wizard->Screen.TimerOn);
+    EXPECT_TRUE(f.wizard->KeyUp(WizardKey::Right, false));
 }
 
 TEST(WizardWaits, AnAxisThatDoesNotArriveOrCannotBeReadEndsTheWaitWithABox) {
