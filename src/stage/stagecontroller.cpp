@@ -169,8 +169,8 @@ bool StageController::Start(int controller, double um, bool relative) {
                           .arg(AxisName(controller))
                           .arg(controller)
                           .arg(DriverError());
-        qCWarning(lcStage) << "move of axis" << AxisName(controller) << "refused by the driver:"
-                           << LastRefusal;
+        qCWarning(lcStage) << "move of axis" << AxisName(controller)
+                           << "refused by the driver:" << LastRefusal;
         return false;
     }
     mayRun_[slot] = true;
@@ -381,8 +381,7 @@ void StageController::StopAxis(int controller) {
     if (!Present(controller)) return;
     qCDebug(lcStage) << "stop axis" << AxisName(controller);
     // A motor the driver has been told to stop is no longer watched as running.
-    if (Standa->USMC_Stop && Standa->USMC_Stop(controller) == 0)
-        mayRun_[Slot(controller)] = false;
+    if (Standa->USMC_Stop && Standa->USMC_Stop(controller) == 0) mayRun_[Slot(controller)] = false;
 }
 
 void StageController::StopAll() {

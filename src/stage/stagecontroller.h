@@ -42,8 +42,8 @@ class StageController {
     bool ReadStageConfig();
 
     // Start a move and return at once: true when it was started. A move is refused (false, with
-    // the reason in LastRefusal) while the tester's busy line reads active or cannot be read, or the
-    // interlock holds (TesterLoaded); when the controller's state cannot be read; and when the
+    // the reason in LastRefusal) while the tester's busy line reads active or cannot be read, or
+    // the interlock holds (TesterLoaded); when the controller's state cannot be read; and when the
     // driver does not accept it.
     bool MoveTo(int controller, double um);
     bool MoveBy(int controller, double um);
@@ -77,12 +77,12 @@ class StageController {
     // every motor is then stopped and `failure` names the axis and the reason.
     WaitResult Poll(const AxesWait& wait, QString* failure);
 
-    // The tester interlock. The tester's busy line is the synchronisation input of the X controller.
-    // From the start of a pulse the interlock holds every move until the tester itself lets go:
-    // its busy line seen active and then inactive for at least WaitBusy. When the line never
-    // comes on, the operator's answer to the handshake's question lets go (OperatorAnswered), or,
-    // with nobody left to ask, a line still silent BusyTimeout after the pulse. A busy line that
-    // comes on at any other time holds the interlock the same way.
+    // The tester interlock. The tester's busy line is the synchronisation input of the X
+    // controller. From the start of a pulse the interlock holds every move until the tester itself
+    // lets go: its busy line seen active and then inactive for at least WaitBusy. When the line
+    // never comes on, the operator's answer to the handshake's question lets go (OperatorAnswered),
+    // or, with nobody left to ask, a line still silent BusyTimeout after the pulse. A busy line
+    // that comes on at any other time holds the interlock the same way.
     void StartTesterPulse(int controller);
     // Ends a pulse that is on (early when asked before its time).
     void EndTesterPulse();

@@ -212,7 +212,7 @@ class StageWizard {
     bool stopRequested_ = false;
     bool homeRequested_ = false;
     bool inTick_ = false;
-    unsigned jogging_ = 0;  // the jog buttons held, a bit each (JogButton)
+    unsigned jogging_ = 0;           // the jog buttons held, a bit each (JogButton)
     int pointsX_ = 1, pointsY_ = 1;  // the matrix of the run under way
     PointMeasurer* measurer_ = nullptr;
     std::vector<TraversePoint> traverse_;  // the points of the traverse under way

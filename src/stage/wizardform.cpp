@@ -563,8 +563,8 @@ bool TMainForm::event(QEvent* event) {
         wizard_->Jogging()) {
         // The key or the mouse button that holds a jog will be released somewhere else, if at
         // all: the jog stops now.
-        for (QPushButton* button : {ButtonLeft, ButtonRight, ButtonUp, ButtonDown, ButtonFocusUp,
-                                    ButtonFocusDown})
+        for (QPushButton* button :
+             {ButtonLeft, ButtonRight, ButtonUp, ButtonDown, ButtonFocusUp, ButtonFocusDown})
             button->setDown(false);
         wizard_->StopJogs();
     }
