@@ -293,6 +293,22 @@ TEST(PelorixModule, TheArrowKeysJogTheStageThroughTheWindow) {
     QTest::keyPress(wizard, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(slider->value(), before - 5);
     EXPECT_EQ(f.sim.Report(1).Running, 0);
+    // A key or a mouse button held while the window loses the keyboard and mouse: its release
+    // goes elsewhere, and the jog stops now.
+    auto* right = wizard->findChild<QPushButton*>(QStringLiteral("ButtonRight"));
+    ASSERT_NE(right, nullptr);
+    for (bool mouse : {false, true}) {
+        SCOPED_TRACE(mouse ? "mouse" : "key");
+        if (mouse)
+            QTest::mousePress(right, Qt::LeftButton);
+        else
+            QTest::keyPress(wizard, Qt::Key_Right);
+        EXPECT_EQ(f.sim.Report(0).Running, 1);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(wizard, &deactivate);
+        EXPECT_EQ(f.sim.Report(0).Running, 0);
+        EXPECT_FALSE(right->isDown());
+    }
     EXPECT_EQ(f.Stop(), 1);
 }
 
