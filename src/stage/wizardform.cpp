@@ -274,6 +274,7 @@ TMainForm::TMainForm(StageController& stage, QWidget* owner)
     auto* bar = new QWidget(this);
     bar->setFixedHeight(38);
     auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 1, 8, 1);  // two lines of the status fit between the buttons
     PrevButton = new QPushButton(bar);
     PrevButton->setObjectName(QStringLiteral("PrevButton"));
     PrevButton->hide();
