@@ -4,8 +4,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
+
+#include "filestore.h"
 
 double BenchSample::HardnessAt(double distanceUm) const {
     if (profile.empty()) return 0;
@@ -206,8 +209,20 @@ BenchSampleRead ParseBenchSample(const QByteArray& bytes) {
 }
 
 BenchSampleRead ReadBenchSample(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(0, QStringLiteral("не удаётся прочитать файл: %1").arg(file.errorString()));
-    return ParseBenchSample(file.readAll());
+    FileStatus probe;
+    switch (ProbeFile(path, &probe)) {
+        case FilePresence::NotFound:
+            return Failure(
+                0, QStringLiteral("не удаётся прочитать файл: %1").arg(FileErrorText(ENOENT)));
+        case FilePresence::Unreadable:
+            return Failure(0, QStringLiteral("не удаётся прочитать файл: %1").arg(probe.reason));
+        case FilePresence::Readable:
+            break;
+    }
+    // A specimen is a few dozen lines: a file beyond the bound is not one.
+    const std::optional<QByteArray> bytes = ReadFileHead(path, kMaxBenchSampleBytes + 1);
+    if (!bytes) return Failure(0, QStringLiteral("не удаётся прочитать файл"));
+    if (bytes->size() > kMaxBenchSampleBytes)
+        return Failure(0, QStringLiteral("файл больше %1 КБ").arg(kMaxBenchSampleBytes / 1024));
+    return ParseBenchSample(*bytes);
 }

@@ -55,4 +55,6 @@ struct BenchSampleRead {
 // edge_x_um (required); side (+ or -), scatter_percent, seed, tilt_um_per_mm, focus_z_um,
 // rotation_deg, missed_pulses (numbers separated by spaces or commas).
 BenchSampleRead ParseBenchSample(const QByteArray& text);
+// Reads the file (a regular file of at most kMaxBenchSampleBytes) and parses it.
+inline constexpr qint64 kMaxBenchSampleBytes = 1024 * 1024;
 BenchSampleRead ReadBenchSample(const QString& path);

@@ -19,6 +19,11 @@ QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // The whole file; nullopt with the reason when it cannot be read.
 std::optional<QByteArray> ReadWhole(const QString& path, QString& why) {
+    FileStatus probe;
+    if (ProbeFile(path, &probe) == FilePresence::Unreadable) {
+        why = probe.reason;
+        return std::nullopt;
+    }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         QByteArray bytes = file.readAll();

@@ -10,6 +10,7 @@
 #include "journal.h"
 
 std::optional<QByteArray> ReadDatabase(const QString& path) {
+    if (!IsRegularFile(path)) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray bytes = file.readAll();
@@ -18,6 +19,7 @@ std::optional<QByteArray> ReadDatabase(const QString& path) {
 }
 
 bool ReadDatabaseInto(const QString& path, QByteArray& buffer) {
+    if (!IsRegularFile(path)) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     buffer.resize(file.size());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,26 @@ bool WriteAll(int fd, const QString& path, const char* data, qint64 size) {
     return true;
 }
 
+// Opens a file of ours without ever waiting on it: a FIFO, a device or a socket in its place is
+// refused (errno ENODEV) before anything is read from or written to it, and so is a folder
+// (EISDIR). The descriptor is blocking again once it is known to be a regular file.
+int OpenRegular(const QByteArray& name, int flags, mode_t mode = 0666) {
+    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int code = !S_ISREG(info.st_mode) && info.st_mode != 0
+                             ? (S_ISDIR(info.st_mode) ? EISDIR : ENODEV)
+                             : errno;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
 void SyncFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -80,6 +101,9 @@ QString FileErrorText(int code) {
             return QStringLiteral("Вместо папки находится файл");
         case EISDIR:
             return QStringLiteral("Вместо файла находится папка");
+        case ENODEV:
+        case ENXIO:
+            return QStringLiteral("Вместо файла находится канал или устройство");
         case EIO:
             return QStringLiteral("Ошибка ввода-вывода");
         case EMFILE:
@@ -103,11 +127,34 @@ QString FileFailureText(const QString& what, const QString& path, const FileStat
     return QStringLiteral("%1 %2\n%3").arg(what, QDir::toNativeSeparators(path), status.reason);
 }
 
+bool IsRegularFile(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.read(maxBytes);
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    const int fd = OpenRegular(QFile::encodeName(path), O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::clamp<qint64>(info.st_size, 0, std::max<qint64>(maxBytes, 0))));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        filled += got;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
     return bytes;
 }
 
@@ -119,11 +166,7 @@ FilePresence ProbeFile(const QString& path, FileStatus* status) {
         if (status) *status = FileStatus::Failure(errno);
         return FilePresence::Unreadable;
     }
-    if (S_ISDIR(info.st_mode)) {
-        if (status) *status = FileStatus::Failure(EISDIR);
-        return FilePresence::Unreadable;
-    }
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegular(name, O_RDONLY);
     if (fd < 0) {
         if (status) *status = FileStatus::Failure(errno);
         return FilePresence::Unreadable;
@@ -197,9 +240,8 @@ FileStatus WriteWholeFileInPieces(const QString& path, const std::function<QByte
 FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit, bool sync) {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
-    if (!Step(FileStep::Open, path, [&] {
-            return (fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) >= 0;
-        }))
+    if (!Step(FileStep::Open, path,
+              [&] { return (fd = OpenRegular(name, O_RDWR | O_CREAT)) >= 0; }))
         return FileStatus::Failure(errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -236,9 +278,8 @@ FileStatus AppendingFile::Append(const QByteArray& bytes) {
     if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || info.st_nlink == 0)) Close();
     if (fd_ < 0) {
         const QByteArray name = QFile::encodeName(path_);
-        if (!Step(FileStep::Open, path_, [&] {
-                return (fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)) >= 0;
-            }))
+        if (!Step(FileStep::Open, path_,
+                  [&] { return (fd_ = OpenRegular(name, O_WRONLY | O_CREAT)) >= 0; }))
             return FileStatus::Failure(errno);
         if (::fstat(fd_, &info) != 0) {
             const int code = errno;
@@ -263,7 +304,7 @@ void AppendingFile::Close() {
 }
 
 FileStatus SyncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegular(QFile::encodeName(path), O_RDONLY);
     if (fd < 0) return errno == ENOENT ? FileStatus{} : FileStatus::Failure(errno);
     const bool synced = Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; });
     const int code = errno;

@@ -25,6 +25,12 @@ QString FileErrorText(int code);
 // "<what> <path>\n<reason>", the text of the "Ошибка" box for a failed file operation.
 QString FileFailureText(const QString& what, const QString& path, const FileStatus& status);
 
+// Every file of ours is opened only when it is a regular file, and never waited on: a FIFO, a
+// device or a folder in its place is refused ("Вместо файла находится канал или устройство").
+
+// Whether the path names a regular file (false for one missing).
+bool IsRegularFile(const QString& path);
+
 // Reads at most maxBytes from the start of the file; nullopt when it does not exist or cannot be
 // read.
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes);

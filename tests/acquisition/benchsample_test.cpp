@@ -1,7 +1,9 @@
 #include "benchsample.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QFile>
 #include <cmath>
 
 #include "tempappfolder.h"
@@ -112,6 +114,13 @@ TEST(BenchSample, ErrorsNameTheirLine) {
     EXPECT_FALSE(missing.sample);
     EXPECT_EQ(missing.line, 0);
     EXPECT_TRUE(missing.error.startsWith(QStringLiteral("не удаётся прочитать файл")));
+    // A FIFO is refused without being waited on; a file beyond the bound is not read whole.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.File("fifo.txt")).constData(), 0600), 0);
+    EXPECT_EQ(ReadBenchSample(folder.File("fifo.txt")).error,
+              QStringLiteral("не удаётся прочитать файл: Вместо файла находится канал или "
+                             "устройство"));
+    folder.Write("big.txt", QByteArray(kMaxBenchSampleBytes + 1, '#'));
+    EXPECT_EQ(ReadBenchSample(folder.File("big.txt")).error, QStringLiteral("файл больше 1024 КБ"));
 }
 
 // The profile between its points and beyond its ends; the diagonal from the load and hardness.

@@ -1,6 +1,7 @@
 #include "filestore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -148,4 +149,41 @@ TEST(FileStore, ProbeTellsAMissingFileFromOneThatCannotBeRead) {
     EXPECT_EQ(why.code, EISDIR);
     EXPECT_EQ(ProbeFile(folder.File("a.dat/b"), &why), FilePresence::Unreadable);
     EXPECT_EQ(why.code, ENOTDIR);
+}
+
+TEST(FileStore, AFifoOrADeviceInPlaceOfAFileIsRefusedWithoutWaitingOnIt) {
+    // Nothing writes to the FIFO and nothing reads from it: any open that waited would hang here.
+    TempAppFolder folder;
+    const QString fifo = folder.File("Particulars.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(folder.File("dir.txt"));
+    const struct {
+        QString path;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {fifo, ENODEV, "Вместо файла находится канал или устройство"},
+        {QStringLiteral("/dev/null"), ENODEV, "Вместо файла находится канал или устройство"},
+        {folder.File("dir.txt"), EISDIR, "Вместо файла находится папка"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        FileStatus why;
+        EXPECT_EQ(ProbeFile(c.path, &why), FilePresence::Unreadable);
+        EXPECT_EQ(why.code, c.code);
+        EXPECT_EQ(why.reason, QString::fromUtf8(c.reason));
+        EXPECT_FALSE(ReadFileHead(c.path, 100).has_value());
+        if (c.path.startsWith(QLatin1String("/dev/"))) continue;  // not ours to write
+        const FileStatus appended = AppendToFile(c.path, "x");
+        EXPECT_FALSE(appended);
+        EXPECT_EQ(appended.reason, QString::fromUtf8(c.reason));
+        AppendingFile appending(c.path);
+        EXPECT_FALSE(appending.Append("x"));
+        EXPECT_FALSE(SyncFile(c.path));
+    }
+    EXPECT_EQ(ReadFileHead(fifo, 100), std::nullopt);
+    // A regular file is read up to the bound.
+    folder.Write("a.txt", "abcdef");
+    EXPECT_EQ(ReadFileHead(folder.File("a.txt"), 4), QByteArray("abcd"));
+    EXPECT_EQ(ReadFileHead(folder.File("a.txt"), 100), QByteArray("abcdef"));
 }
