@@ -786,17 +786,21 @@ void StageWizard::AppendMoveToCell(StageScript& script, int column, int row, int
 }
 
 void StageWizard::ReadTraverseSettings(const StageIni& ini) {
-    const QString section = QStringLiteral("Traverse");
-    SettleMs = std::clamp(ini.ReadInteger(section, "Settle", SettleMs), 0, 10000);
-    FocusSettleMs = std::clamp(ini.ReadInteger(section, "FocusSettle", FocusSettleMs), 0, 10000);
-    FocusOn = ini.ReadInteger(section, "Focus", FocusOn ? 1 : 0) != 0;
-    const auto positive = [&](const char* key, double fallback) {
-        const double value = ini.ReadFloat(section, key, fallback);
-        return value > 0 && value <= 1000 ? value : fallback;
-    };
-    Focus.rangeUm = positive("FocusRange", Focus.rangeUm);
-    Focus.coarseStepUm = positive("FocusCoarseStep", Focus.coarseStepUm);
-    Focus.fineStepUm = positive("FocusFineStep", Focus.fineStepUm);
+    TraverseKeys defaults;
+    defaults.settleMs = SettleMs;
+    defaults.focusSettleMs = FocusSettleMs;
+    defaults.focusOn = FocusOn;
+    defaults.focus = Focus;
+    QStringList refused;
+    const TraverseKeys s = ReadTraverseKeys(ini, defaults, &refused);
+    SettleMs = s.settleMs;
+    FocusSettleMs = s.focusSettleMs;
+    FocusOn = s.focusOn;
+    Focus = s.focus;
+    if (!refused.isEmpty())
+        ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Внимание !"),
+                          QStringLiteral("Stage.ini: ") + refused.join(QLatin1Char('\n')),
+                          Prompter::Ok);
 }
 
 void StageWizard::Traverse() {

@@ -5,7 +5,10 @@
 // stage module knows nothing of cameras and measurements: the program hands it a PointMeasurer.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
+
+class StageIni;
 
 // One point of the series: its matrix cell (from 1) and where the stage stands over it.
 struct TraversePoint {
@@ -74,3 +77,22 @@ struct FocusSearch {
     std::vector<double> CoarsePositions(double centre) const;
     std::vector<double> FinePositions(double best) const;
 };
+
+// The traverse's waits and focus search as Stage.ini's [Traverse] section gives them (Settle,
+// FocusSettle in ms; Focus 0 or 1; FocusRange, FocusCoarseStep, FocusFineStep in um).
+struct TraverseKeys {
+    int settleMs = 300;
+    int focusSettleMs = 100;
+    bool focusOn = true;
+    FocusSearch focus;
+};
+// The bounds of what makes sense: waits up to 10 s, steps from 0,1 um, a range up to 500 um, and
+// at most kMaxFocusFrames frames for the two passes of one point's search.
+inline constexpr int kMaxSettleMs = 10000;
+inline constexpr double kMinFocusStepUm = 0.1;
+inline constexpr double kMaxFocusRangeUm = 500;
+inline constexpr int kMaxFocusFrames = 60;
+// Reads the keys over `defaults`. A value that is not a number or lies outside its bounds is not
+// taken: the default stays, and `refused` gets a line naming the key, the value and the bounds.
+TraverseKeys ReadTraverseKeys(const StageIni& ini, const TraverseKeys& defaults,
+                              QStringList* refused);

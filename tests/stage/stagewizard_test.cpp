@@ -116,6 +116,19 @@ TEST(Wizard, OpensOnTheStartPositionPageWithThePresentAxes) {
     EXPECT_EQ(f.sim.Report(0).Powered, 1);
 }
 
+TEST(Wizard, TraverseKeysOutsideTheirBoundsAreToldInOneBoxWhenItOpens) {
+    WizardFixture f(3, "[Traverse]\nFocusCoarseStep=0.001\nFocusSettle=100000\n");
+    ASSERT_EQ(f.host.prompter.boxes.size(), 1);
+    EXPECT_EQ(f.host.prompter.boxes[0].caption, QStringLiteral("Внимание !"));
+    EXPECT_EQ(
+        f.host.prompter.boxes[0].text,
+        QStringLiteral("Stage.ini: [Traverse] FocusSettle=100000: допустимо от 0 до 10000 мс, "
+                       "взято 100\n[Traverse] FocusCoarseStep=0.001: допустимо от 0,1 до "
+                       "500 мкм, взято 10"));
+    EXPECT_EQ(f.wizard->Focus.coarseStepUm, 10);
+    EXPECT_EQ(f.wizard->FocusSettleMs, 100);
+}
+
 TEST(Wizard, UncheckingBothAxesDisablesNext) {
     WizardFixture f;
     f.Next();

@@ -256,3 +256,44 @@ TEST(TraverseFocus, TheFinePassCoversTheCoarseStepAroundTheSharpest) {
     EXPECT_EQ(search.FinePositions(5010), (std::vector<double>{5000, 5002, 5004, 5006, 5008, 5010,
                                                                5012, 5014, 5016, 5018, 5020}));
 }
+
+TEST(TraverseFocus, KeysOutsideWhatMakesSenseAreRefusedAndTheDefaultsKept) {
+    const TraverseKeys defaults;
+    const struct {
+        const char* ini;
+        int refusals;
+        const char* line;  // the start of the first refusal
+    } cases[] = {
+        {"Settle=250\nFocusSettle=50\nFocus=0\nFocusRange=20\nFocusCoarseStep=5\nFocusFineStep=1",
+         0, ""},
+        {"FocusCoarseStep=0.001", 1,
+         "[Traverse] FocusCoarseStep=0.001: допустимо от 0,1 до 500 мкм, взято 10"},
+        {"FocusFineStep=1e-7", 1, "[Traverse] FocusFineStep=1e-7: допустимо от 0,1 до 500 мкм"},
+        {"FocusRange=1000", 1, "[Traverse] FocusRange=1000: допустимо от 0,1 до 500 мкм"},
+        {"Settle=-1\nFocus=2\nFocusSettle=много", 3,
+         "[Traverse] Settle=-1: допустимо от 0 до 10000 мс"},
+        // Each value in its bounds, but together two hundred frames a point.
+        {"FocusRange=500\nFocusCoarseStep=5\nFocusFineStep=0.1", 1,
+         "[Traverse] FocusRange=500, FocusCoarseStep=5, FocusFineStep=0,1: 302 кадров на точку, "
+         "допустимо до 60, взято 40, 10, 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        QStringList refused;
+        const TraverseKeys read = ReadTraverseKeys(
+            StageIni::FromBytes(QByteArray("[Traverse]\n") + c.ini), defaults, &refused);
+        ASSERT_EQ(refused.size(), c.refusals);
+        if (c.refusals == 0) {
+            EXPECT_EQ(read.settleMs, 250);
+            EXPECT_EQ(read.focusSettleMs, 50);
+            EXPECT_FALSE(read.focusOn);
+            EXPECT_EQ(read.focus.rangeUm, 20);
+            continue;
+        }
+        EXPECT_TRUE(refused[0].startsWith(QString::fromUtf8(c.line))) << refused[0].toStdString();
+        // Whatever was refused, one point's search stays within its bound.
+        EXPECT_LE(read.focus.CoarsePositions(0).size() + read.focus.FinePositions(0).size(),
+                  size_t(kMaxFocusFrames));
+        EXPECT_GE(read.settleMs, 0);
+    }
+}
