@@ -516,6 +516,22 @@ std::optional<JournalPlace> ParseJournalPlace(const QString& text) {
 
 QByteArray RecordFingerprint(const char* record, int size) { return Hex(RecordHash(record, size)); }
 
+namespace {
+
+QByteArray JoinedLine(int number, const QStringList& fields, const QByteArray& fingerprint) {
+    QByteArray line = QByteArray::number(number);
+    for (const QString& field : fields) {
+        line += ';';
+        line += CsvField(field).toUtf8();
+    }
+    line += ';';
+    line += fingerprint;
+    line += '\n';
+    return line;
+}
+
+}  // namespace
+
 QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& fingerprint) {
     JournalFields fields{
         entry.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
@@ -528,21 +544,26 @@ QByteArray JournalLine(int number, const JournalEntry& entry, const QByteArray& 
     };
     const TestParticulars particulars = CleanParticulars(entry.particulars);
     if (entry.place) fields.push_back(JournalPlaceText(*entry.place));
-    QByteArray line = QByteArray::number(number);
-    for (const QString& field : fields) {
-        line += ';';
-        line += CsvField(field).toUtf8();
+    if (!particulars.IsEmpty())
+        fields << particulars.specimen << particulars.material << particulars.customer
+               << particulars.operatorName;
+    QByteArray line = JoinedLine(number, fields, fingerprint);
+    // A line the journal could not take back is never written: its longest text is cut, marked,
+    // until it fits. Every character cut takes at least one byte with it.
+    const QString mark = QStringLiteral(" …(сокращено)");
+    while (line.size() > kJournalLineLimit) {
+        const auto longest = std::max_element(
+            fields.begin(), fields.end(),
+            [](const QString& a, const QString& b) { return a.size() < b.size(); });
+        if (longest->size() <= mark.size())
+            break;  // nothing long left (not reached: a line of
+                    // such fields is far below the limit)
+        const qsizetype excess = line.size() - kJournalLineLimit;
+        qsizetype keep = std::max<qsizetype>(0, longest->size() - excess - mark.size());
+        if (keep > 0 && longest->at(keep - 1).isHighSurrogate()) --keep;
+        *longest = longest->left(keep) + mark;
+        line = JoinedLine(number, fields, fingerprint);
     }
-    if (!particulars.IsEmpty()) {
-        for (const QString* field : {&particulars.specimen, &particulars.material,
-                                     &particulars.customer, &particulars.operatorName}) {
-            line += ';';
-            line += CsvField(*field).toUtf8();
-        }
-    }
-    line += ';';
-    line += fingerprint;
-    line += '\n';
     return line;
 }
 

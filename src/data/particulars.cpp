@@ -13,7 +13,14 @@ QString OneLine(QString text) {
     for (QChar& c : text)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
             c = QLatin1Char(' ');
-    return text.trimmed();
+    text = text.trimmed();
+    if (text.size() > kMaxParticularLength) {
+        // Never half a character: a surrogate pair stays whole or goes.
+        qsizetype keep = kMaxParticularLength;
+        if (text.at(keep - 1).isHighSurrogate()) --keep;
+        text = text.left(keep).trimmed();
+    }
+    return text;
 }
 
 }  // namespace

@@ -27,8 +27,12 @@ QString ParticularsName();
 // The name the operator logged in with (USER, LOGNAME or USERNAME), or empty.
 QString LoginName();
 
+// The longest a particular may be, in characters: where it is entered, read and written. Four of
+// them always fit a journal line together with the longest image path.
+inline constexpr qsizetype kMaxParticularLength = 500;
+
 // The particulars as one line of text each: line breaks and tabs become spaces, the ends are
-// trimmed.
+// trimmed, and each is cut to kMaxParticularLength characters.
 TestParticulars CleanParticulars(TestParticulars particulars);
 
 // The file's text and back. Parsing never fails: missing keys stay empty.

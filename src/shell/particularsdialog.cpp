@@ -12,6 +12,7 @@ QLineEdit* Field(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMinimumWidth(280);
+    edit->setMaxLength(int(kMaxParticularLength));
     return edit;
 }
 

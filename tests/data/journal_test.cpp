@@ -343,6 +343,47 @@ TEST_F(JournalFiles, LinesWithParticularsAreAppendedToAndKeptByARewrite) {
     EXPECT_EQ(JournalParticulars(kept, 0), entry.particulars);
 }
 
+// Particulars of any length never cost a line its details: they are cut to their bound, and a line
+// the journal could not take back (an image path of thousands of characters besides) is written
+// shortened and marked, never left empty by the next append.
+TEST_F(JournalFiles, LongParticularsAndPathsAreShortenedNeverBlanked) {
+    QDir().mkpath(folder.File("Data"));
+    const QString db = folder.File("Data/Rhombic.dat");
+    const struct {
+        const char* name;
+        QString image;
+        bool marked;
+    } cases[] = {
+        {"an 18 KB specimen", QStringLiteral("a"), false},
+        // Longer than any system's path: the net under the bounds.
+        {"and a path of 9000 quotes", QString(9000, QLatin1Char('"')), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(db);
+        QFile::remove(folder.File("Data/Rhombic.journal.csv"));
+        JournalEntry entry = Made(c.image);
+        entry.particulars = {QString(9000, QChar(0x0416)), "Сталь", QString(9000, QLatin1Char(';')),
+                             "petrov"};  // "ЖЖЖ…": 18 000 bytes
+        ASSERT_TRUE(AppendRecord(db, Rhombic({10}), 28));
+        ASSERT_TRUE(JournalAppended(folder.Path(), IndenterKind::Rhombic, entry));
+        Append(Rhombic({20}), "b");
+        const JournalMatch match =
+            ReadJournalMatch(folder.Path(), IndenterKind::Rhombic, folder.Read("Data/Rhombic.dat"));
+        const std::optional<TestParticulars> kept = JournalParticulars(match, 0);
+        ASSERT_TRUE(kept.has_value()) << "the first line keeps its details";
+        EXPECT_TRUE(kept->specimen.startsWith(QString(kMaxParticularLength / 2, QChar(0x0416))));
+        EXPECT_LE(kept->specimen.size(), kMaxParticularLength);
+        EXPECT_EQ(kept->material, QStringLiteral("Сталь"));
+        EXPECT_EQ(kept->operatorName, QStringLiteral("petrov"));
+        const QString image = Shown().value(0);
+        EXPECT_EQ(image.endsWith(QStringLiteral(" …(сокращено)")), c.marked) << image.size();
+        EXPECT_EQ(Shown().value(1), QStringLiteral("b"));
+        for (const QByteArray& line : Journal().split('\n'))
+            EXPECT_LE(line.size() + 1, kJournalLineLimit);
+    }
+}
+
 // An append looks only at the journal's last line and size; a journal whose last line is not the
 // last record's, or whose size no journal of its records can have, is written anew; a line out of
 // step further up stays as it is but is never shown beside a record.
