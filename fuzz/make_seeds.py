@@ -97,3 +97,23 @@ for op, name in enumerate(['positions', 'move', 'health', 'tester', 'calibrate',
     steps = [state(1000 * i, running=i < 2, busy=0 < i < 3, limit=i == 2) for i in range(4)]
     put('stage_state', name, bytes([op << 2, 3]) + struct.pack('<d', 1234.5) +
         b''.join(steps) + bytes([1, 0]) + state(temperature=80.0, voltage=30.0) + bytes([0]))
+
+# Particulars, laboratory settings, the bench's specimen and Stage.ini's traverse keys: text files.
+put('particulars', 'all', 'specimen=Вал; №3\nmaterial=Сталь 45\ncustomer="Завод"\noperator=petrov\n'.encode())
+put('particulars', 'long', b'specimen=' + 'Ж'.encode() * 900 + b'\r\nmaterial=\tx\n')
+put('lab_settings', 'service', 'connection=service=hardness-lab\nstation=Микротвердомер-2\n'.encode())
+put('lab_settings', 'password', b"connection=host=db.lab dbname=h user=s password='se cret' port=5432\n")
+put('bench_sample', 'carburized', (
+    '# carburized\nload_kgf = 0.5\num_per_pixel = 0.25\nedge_x_um = 8000\nside = -\n'
+    'scatter_percent = 2\nseed = 7\ntilt_um_per_mm = 1.5\nmissed_pulses = 3, 7\n'
+    'profile\n0 720\n400 690\n800 550\n2000 380\n').encode())
+put('traverse_keys', 'keys', b'[Traverse]\nSettle=300\nFocusSettle=100\nFocus=1\nFocusRange=40\n'
+    b'FocusCoarseStep=10\nFocusFineStep=2\n')
+put('traverse_keys', 'endless', b'[Traverse]\nFocusRange=500\nFocusCoarseStep=0.1\nFocusFineStep=1e-7\n')
+
+# Journals: a choice byte (method, and records = choice // 5), the records, then the lines.
+def rhombic(length):
+    return struct.pack('<3i4f', 0, 0, 0, length, 0.0, 1000.0 / length, 0.0)
+line = ('1;16.12.2026 10:00:05;0,200;"Объектив 40x; новый";0,3125;a.bmp;линия;;'
+        'ячейка 1:1 X=8050,0 мкм Y=9000,0 мкм;Вал;Сталь;;petrov;00000000\n')
+put('journal', 'rhombic', bytes([2 + 5 * 2]) + rhombic(10) + rhombic(20) + line.encode() * 2)
