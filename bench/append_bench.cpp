@@ -13,6 +13,7 @@
 #include "database.h"
 #include "hardness.h"
 #include "journal.h"
+#include "measurementrecorder.h"
 #include "records.h"
 
 namespace {
@@ -57,13 +58,15 @@ int main(int argc, char** argv) {
     Fill(appFolder);
     const QString path = AppFile(appFolder, DatabaseName(IndenterKind::Quadratic));
     std::vector<double> withJournal, bare;
+    MeasurementRecorder recorder(appFolder);
     for (int i = 0; i < runs; ++i) {
         const MeasuredRecord measured{IndenterKind::Quadratic,
                                       bench::SampleQuadratic(kRecords + 2 * i)};
         const JournalEntry entry = Entry(kRecords + 2 * i);
         withJournal.push_back(bench::TimeMs([&] {
-            const AppendResult r = AppendMeasurement(appFolder, measured, &entry);
-            if (!r.ok || !r.journalError.isEmpty()) std::printf("append failed\n");
+            const MeasurementRecorder::Outcome r =
+                recorder.Record(measured.kind, EncodedRecord(measured), entry);
+            if (!r.stored || !r.journalError.isEmpty()) std::printf("append failed\n");
         }));
         const QByteArray record = Encode(bench::SampleQuadratic(kRecords + 2 * i + 1));
         bare.push_back(bench::TimeMs([&] {

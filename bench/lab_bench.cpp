@@ -22,6 +22,7 @@
 #include "journal.h"
 #include "labqueue.h"
 #include "labsync.h"
+#include "measurementrecorder.h"
 #include "privateserver.h"
 
 using namespace std::chrono_literals;
@@ -134,20 +135,23 @@ int main(int argc, char** argv) {
     down.connection = QStringLiteral("host=%1 dbname=none connect_timeout=1").arg(dir.path());
     LabSync sync(queue, down);
     std::vector<double> withLab, withoutLab;
+    // As the program stores: the record and its line, then the event queued for the sender.
+    MeasurementRecorder withoutRecorder(off), withRecorder(on);
+    withRecorder.AddListener(
+        [&](IndenterKind kind, const QByteArray& record, const JournalEntry& made) {
+            queue.Append(MeasurementEvent(QStringLiteral("ст-1"), kind, record, made));
+            sync.Notify();
+        });
     for (int i = 0; i < stores; ++i) {
         const MeasuredRecord measured{IndenterKind::Quadratic, bench::SampleQuadratic(i)};
         const JournalEntry entry = Entry(i);
         const auto without = [&] {
-            withoutLab.push_back(bench::TimeMs([&] { AppendMeasurement(off, measured, &entry); }));
+            withoutLab.push_back(bench::TimeMs(
+                [&] { withoutRecorder.Record(measured.kind, EncodedRecord(measured), entry); }));
         };
         const auto with = [&] {
-            withLab.push_back(bench::TimeMs([&] {
-                AppendMeasurement(on, measured, &entry);
-                queue.Append(MeasurementEvent(QStringLiteral("ст-1"), measured.kind,
-                                              Encode(std::get<QuadraticRecord>(measured.record)),
-                                              entry));
-                sync.Notify();
-            }));
+            withLab.push_back(bench::TimeMs(
+                [&] { withRecorder.Record(measured.kind, EncodedRecord(measured), entry); }));
         };
         // Each goes first every other time: neither pays alone for the disk's work left by the
         // other.

@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
         settings.loads.loads[0] = 0.5f;
         settings.scales.count = 1;
         settings.scales.entries[0] = {QStringLiteral("40x"), 0.25f};
-        TraverseMeasurer measurer(camera, settings);
+        MeasurementRecorder recorder(settings.appFolder);
+        TraverseMeasurer measurer(camera, settings, recorder);
 
         stage.MoveTo(0, 8050);
         while (stage.IsMoving(0)) QThread::msleep(2);

@@ -278,27 +278,6 @@ MeasureResult ComputeMeasurement(const Measurement& m, const MeasureSettings& se
     return Stopped({}, MeasureStop::ZeroSize);  // an outline that is not its tool's: nothing to do
 }
 
-AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& measured,
-                               const JournalEntry* journal) {
-    const QString path = AppFile(appFolder, DatabaseName(measured.kind));
-    const QByteArray bytes = std::visit([](const auto& r) { return Encode(r); }, measured.record);
-    const auto failed = [&path](const QString& why) {
-        return AppendResult{false,
-                            QStringLiteral("Не удалось добавить измерение в файл ") +
-                                QDir::toNativeSeparators(path) + QStringLiteral(":\n") + why,
-                            {}};
-    };
-    if (bytes.size() != RecordSize(measured.kind))
-        return failed(QStringLiteral("запись не того метода"));
-    QString why;
-    if (!AppendRecord(path, bytes, RecordSize(measured.kind), &why)) return failed(why);
-    AppendResult result{true, {}, {}};
-    if (!journal) return result;
-    // The journal is put in step with what the database holds.
-    const QString journalPath = AppFile(appFolder, JournalName(measured.kind));
-    const FileStatus status = JournalAppended(appFolder, measured.kind, *journal);
-    if (!status)
-        result.journalError = FileFailureText(
-            QStringLiteral("Измерение сохранено, но не записано в журнал"), journalPath, status);
-    return result;
+QByteArray EncodedRecord(const MeasuredRecord& measured) {
+    return std::visit([](const auto& r) { return Encode(r); }, measured.record);
 }

@@ -12,7 +12,7 @@
 
 // The hardness computations of the five methods and the line measure. They are pure: they return
 // what the window is to show and to store, and the window shows the box through its Prompter and
-// appends the record with AppendMeasurement.
+// stores the record through the MeasurementRecorder.
 
 // The main window's settings a computation reads.
 struct MeasureSettings {
@@ -94,16 +94,5 @@ MeasureResult LineMeasure(DraggedLine line, const ScaleTable& scales);
 // The computation of the measurement's tool.
 MeasureResult ComputeMeasurement(const Measurement& measurement, const MeasureSettings& settings);
 
-struct AppendResult {
-    bool ok = false;
-    QString error;  // when not ok: the text of an "Ошибка" box naming the file
-    // When ok but the journal line could not be written: the text of an "Ошибка" box. The
-    // measurement is stored; its journal fields show empty.
-    QString journalError;
-};
-
-// Appends the record to its method's database under AppFolder ("Data/Quadratic.dat", ...),
-// creating the file when missing, and then, when `journal` is given, its line to the method's
-// journal. On failure nothing is stored.
-AppendResult AppendMeasurement(const QString& appFolder, const MeasuredRecord& measured,
-                               const JournalEntry* journal = nullptr);
+// The record as its method's database stores it.
+QByteArray EncodedRecord(const MeasuredRecord& measured);

@@ -92,11 +92,7 @@ void AcquisitionWiring::VideoSourceClick() {
     settings.filterOn = w.MainToolBar->TestProc->isChecked();
     settings.depth = ReadDepthSettings(AppFile(w.AppFolder, "Config/Depth.cfg"));
     settings.particulars = w.Particulars;
-    TraverseMeasurer measurer(camera, settings);
-    measurer.onStored = [&w](IndenterKind kind, const QByteArray& record,
-                             const JournalEntry& made) {
-        w.Laboratory->MeasurementStored(kind, record, made);
-    };
+    TraverseMeasurer measurer(camera, settings, *w.Recorder);
     measurer.onError = [this](const QString& text) { services_.prompter.Error(text); };
     measurer.onSeriesEnd = [this, &w](const TraverseMeasurer::SeriesResult& result) {
         w.Data().RefreshResults(IndenterKind::Quadratic,

@@ -93,6 +93,15 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     Acquisition = std::make_unique<AcquisitionWiring>(*this, services_);
     Laboratory = std::make_unique<LabWiring>(*this, *statusBar(), AppFolder, Particulars,
                                              services_.prompter, services_.fileChooser);
+    Recorder = std::make_unique<MeasurementRecorder>(AppFolder);
+    Recorder->AddListener(
+        [this](IndenterKind kind, const QByteArray& record, const JournalEntry& made) {
+            Laboratory->MeasurementStored(kind, record, made);
+        });
+    Recorder->AddListener([this](IndenterKind kind, const QByteArray&, const JournalEntry&) {
+        // A page not built yet reads the database when it is.
+        if (dataPage_) dataPage_->RefreshResults(kind, AppFile(AppFolder, DatabaseName(kind)));
+    });
     FormCreate();
 
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -415,19 +424,13 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
         made.imageFile = ImagePathList.at(row);
     made.tool = JournalToolName(result.measured->kind, measurement.automatic);
     made.particulars = Particulars;
-    const AppendResult appended = AppendMeasurement(AppFolder, *result.measured, &made);
-    if (!appended.ok) {
-        services_.prompter.Error(appended.error);
+    const MeasurementRecorder::Outcome stored =
+        Recorder->Record(result.measured->kind, EncodedRecord(*result.measured), made);
+    if (!stored.stored) {
+        services_.prompter.Error(stored.error);
         return;
     }
-    if (!appended.journalError.isEmpty()) services_.prompter.Error(appended.journalError);
-    Laboratory->MeasurementStored(
-        result.measured->kind,
-        std::visit([](const auto& r) { return Encode(r); }, result.measured->record), made);
-    // A page not built yet reads the database when it is.
-    if (dataPage_)
-        dataPage_->RefreshResults(result.measured->kind,
-                                  AppFile(AppFolder, DatabaseName(result.measured->kind)));
+    if (!stored.journalError.isEmpty()) services_.prompter.Error(stored.journalError);
 }
 
 void TMainForm::AboutClick() { AboutWindow().exec(); }

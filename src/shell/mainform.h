@@ -12,6 +12,7 @@
 #include "journal.h"
 #include "loadtables.h"
 #include "maintoolbar.h"
+#include "measurementrecorder.h"
 #include "measurepage.h"
 #include "mousetools.h"
 #include "particulars.h"
@@ -143,6 +144,8 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<AcquisitionWiring> Acquisition;
     // The laboratory database, its search window and its settings.
     std::unique_ptr<LabWiring> Laboratory;
+    // Stores every measurement, whatever made it, and tells the laboratory and the data page.
+    std::unique_ptr<MeasurementRecorder> Recorder;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -44,8 +44,12 @@ QString DefaultTraverseName() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
 
-TraverseMeasurer::TraverseMeasurer(TraverseCamera& camera, TraverseSettings settings)
-    : camera_(camera), settings_(std::move(settings)), givenName_(settings_.groupName.trimmed()) {}
+TraverseMeasurer::TraverseMeasurer(TraverseCamera& camera, TraverseSettings settings,
+                                   MeasurementRecorder& recorder)
+    : camera_(camera),
+      settings_(std::move(settings)),
+      recorder_(recorder),
+      givenName_(settings_.groupName.trimmed()) {}
 
 void TraverseMeasurer::BeginSeries(const std::vector<TraversePoint>& points, const QString& name) {
     result_ = {};
@@ -139,18 +143,14 @@ TraverseMeasurer::PointResult TraverseMeasurer::Measure(const QImage& frame,
     made.tool = JournalToolName(result.measured->kind, true);
     made.place = JournalPlace{point.column, point.row, point.xUm, point.yUm};
     made.particulars = settings_.particulars;
-    const AppendResult appended = AppendMeasurement(settings_.appFolder, *result.measured, &made);
-    if (!appended.ok) {
-        r.reason = appended.error;
-        if (onError) onError(appended.error);
+    const MeasurementRecorder::Outcome stored =
+        recorder_.Record(result.measured->kind, EncodedRecord(*result.measured), made);
+    if (!stored.stored) {
+        r.reason = stored.error;
+        if (onError) onError(stored.error);
         return r;
     }
-    if (!appended.journalError.isEmpty() && onError) onError(appended.journalError);
-    if (onStored)
-        onStored(
-            result.measured->kind,
-            std::visit([](const auto& record) { return Encode(record); }, result.measured->record),
-            made);
+    if (!stored.journalError.isEmpty() && onError) onError(stored.journalError);
     r.measured = true;
     r.hardnessHv = std::get<QuadraticRecord>(result.measured->record).hardness;
     return r;

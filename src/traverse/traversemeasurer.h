@@ -10,6 +10,7 @@
 #include "hardeningdepth.h"
 #include "journal.h"
 #include "loadtables.h"
+#include "measurementrecorder.h"
 #include "particulars.h"
 #include "traverse.h"
 
@@ -71,7 +72,9 @@ class TraverseMeasurer : public PointMeasurer {
         DepthResult depth;
     };
 
-    TraverseMeasurer(TraverseCamera& camera, TraverseSettings settings);
+    // The camera and the recorder outlive the measurer; the recorder stores every point measured.
+    TraverseMeasurer(TraverseCamera& camera, TraverseSettings settings,
+                     MeasurementRecorder& recorder);
 
     void BeginSeries(const std::vector<TraversePoint>& points, const QString& name) override;
     void BeginPoint(const TraversePoint& point) override;
@@ -84,8 +87,6 @@ class TraverseMeasurer : public PointMeasurer {
     const SeriesResult& Result() const { return result_; }
     // Told once the series is over, with its result.
     std::function<void(const SeriesResult&)> onSeriesEnd;
-    // Told of each measurement stored: its method, its record's bytes and its journal entry.
-    std::function<void(IndenterKind, const QByteArray&, const JournalEntry&)> onStored;
     // Told when a measurement could not be stored, with the text of an "Ошибка" box.
     std::function<void(const QString&)> onError;
 
@@ -94,6 +95,7 @@ class TraverseMeasurer : public PointMeasurer {
 
     TraverseCamera& camera_;
     TraverseSettings settings_;
+    MeasurementRecorder& recorder_;
     QString givenName_;
     SeriesResult result_;
     TraversePoint current_;

@@ -148,6 +148,7 @@ struct TraverseBench : SimulatedStage {
     StageWizard& wizard() { return *owned; }
     TempAppFolder program;
     TraverseSettings settings;
+    MeasurementRecorder recorder{program.Path()};
 };
 
 std::vector<float> StoredHardness(const QString& appFolder) {
@@ -175,7 +176,7 @@ TEST(AutomaticTraverse, MeasuresTheCaseAndReadsItsDepthFromThePointsItFound) {
     bench.MoveTo(2, bench.stage->PositionUm(2) + 3);
 
     BenchCamera camera(bench.camera);
-    TraverseMeasurer measurer(camera, bench.settings);
+    TraverseMeasurer measurer(camera, bench.settings, bench.recorder);
     bench.wizard().SetMeasurer(&measurer);
     bench.wizard().AutoMeasure = true;
     bench.wizard().FirstDistanceUm = 50;
@@ -262,7 +263,7 @@ TEST(AutomaticTraverse, AStopKeepsWhatWasMeasuredAndMakesItAProfile) {
             std::function<void()> stop;
         };
         BenchCamera camera(bench.camera);
-        StopAtSecond measurer(camera, bench.settings);
+        StopAtSecond measurer(camera, bench.settings, bench.recorder);
         StageWizard& wizard = bench.wizard();
         measurer.stop = [&] {
             if (c.stop == Stop::Home) wizard.PrevClick();

@@ -354,33 +354,3 @@ TEST(Hardness, LineMeasure) {
     ASSERT_TRUE(noScale.box);
     EXPECT_EQ(noScale.box->text, QStringLiteral("Определите масштаб!"));
 }
-
-TEST(Hardness, AppendGoesToTheMethodsDatabase) {
-    TempAppFolder app;
-    QDir().mkpath(app.File("Data"));
-    LengthRecord rhombic{100, 1287.3f};
-    LengthRecord bicylindric{50, 4168};
-    BrinellRecord brinell{4, 228.8f, 10, -3};
-    EXPECT_TRUE(AppendMeasurement(app.Path(), {IndenterKind::Rhombic, rhombic}).ok);
-    EXPECT_TRUE(AppendMeasurement(app.Path(), {IndenterKind::BiCylindric, bicylindric}).ok);
-    EXPECT_TRUE(AppendMeasurement(app.Path(), {IndenterKind::Rhombic, rhombic}).ok);
-    EXPECT_TRUE(AppendMeasurement(app.Path(), {IndenterKind::Brinell, brinell}).ok);
-    EXPECT_EQ(app.Read("Data/Rhombic.dat"), Encode(rhombic) + Encode(rhombic));
-    EXPECT_EQ(app.Read("Data/BiCylindric.dat"), Encode(bicylindric));
-    EXPECT_EQ(app.Read("Data/Brinell.dat"), Encode(brinell));
-}
-
-TEST(Hardness, AFailedAppendNamesTheFileAndStoresNothing) {
-    TempAppFolder app;
-    QDir().mkpath(app.File("Data/Quadratic.dat"));  // a folder where the database should be
-    const AppendResult r =
-        AppendMeasurement(app.Path(), {IndenterKind::Quadratic, QuadraticRecord{}});
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains(QDir::toNativeSeparators(app.File("Data/Quadratic.dat"))))
-        << r.error.toStdString();
-
-    const AppendResult mismatched =
-        AppendMeasurement(app.Path(), {IndenterKind::Triangular, QuadraticRecord{}});
-    EXPECT_FALSE(mismatched.ok);
-    EXPECT_FALSE(QFile::exists(app.File("Data/Triangular.dat")));
-}
