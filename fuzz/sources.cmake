@@ -19,12 +19,13 @@ set(HARDNESS_FUZZ_READER_SOURCES
   ${src}/stage/stageini.cpp ${src}/stage/stageconfig.cpp ${src}/stage/wizardlogic.cpp ${src}/stage/stageunits.cpp
   ${src}/stage/stagecontroller.cpp ${src}/stage/stagehealth.cpp ${src}/stage/stagescript.cpp
   ${src}/stage/tstandasv.cpp ${src}/stage/traverse.cpp
-  ${src}/lab/labsettings.cpp ${src}/acquisition/benchsample.cpp
+  ${src}/lab/labsettings.cpp ${CMAKE_SOURCE_DIR}/sim/camera/benchsample.cpp
   ${src}/platform/dynamiclibrary.cpp ${src}/platform/largeimage.cpp ${src}/platform/parallel.cpp
 )
 set(HARDNESS_FUZZ_READER_INCLUDES
   ${src}/platform ${src}/data ${src}/calibration ${src}/shell ${src}/acquisition
-  ${src}/acquisition/scanner ${src}/groups ${src}/measure ${src}/stage ${src}/lab)
+  ${src}/acquisition/scanner ${src}/groups ${src}/measure ${src}/stage ${src}/lab
+  ${CMAKE_SOURCE_DIR}/sim/camera)
 set(HARDNESS_FUZZ_TARGETS
   strength_cfg scale_cfg grid_data capture_cfg capture_stp database archive cvh phg msk
   stage_ini image device stage_state particulars lab_settings bench_sample traverse_keys journal)

@@ -107,7 +107,7 @@ class VideoDevice {
 
 using VideoDeviceList = std::vector<std::unique_ptr<VideoDevice>>;
 
-// The devices of this machine: every V4L2 device that can capture, then the simulated camera.
+// The cameras of this machine: every V4L2 device that can capture.
 VideoDeviceList EnumerateVideoDevices();
 
 // "1920 x 1080".

@@ -21,6 +21,7 @@
 #include "pelorixexports.h"
 #include "prompter.h"
 #include "scanacquisition.h"
+#include "simulatedcamera.h"
 #include "videoquality.h"
 
 namespace {
@@ -51,9 +52,11 @@ TCupMaster& AcquisitionWiring::CaptureWindow() {
     TMainForm& w = window_;
     if (w.CupMaster) return *w.CupMaster;
     // The capture window, then its picture controls.
-    w.CupMaster = new TCupMaster(
-        {services_.prompter, services_.fileChooser, services_.chooseColour},
-        services_.videoDevices ? services_.videoDevices() : EnumerateVideoDevices(), &w);
+    w.CupMaster =
+        new TCupMaster({services_.prompter, services_.fileChooser, services_.chooseColour},
+                       services_.videoDevices ? services_.videoDevices()
+                                              : WithSimulatedCamera(EnumerateVideoDevices()),
+                       &w);
     w.FrmVideoQuality =
         new TfrmVideoQuality(*w.CupMaster->Engine, w.AppFolder, services_.prompter, &w);
     w.CupMaster->PictureControls = w.FrmVideoQuality;

@@ -164,7 +164,7 @@ TEST_F(Simulated, SilenceTimesOutAndUnplugIsLost) {
 }
 
 TEST(DeviceList, TheSimulatedCameraIsOfferedAfterTheRealOnes) {
-    const VideoDeviceList devices = EnumerateVideoDevices();
+    const VideoDeviceList devices = WithSimulatedCamera(EnumerateVideoDevices());
     ASSERT_FALSE(devices.empty());
     EXPECT_EQ(devices.back()->Name(), QStringLiteral("Имитатор камеры"));
     for (size_t i = 0; i + 1 < devices.size(); ++i)

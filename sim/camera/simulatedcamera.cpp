@@ -368,3 +368,8 @@ void SimulatedCamera::SimulateSilence(bool silent) {
     std::lock_guard lock(mutex_);
     silent_ = silent;
 }
+
+VideoDeviceList WithSimulatedCamera(VideoDeviceList devices) {
+    devices.push_back(std::make_unique<SimulatedCamera>());
+    return devices;
+}

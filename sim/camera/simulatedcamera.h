@@ -103,3 +103,6 @@ class SimulatedCamera : public VideoDevice {
     std::unique_ptr<SimStageLink> stage_;
     std::optional<SimStageView> drawnView_;  // what specimen_ shows in bench mode
 };
+
+// The devices the program offers: the machine's cameras, then the simulated one.
+VideoDeviceList WithSimulatedCamera(VideoDeviceList devices);
