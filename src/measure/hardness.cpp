@@ -171,7 +171,9 @@ MeasureResult ComputeRhombic(DraggedLine line, const MeasureSettings& settings) 
     RhombicRecord r;
     r.length = DraggedLength(line, selection->scale);
     const double l = r.length;
-    const double h = l > 0 ? 12.873 * p / (l * l) * kMicrometresSquaredPerMm2 : 0.0;
+    // A line of no length (a stray click) measures nothing: an H of 0 would enter the statistics.
+    if (l <= 0) return Stopped(result, MeasureStop::ZeroSize);
+    const double h = 12.873 * p / (l * l) * kMicrometresSquaredPerMm2;
     r.hardness = static_cast<float>(h);
     return Accepted(result, settings, IndenterKind::Rhombic, r, LengthResultText(r.length, h, p));
 }

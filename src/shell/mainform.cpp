@@ -33,6 +33,7 @@
 #include "addstrdialog.h"
 #include "appfolder.h"
 #include "appsetup.h"
+#include "ballchoice.h"
 #include "datapage.h"
 #include "filechooser.h"
 #include "formgroop.h"
@@ -311,6 +312,18 @@ void TMainForm::FormCreate() {
     WriteTables();
 
     MeasurePage->ReadRulerSettings();
+    // The ball chosen last; each new choice is kept for the next run.
+    FileStatus ballRead;
+    MainToolBar->ComboBoxBr->setCurrentIndex(ReadBallPosition(AppFolder, &ballRead));
+    if (!ballRead)
+        services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось прочитать файл"),
+                                                 AppFile(AppFolder, BallChoiceName()), ballRead));
+    connect(MainToolBar->ComboBoxBr, &QComboBox::currentIndexChanged, this, [this](int position) {
+        if (const FileStatus written = WriteBallPosition(AppFolder, position); !written)
+            services_.prompter.Error(FileFailureText(QStringLiteral("Не удалось записать файл"),
+                                                     AppFile(AppFolder, BallChoiceName()),
+                                                     written));
+    });
     FileStatus particularsRead;
     Particulars = ReadParticulars(AppFolder, &particularsRead);
     if (!particularsRead)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 #include <QToolButton>
@@ -97,7 +98,11 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
 
     MastList = AddSelector(this, "MastList", 205, "Масштаб");
     PList = AddSelector(this, "PList", 94, "Нагрузка");
-    ComboBoxBr = AddSelector(this, "ComboBoxBr", 60, "Нагрузка");
+    // The ball selector, shown for Brinell only, under its own label.
+    auto* ballLabel = new QLabel(QStringLiteral(" Шарик, мм "), this);
+    ballLabel->setObjectName(QStringLiteral("BallLabel"));
+    ballLabelAction_ = addWidget(ballLabel);
+    ComboBoxBr = AddSelector(this, "ComboBoxBr", 60, "Шарик, мм");
     ComboBoxBr->addItems({"10", "5", "2,5", "2", "1"});
     ComboBoxBr->setCurrentIndex(0);
     addSeparator();
@@ -113,11 +118,13 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("Главн�
     for (QAction* action : actions())
         if (widgetForAction(action) == ComboBoxBr) ballAction_ = action;
     ballAction_->setVisible(false);
+    ballLabelAction_->setVisible(false);
 }
 
 void MainToolBar::ShowTool(int toolMode) {
     if (QAbstractButton* button = toolGroup_->button(toolMode)) button->setChecked(true);
     ballAction_->setVisible(toolMode == kToolBrinell);
+    ballLabelAction_->setVisible(toolMode == kToolBrinell);
 }
 
 void MainToolBar::InsertAfterTools(QWidget* widget) {

@@ -56,5 +56,6 @@ class MainToolBar : public QToolBar {
 
   private:
     QButtonGroup* toolGroup_ = nullptr;
-    QAction* ballAction_ = nullptr;  // the action holding ComboBoxBr
+    QAction* ballAction_ = nullptr;       // the action holding ComboBoxBr
+    QAction* ballLabelAction_ = nullptr;  // and its label
 };

@@ -191,6 +191,7 @@ TEST(Hardness, ZeroSizesStopSilently) {
     const MeasureResult results[] = {
         ComputeQuadratic(Diagonals(0, 0), settings),
         ComputeTriangular(Altitudes(0, 0, 0), settings),
+        ComputeRhombic(Line({7, 7}, {7, 7}), settings),
         ComputeBiCylindric(Line({7, 7}, {7, 7}), settings),
         ComputeBrinell(Circle(0), settings),
         LineMeasure(Line({7, 7}, {7, 7}), scales),
@@ -236,8 +237,6 @@ TEST(Hardness, RhombicAndBicylindricLengths) {
     } cases[] = {
         {IndenterKind::Rhombic, Line({10, 60}, {40, 20}), 100, 1287.3f,
          "Длина\t\t100,0 мкм\nТвёрдость\t1287,3 H 1,000"},
-        {IndenterKind::Rhombic, Line({5, 5}, {5, 5}), 0, 0,
-         "Длина\t\t0,0 мкм\nТвёрдость\t0,0 H 1,000"},
         {IndenterKind::BiCylindric, Line({40, 20}, {10, 60}), 100, 4168,
          "Длина\t\t100,0 мкм\nТвёрдость\t4168,0 H 1,000"},
     };

@@ -75,7 +75,8 @@ TEST(MainWindow, ToolbarOrderAndHints) {
         {form.MainToolBar->InformBtn, "Информация о текущем измерении"},
         {form.MainToolBar->MastList, "Масштаб"},
         {form.MainToolBar->PList, "Нагрузка"},
-        {form.MainToolBar->ComboBoxBr, "Нагрузка"},
+        {Named<QLabel>(form.MainToolBar, "BallLabel"), ""},
+        {form.MainToolBar->ComboBoxBr, "Шарик, мм"},
         {form.MainToolBar->Particulars, "Сведения об испытании"},
         {form.MainToolBar->Laboratory, "Лаборатория"},
         {form.MainToolBar->SetLoading, "Настройка"},
@@ -171,6 +172,19 @@ TEST(MainWindow, TheBallChoiceSurvivesOtherTools) {
     EXPECT_FALSE(ToolbarWidgetVisible(form, form.MainToolBar->ComboBoxBr));
     QTest::mouseClick(form.MainToolBar->HBButton, Qt::LeftButton);
     EXPECT_EQ(form.MainToolBar->ComboBoxBr->currentIndex(), 3);
+    EXPECT_TRUE(ToolbarWidgetVisible(form, Named<QLabel>(form.MainToolBar, "BallLabel")));
+    // And the next run: a 2 mm user does not get the 10 mm ball without a word.
+    EXPECT_EQ(f.folder.Read("Config/Ball.txt"), QByteArray("ball_mm=2\n"));
+    f.form.reset();
+    EXPECT_EQ(f.Start().MainToolBar->ComboBoxBr->currentIndex(), 3);
+    // A choice the selector does not offer, or no file, is the 10 mm ball.
+    for (const char* text : {"ball_mm=3\n", "ball_mm=2,5\n", ""}) {
+        f.form.reset();
+        f.folder.Write("Config/Ball.txt", text);
+        EXPECT_EQ(f.Start().MainToolBar->ComboBoxBr->currentIndex(),
+                  *text == 0 || text[8] == '3' ? 0 : 2)
+            << text;
+    }
 }
 
 TEST(MainWindow, ImagePlacementCentresSmallImagesAndScrollsLargeOnesToTheMiddle) {
