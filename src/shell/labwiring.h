@@ -7,6 +7,7 @@
 
 #include "records.h"
 
+class LabNotices;
 class LabQueue;
 class LabSync;
 class Prompter;
@@ -64,7 +65,7 @@ class LabWiring {
     std::unique_ptr<LabSync> sync_;  // stopped before the queue goes
     QString station_;
     QPointer<QLabel> status_;
-    bool refusalTold_ = false;
+    std::unique_ptr<LabNotices> notices_;  // what was told of this start's statuses
     TLaboratoryWindow* searchWindow_ = nullptr;
     TLabSettingsDialog* settingsWindow_ = nullptr;
 };

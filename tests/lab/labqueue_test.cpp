@@ -82,6 +82,8 @@ TEST_F(LabQueueFiles, EventsLeaveInOrderAndTheQueueEndsWhenAllAreSent) {
 
     // The mark outlives the program; what follows it is sent by the next.
     LabQueue reopened(folder.Path());
+    EXPECT_EQ(reopened.Pending(), LabQueue::kUncounted) << "counted by the sender, not at the start";
+    reopened.Count();
     EXPECT_EQ(reopened.Pending(), 3);
     const LabQueue::Batch rest = reopened.Next(10);
     EXPECT_EQ(Keys(rest.events), Keys({events[2], events[3], events[4]}));

@@ -213,6 +213,7 @@ TEST_F(LaboratoryDatabase, ASendAgainDoublesNothing) {
     }
     station.folder.Write(LabQueue::QueueName(), queued);
     station.queue = std::make_unique<LabQueue>(station.folder.Path());
+    station.queue->Count();
     EXPECT_EQ(station.queue->Pending(), 30);
     {
         LabSync sync(*station.queue, Quick(server->Connection()));
