@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "labqueue.h"
@@ -57,6 +58,29 @@ LabSync::Options Quick(const QString& connection) {
     options.batch = 50;
     return options;
 }
+
+// What the window makes of the statuses it hears, as the wiring does: the status line, with the
+// queue's count as it stands, and the boxes.
+struct Window {
+    explicit Window(Station& station)
+        : station(station), notices(station.folder.File(LabQueue::RejectedName())) {}
+    std::function<void(const LabStatus&)> Listener() {
+        return [this](const LabStatus& status) { Heard(status); };
+    }
+    void Heard(LabStatus status) {
+        const std::lock_guard lock(mutex);
+        status.queued = station.queue->Pending();
+        line = LabStatusText(status);
+        boxes += notices.Heard(status);
+        ++heard;
+    }
+    Station& station;
+    LabNotices notices;
+    std::mutex mutex;
+    QString line;
+    QStringList boxes;
+    int heard = 0;
+};
 
 class LaboratoryDatabase : public ::testing::Test {
   protected:
@@ -245,26 +269,173 @@ TEST_F(LaboratoryDatabase, TwoStationsWriteAtTheSameTime) {
 }
 
 // A login the server refuses: it is told once, however often the sender tries again, and the queue
-// keeps every event.
+// keeps every event. The refusal is known by the server's SQLSTATE, whatever language it speaks.
 TEST_F(LaboratoryDatabase, ARefusedLoginIsToldOnceAndTheQueueKeepsEverything) {
-    Station station;
-    station.Append("ст-1", 5);
-    std::atomic<int> refusals = 0;
-    bool refused = false;  // heard on the sending thread only
-    {
-        LabSync sync(*station.queue, Quick(server->Connection("intruder")),
-                     [&](const LabStatus& status) {
-                         if (status.refused && !refused) ++refusals;
-                         refused = status.refused;
-                     });
-        std::this_thread::sleep_for(1500ms);  // several attempts
-        EXPECT_TRUE(sync.Status().refused);
-        EXPECT_FALSE(sync.Status().error.isEmpty());
-        EXPECT_EQ(LabStatusText(sync.Status()), "Лабораторная база: в очереди 5");
-        station.Append("ст-1", 1);
-        sync.Notify();
-        std::this_thread::sleep_for(300ms);
+    const struct {
+        const char* what;
+        bool russian;
+        QString connection;
+        const char* said;  // a word of the server's language in the error
+    } cases[] = {
+        {"an English server, a role it does not know", false, server->Connection("intruder"),
+         "FATAL"},
+        {"a Russian server, a role it does not know", true, server->Connection("intruder"),
+         "ВАЖНО"},
+        {"a Russian server, a database it does not have", true,
+         server->Connection() + " dbname=nowhere", "ВАЖНО"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.russian && !server->SpeakRussian()) GTEST_SKIP() << server->error().toStdString();
+        Station station;
+        station.Append("ст-1", 5);
+        Window window(station);
+        std::atomic<int> refusals = 0;
+        bool refused = false;  // heard on the sending thread only
+        {
+            LabSync sync(*station.queue, Quick(c.connection), [&](const LabStatus& status) {
+                if (status.refused && !refused) ++refusals;
+                refused = status.refused;
+                window.Heard(status);
+            });
+            std::this_thread::sleep_for(1500ms);  // several attempts
+            EXPECT_TRUE(sync.Status().refused);
+            EXPECT_TRUE(sync.Status().error.contains(c.said)) << sync.Status().error.toStdString();
+            EXPECT_FALSE(sync.Status().error.contains("LOCATION"));
+            EXPECT_EQ(LabStatusText(sync.Status()), "Лабораторная база: в очереди 5");
+            station.Append("ст-1", 1);
+            sync.Notify();
+            std::this_thread::sleep_for(300ms);
+        }
+        EXPECT_EQ(refusals, 1);
+        EXPECT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+        EXPECT_EQ(station.queue->Pending(), 6);
     }
-    EXPECT_EQ(refusals, 1);
-    EXPECT_EQ(station.queue->Pending(), 6);
+}
+
+// A server that is not there is not a refusal: nothing is told, the status line says why.
+TEST_F(LaboratoryDatabase, AServerThatIsNotThereIsNoRefusal) {
+    Station station;
+    station.Append("ст-1", 2);
+    Window window(station);
+    ASSERT_TRUE(server->Stop());
+    {
+        LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(sync.Status().connected);
+        EXPECT_FALSE(sync.Status().refused);
+        EXPECT_FALSE(sync.Status().error.isEmpty());
+    }
+    EXPECT_EQ(window.boxes, QStringList{});
+    EXPECT_EQ(window.line, "Лабораторная база: в очереди 2");
+}
+
+// Deleting 60 000 records at once makes one event of 6 MB: it arrives, and the measurements after
+// it; sent again, it is stored once.
+TEST_F(LaboratoryDatabase, AnEventOfAnySizeArrivesAndTheEventsAfterIt) {
+    Station station;
+    QByteArray deleted;
+    for (int n = 0; n < 60000; ++n) {
+        const float h = 10.1f + float(n) / 7;
+        deleted += Encode(TriangularRecord{h, h + 0.3f, h + 0.7f, h + 0.33f, 1.0f + h / 3, {}, {}});
+    }
+    const LabEvent deletion = DeletionEvent("ст-1", IndenterKind::Triangular, 1, 60000, deleted,
+                                            {}, QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+    ASSERT_GT(EventLine(deletion).size(), 5 << 20);
+    ASSERT_TRUE(station.queue->Append(deletion));
+    const QStringList keys = station.Append("ст-1", 3);
+    const QByteArray queued = station.folder.Read(LabQueue::QueueName());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "sent again" : "sent");
+        if (round) {
+            station.folder.Write(LabQueue::QueueName(), queued);
+            station.queue = std::make_unique<LabQueue>(station.folder.Path());
+        }
+        Window window(station);
+        {
+            LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+            ASSERT_TRUE(sync.WaitDrained(60s)) << sync.Status().error.toStdString();
+        }
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
+        EXPECT_EQ(Stored("ст-1", "deletion"), QStringList{deletion.key});
+        EXPECT_EQ(Stored("ст-1"), keys);
+    }
+    LabServer reader;
+    ASSERT_TRUE(reader.Connect(server->Connection()));
+    EXPECT_EQ(reader.Find({})->size(), 3u);
+}
+
+// A line of the queue that is not an event (damaged on the disk) is set aside with one box that
+// names where, and the events after it arrive.
+TEST_F(LaboratoryDatabase, ADamagedLineIsSetAsideAndTheEventsAfterItArrive) {
+    Station station;
+    QStringList keys = station.Append("ст-1", 2);
+    station.queue.reset();
+    station.folder.Write(LabQueue::QueueName(),
+                         station.folder.Read(LabQueue::QueueName()) + "{\"key\":\"ст-1/x\"\n");
+    station.queue = std::make_unique<LabQueue>(station.folder.Path());
+    keys += station.Append("ст-1", 3);
+    Window window(station);
+    {
+        LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+        ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+    }
+    EXPECT_EQ(Stored("ст-1"), keys);
+    EXPECT_EQ(station.folder.Read(LabQueue::RejectedName()), "{\"key\":\"ст-1/x\"\n");
+    ASSERT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+    EXPECT_TRUE(window.boxes[0].contains(
+        QDir::toNativeSeparators(station.folder.File(LabQueue::RejectedName()))));
+    EXPECT_EQ(window.line, "Лабораторная база: подключена");
+}
+
+// Each delivery is heard: an event appended after the queue was drained, which the window counts
+// at once ("в очереди 1"), is not left on the status line once it is sent.
+TEST_F(LaboratoryDatabase, TheStatusLineIsTrueAfterEveryDelivery) {
+    Station station;
+    Window window(station);
+    LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+    ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        // As the wiring's append does.
+        station.Append("ст-1", 1);
+        window.Heard(sync.Status());
+        const int heard = [&] {
+            const std::lock_guard lock(window.mutex);
+            return window.heard;
+        }();
+        sync.Notify();
+        ASSERT_TRUE(sync.WaitDrained(20s));
+        for (int i = 0; i < 2000; ++i) {
+            {
+                const std::lock_guard lock(window.mutex);
+                if (window.heard > heard) break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        const std::lock_guard lock(window.mutex);
+        EXPECT_GT(window.heard, heard) << "the delivery was not heard";
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
+    }
+}
+
+// A mark that is a folder: told once with its path, and the events go once each, the queue drained,
+// instead of the first batch sent again for ever.
+TEST_F(LaboratoryDatabase, AMarkThatIsAFolderIsToldAndNothingIsSentForEver) {
+    Station station;
+    station.queue.reset();
+    ASSERT_TRUE(QDir().mkpath(station.folder.File(LabQueue::SentName())));
+    station.queue = std::make_unique<LabQueue>(station.folder.Path());
+    const QStringList keys = station.Append("ст-1", 120);
+    Window window(station);
+    {
+        LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+        ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().fileProblem.toStdString();
+        EXPECT_TRUE(sync.Status().fileProblem.contains(
+            QDir::toNativeSeparators(station.folder.File(LabQueue::SentName()))));
+    }
+    EXPECT_EQ(Stored("ст-1"), keys);
+    EXPECT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+    EXPECT_EQ(window.line, "Лабораторная база: подключена");
+    EXPECT_FALSE(QFile::exists(station.folder.File(LabQueue::QueueName())));
 }

@@ -118,6 +118,7 @@ bool PrivateServer::SpeakRussian() {
     const QString names = QString::fromLocal8Bit(installed.readAllStandardOutput());
     if (!names.contains(QLatin1String("ru_RU.utf8")) && !names.contains(locale)) {
         const QString path = dir_.filePath(QStringLiteral("locale"));
+        QDir().mkpath(path);
         QProcess compile;
         compile.start(QStringLiteral("localedef"),
                       {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
