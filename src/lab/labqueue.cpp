@@ -61,8 +61,9 @@ QString MarkProblem(const QString& path, const FileStatus& status) {
     return FileFailureText(
                QStringLiteral("Отметка отправленных событий лабораторной базы не сохраняется:"),
                path, status) +
-           QStringLiteral("\nСобытия отправляются; после перезапуска программы часть из них "
-                          "будет отправлена ещё раз, сервер сохранит каждое один раз.");
+           QStringLiteral(
+               "\nСобытия отправляются; после перезапуска программы часть из них "
+               "будет отправлена ещё раз, сервер сохранит каждое один раз.");
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ bool IsRefusal(const QString& sqlState) {
 // A verbose message as the default verbosity writes it: without the SQLSTATE and the line of the
 // server's source ("LOCATION:  InitializeSessionUserId, miscinit.c:768").
 QString WithoutVerboseParts(QString message) {
-    static const QRegularExpression location(QStringLiteral("\\n[^\\n]*:  \\S+, \\S+:\\d+(?=\\n|$)"));
+    static const QRegularExpression location(
+        QStringLiteral("\\n[^\\n]*:  \\S+, \\S+:\\d+(?=\\n|$)"));
     message.replace(SqlStateInMessage(), QStringLiteral(":  "));
     message.remove(location);
     return message.trimmed();
@@ -172,7 +173,8 @@ bool LabServer::Connect(const QString& connection, QString* error, bool* refused
                        (conn_ && PQconnectionNeedsPassword(conn_));
         if (error) {
             *error = WithoutVerboseParts(message);
-            if (!timedOut.isEmpty()) *error = error->isEmpty() ? timedOut : *error + '\n' + timedOut;
+            if (!timedOut.isEmpty())
+                *error = error->isEmpty() ? timedOut : *error + '\n' + timedOut;
         }
         Disconnect();
         return false;

@@ -16,16 +16,18 @@ QStringList LabNotices::Heard(const LabStatus& status) {
     QStringList boxes;
     // A refused login: measuring goes on and the queue keeps the events.
     if (status.refused && !refusalTold_)
-        boxes << QStringLiteral("Сервер лабораторной базы отказал во входе:\n%1\nИзмерения "
-                                "сохраняются и ждут в очереди.")
+        boxes << QStringLiteral(
+                     "Сервер лабораторной базы отказал во входе:\n%1\nИзмерения "
+                     "сохраняются и ждут в очереди.")
                      .arg(status.error);
     refusalTold_ = status.refused;
     if (status.fileProblem != problemTold_ && !status.fileProblem.isEmpty())
         boxes << status.fileProblem;
     problemTold_ = status.fileProblem;
     if (status.setAside > setAsideTold_)
-        boxes << QStringLiteral("Строки очереди лабораторной базы, которые не удалось прочитать "
-                                "(%1), отложены в файл\n%2\nСобытия после них отправляются.")
+        boxes << QStringLiteral(
+                     "Строки очереди лабораторной базы, которые не удалось прочитать "
+                     "(%1), отложены в файл\n%2\nСобытия после них отправляются.")
                      .arg(status.setAside - setAsideTold_)
                      .arg(QDir::toNativeSeparators(rejectedPath_));
     setAsideTold_ = status.setAside;

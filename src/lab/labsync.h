@@ -15,10 +15,10 @@
 // Where the station's events go: the state the status line shows.
 struct LabStatus {
     bool connected = false;
-    qsizetype queued = 0;  // LabQueue::kUncounted while the queue is counted
-    QString error;         // why the last attempt failed; empty after a success
-    bool refused = false;  // the server answered and refused the login
-    QString fileProblem;   // what is wrong with the queue's files (LabQueue::Problem)
+    qsizetype queued = 0;    // LabQueue::kUncounted while the queue is counted
+    QString error;           // why the last attempt failed; empty after a success
+    bool refused = false;    // the server answered and refused the login
+    QString fileProblem;     // what is wrong with the queue's files (LabQueue::Problem)
     qsizetype setAside = 0;  // lines of the queue set aside since the start
 
     bool operator==(const LabStatus&) const = default;

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <functional>
 #include <QJsonArray>
 #include <QSysInfo>
+#include <functional>
 
 #include "diskfull.h"
 #include "labexport.h"
@@ -84,7 +84,8 @@ TEST_F(LabQueueFiles, EventsLeaveInOrderAndTheQueueEndsWhenAllAreSent) {
 
     // The mark outlives the program; what follows it is sent by the next.
     LabQueue reopened(folder.Path());
-    EXPECT_EQ(reopened.Pending(), LabQueue::kUncounted) << "counted by the sender, not at the start";
+    EXPECT_EQ(reopened.Pending(), LabQueue::kUncounted)
+        << "counted by the sender, not at the start";
     reopened.Count();
     EXPECT_EQ(reopened.Pending(), 3);
     const LabQueue::Batch rest = reopened.Next(10);
@@ -111,7 +112,8 @@ TEST_F(LabQueueFiles, DamageCostsOnlyTheLineItCutAndThatIsSetAside) {
         {"a mark beyond the queue", {}, "999999\n", {}},
         {"a line that is not an event", "garbage\n", {}, "garbage\n"},
         {"lines that are not events between events",
-         EventLine(Event(2)) + "\n{}\n\nnot json\n" + EventLine(Event(3)) + '\n', {},
+         EventLine(Event(2)) + "\n{}\n\nnot json\n" + EventLine(Event(3)) + '\n',
+         {},
          "{}\nnot json\n"},
     };
     for (const auto& c : cases) {
@@ -258,8 +260,8 @@ TEST_F(LabQueueFiles, AMarkThatCannotBeWrittenIsKeptAndTold) {
     {
         FailingDisk disk("LabQueue.sent", FileStep::Rename, EACCES);
         ASSERT_TRUE(queue.MarkSent(queue.Next(2)));
-        EXPECT_TRUE(queue.Problem().contains(
-            QDir::toNativeSeparators(folder.File(LabQueue::SentName()))));
+        EXPECT_TRUE(
+            queue.Problem().contains(QDir::toNativeSeparators(folder.File(LabQueue::SentName()))));
         EXPECT_EQ(Keys(queue.Next(2).events), Keys({events[2], events[3]}));
     }
     ASSERT_TRUE(queue.MarkSent(queue.Next(2)));

@@ -339,8 +339,8 @@ TEST_F(LaboratoryDatabase, AnEventOfAnySizeArrivesAndTheEventsAfterIt) {
         const float h = 10.1f + float(n) / 7;
         deleted += Encode(TriangularRecord{h, h + 0.3f, h + 0.7f, h + 0.33f, 1.0f + h / 3, {}, {}});
     }
-    const LabEvent deletion = DeletionEvent("ст-1", IndenterKind::Triangular, 1, 60000, deleted,
-                                            {}, QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+    const LabEvent deletion = DeletionEvent("ст-1", IndenterKind::Triangular, 1, 60000, deleted, {},
+                                            QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
     ASSERT_GT(EventLine(deletion).size(), 5 << 20);
     ASSERT_TRUE(station.queue->Append(deletion));
     const QStringList keys = station.Append("ст-1", 3);

@@ -88,13 +88,12 @@ bool PrivateServer::Run(const QStringList& command, QString* output) {
 }
 
 bool PrivateServer::Start() {
-    const QString options = QStringLiteral(
-                                "-c listen_addresses='' -c unix_socket_directories='%1' "
-                                "-c fsync=off -c synchronous_commit=off")
-                                .arg(dir_.path()) +
-                            (messages_.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(" -c lc_messages='%1'").arg(messages_));
+    const QString options =
+        QStringLiteral(
+            "-c listen_addresses='' -c unix_socket_directories='%1' "
+            "-c fsync=off -c synchronous_commit=off")
+            .arg(dir_.path()) +
+        (messages_.isEmpty() ? QString() : QStringLiteral(" -c lc_messages='%1'").arg(messages_));
     running_ =
         Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-o"),
              options, QStringLiteral("-l"), dir_.filePath(QStringLiteral("server.log")),
@@ -123,7 +122,8 @@ bool PrivateServer::SpeakRussian() {
         compile.start(QStringLiteral("localedef"),
                       {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
                        QStringLiteral("UTF-8"), path + QLatin1Char('/') + locale});
-        if (!compile.waitForFinished(60000) || !QFileInfo::exists(path + QLatin1Char('/') + locale)) {
+        if (!compile.waitForFinished(60000) ||
+            !QFileInfo::exists(path + QLatin1Char('/') + locale)) {
             error_ = QStringLiteral("no Russian locale and localedef cannot make one");
             return false;
         }

@@ -30,7 +30,7 @@ class PrivateServer {
     QString data_;
     bool asNobody_ = false;
     bool running_ = false;
-    QString messages_;  // lc_messages; empty: the cluster's
+    QString messages_;    // lc_messages; empty: the cluster's
     QString localePath_;  // LOCPATH for the server; empty: the system's
     QString error_;
 };
