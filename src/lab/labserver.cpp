@@ -173,8 +173,7 @@ bool LabServer::Connect(const QString& connection, QString* error, bool* refused
                        (conn_ && PQconnectionNeedsPassword(conn_));
         if (error) {
             *error = WithoutVerboseParts(message);
-            if (!timedOut.isEmpty())
-                *error = error->isEmpty() ? timedOut : *error + '\n' + timedOut;
+            if (!timedOut.isEmpty()) *error = error->isEmpty() ? timedOut : *error + ' ' + timedOut;
         }
         Disconnect();
         return false;

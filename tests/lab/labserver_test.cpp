@@ -1,10 +1,15 @@
 #include "labserver.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -438,4 +443,26 @@ TEST_F(LaboratoryDatabase, AMarkThatIsAFolderIsToldAndNothingIsSentForEver) {
     EXPECT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
     EXPECT_EQ(window.line, "Лабораторная база: подключена");
     EXPECT_FALSE(QFile::exists(station.folder.File(LabQueue::QueueName())));
+}
+
+// A server that takes the connection and never answers: the connection's own timeout ends the
+// wait, and it is no refusal.
+TEST(LabServerConnect, AServerThatNeverAnswersIsLeftAtItsTimeout) {
+    QTemporaryDir dir(QStringLiteral("/tmp/hardness-mute-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(dir.filePath(".s.PGSQL.5432"));
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);  // the connection waits in the backlog, unanswered
+    LabServer server;
+    QString error;
+    bool refused = true;
+    EXPECT_FALSE(server.Connect("host=" + dir.path() + " connect_timeout=2", &error, &refused));
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(error.isEmpty());
+    ::close(listening);
 }
