@@ -226,6 +226,7 @@ LabQueue::Batch LabQueue::Next(int max) {
             if (std::optional<LabEvent> event = ParseEventLine(line)) {
                 if (!batch.rejected.empty()) break;
                 batch.events.push_back(std::move(*event));
+                batch.places.push_back({from + at, from + feed + 1, batch.lines});
             } else {
                 if (!batch.events.empty()) break;
                 batch.rejected.push_back(line.toByteArray());
@@ -236,6 +237,23 @@ LabQueue::Batch LabQueue::Next(int max) {
     }
     batch.end = at > 0 ? from + at : 0;
     return batch;
+}
+
+LabQueue::Batch LabQueue::Batch::Before(size_t event) const {
+    Batch before;
+    before.events.assign(events.begin(), events.begin() + qsizetype(event));
+    before.places.assign(places.begin(), places.begin() + qsizetype(event));
+    before.end = places[event].start;
+    before.lines = places[event].linesBefore;
+    return before;
+}
+
+LabQueue::Batch LabQueue::Batch::SettingAside(size_t event) const {
+    Batch aside;
+    aside.rejected.push_back(EventLine(events[event]));
+    aside.end = places[event].end;
+    aside.lines = 1;
+    return aside;
 }
 
 FileStatus LabQueue::SetAsideLines(const std::vector<QByteArray>& lines) {

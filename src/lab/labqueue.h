@@ -56,7 +56,17 @@ class LabQueue {
         std::vector<QByteArray> rejected;  // lines that are not events
         qsizetype lines = 0;               // lines from the mark to the end
         qint64 end = 0;
+        // Where each event's line is, and the batch's lines before it.
+        struct Place {
+            qint64 start = 0, end = 0;
+            qsizetype linesBefore = 0;
+        };
+        std::vector<Place> places;
         bool empty() const { return end == 0; }
+        // For an event the server refuses for what it holds: the events before it, and then it
+        // alone as a line to set aside.
+        Batch Before(size_t event) const;
+        Batch SettingAside(size_t event) const;
     };
     Batch Next(int max);
     // Marks the events of a batch as sent, after setting its rejected lines aside. Fails only when

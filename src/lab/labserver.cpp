@@ -214,7 +214,8 @@ bool LabServer::CreateTables(QString* error) {
     return false;
 }
 
-bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
+bool LabServer::Store(const std::vector<LabEvent>& events, QString* error, int* refusedAt) {
+    if (refusedAt) *refusedAt = -1;
     if (!Connected()) {
         if (error) *error = QStringLiteral("нет соединения");
         return false;
@@ -270,8 +271,13 @@ bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
         }
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK) {
-            if (ok && status == PGRES_FATAL_ERROR)
+            if (ok && status == PGRES_FATAL_ERROR) {
                 why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+                const QByteArray state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+                if (refusedAt &&
+                    (state.startsWith("22") || state.startsWith("23") || state.startsWith("54")))
+                    *refusedAt = int(i);
+            }
             ok = false;
         }
         PQclear(result);
@@ -282,6 +288,7 @@ bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
     PQclear(sync);
     if (!synced || PQexitPipelineMode(conn_) != 1) {
         if (why.isEmpty()) why = ErrorOf(conn_);
+        if (refusedAt) *refusedAt = -1;
         Disconnect();
         ok = false;
     }

@@ -31,6 +31,12 @@ QStringList LabNotices::Heard(const LabStatus& status) {
                      .arg(status.setAside - setAsideTold_)
                      .arg(QDir::toNativeSeparators(rejectedPath_));
     setAsideTold_ = status.setAside;
+    if (status.eventsRefused > eventsRefusedTold_)
+        boxes << QStringLiteral(
+                     "Сервер лабораторной базы не принял событие:\n%1\nОно отложено в "
+                     "файл\n%2\nСобытия после него отправляются.")
+                     .arg(status.eventRefusal, QDir::toNativeSeparators(rejectedPath_));
+    eventsRefusedTold_ = status.eventsRefused;
     return boxes;
 }
 
@@ -124,7 +130,13 @@ void LabSync::Run() {
                 status.refused = false;
                 break;
             }
-            if (!server.Store(batch.events, &error)) {
+            int refusedAt = -1;
+            const bool stored = server.Store(batch.events, &error, &refusedAt);
+            // An event the server refuses for what it holds would stop the queue for good: the
+            // events before it are stored again without it, and it is set aside.
+            const QString refusal = error;
+            if (!stored &&
+                (refusedAt < 0 || !server.Store(batch.Before(refusedAt).events, &error))) {
                 // A server that went away mid-way, or a statement it would not take: the batch is
                 // sent again later, and what it already has is passed over then.
                 server.Disconnect();
@@ -134,7 +146,14 @@ void LabSync::Run() {
                 break;
             }
             // A mark that cannot be written is only told: the queue keeps it meanwhile.
-            const FileStatus marked = queue_.MarkSent(batch);
+            FileStatus marked = queue_.MarkSent(stored ? batch : batch.Before(refusedAt));
+            if (marked && !stored) {
+                marked = queue_.MarkSent(batch.SettingAside(refusedAt));
+                if (marked) {
+                    ++status.eventsRefused;
+                    status.eventRefusal = refusal;
+                }
+            }
             status.fileProblem = queue_.Problem();
             if (!marked) {
                 // Lines that could not be set aside: the batch holds no events to send again.
@@ -145,7 +164,7 @@ void LabSync::Run() {
             status.error.clear();
             status.refused = false;
             status.queued = queue_.Pending();
-            status.setAside = queue_.SetAside();
+            status.setAside = queue_.SetAside() - status.eventsRefused;
             Publish(status, true);
         }
         status.queued = queue_.Pending();

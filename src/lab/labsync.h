@@ -15,11 +15,13 @@
 // Where the station's events go: the state the status line shows.
 struct LabStatus {
     bool connected = false;
-    qsizetype queued = 0;    // LabQueue::kUncounted while the queue is counted
-    QString error;           // why the last attempt failed; empty after a success
-    bool refused = false;    // the server answered and refused the login
-    QString fileProblem;     // what is wrong with the queue's files (LabQueue::Problem)
-    qsizetype setAside = 0;  // lines of the queue set aside since the start
+    qsizetype queued = 0;         // LabQueue::kUncounted while the queue is counted
+    QString error;                // why the last attempt failed; empty after a success
+    bool refused = false;         // the server answered and refused the login
+    QString fileProblem;          // what is wrong with the queue's files (LabQueue::Problem)
+    qsizetype setAside = 0;       // lines of the queue set aside since the start, not events
+    qsizetype eventsRefused = 0;  // events the server refused for what they hold, set aside
+    QString eventRefusal;         // the server's word on the last of them
 
     bool operator==(const LabStatus&) const = default;
 };
@@ -30,7 +32,7 @@ QString LabStatusText(const LabStatus& status);
 
 // What the operator is told of the sender's statuses, each thing once: a refused login (again only
 // after a login that succeeded), a problem with the queue's files (again when it changes), lines
-// set aside (each time more are).
+// and events set aside (each time more are).
 class LabNotices {
   public:
     explicit LabNotices(QString rejectedPath) : rejectedPath_(std::move(rejectedPath)) {}
@@ -42,6 +44,7 @@ class LabNotices {
     bool refusalTold_ = false;
     QString problemTold_;
     qsizetype setAsideTold_ = 0;
+    qsizetype eventsRefusedTold_ = 0;
 };
 
 // Sends the queue's events to the laboratory database on a thread of its own, in order, a batch

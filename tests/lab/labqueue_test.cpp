@@ -146,7 +146,10 @@ TEST_F(LabQueueFiles, DamageCostsOnlyTheLineItCutAndThatIsSetAside) {
         EXPECT_EQ(queue.Pending(), 0);
         EXPECT_EQ(queue.SetAside(), c.setAside.count('\n'));
         EXPECT_EQ(QFile::exists(folder.File(LabQueue::RejectedName())), !c.setAside.isEmpty());
-        if (!c.setAside.isEmpty()) EXPECT_EQ(folder.Read(LabQueue::RejectedName()), c.setAside);
+        EXPECT_EQ(QFile(folder.File(LabQueue::RejectedName())).exists()
+                      ? folder.Read(LabQueue::RejectedName())
+                      : QByteArray(),
+                  c.setAside);
         EXPECT_EQ(queue.Problem(), "");
     }
 }
@@ -213,7 +216,7 @@ TEST_F(LabQueueFiles, AQueueFileThatIsNotAFileIsRefusedWithoutWaiting) {
             events.push_back(Event(n));
             const FileStatus appended = queue.Append(events.back());
             EXPECT_EQ(bool(appended), c.eventsGo);
-            if (!c.eventsGo) EXPECT_FALSE(appended.reason.isEmpty());
+            EXPECT_EQ(appended.reason.isEmpty(), c.eventsGo);
         }
         if (!c.eventsGo) {
             EXPECT_TRUE(queue.Next(10).empty());

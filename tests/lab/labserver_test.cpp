@@ -370,27 +370,47 @@ TEST_F(LaboratoryDatabase, AnEventOfAnySizeArrivesAndTheEventsAfterIt) {
     EXPECT_EQ(reader.Find({})->size(), 3u);
 }
 
-// A line of the queue that is not an event (damaged on the disk) is set aside with one box that
-// names where, and the events after it arrive.
-TEST_F(LaboratoryDatabase, ADamagedLineIsSetAsideAndTheEventsAfterItArrive) {
-    Station station;
-    QStringList keys = station.Append("ст-1", 2);
-    station.queue.reset();
-    station.folder.Write(LabQueue::QueueName(),
-                         station.folder.Read(LabQueue::QueueName()) + "{\"key\":\"ст-1/x\"\n");
-    station.queue = std::make_unique<LabQueue>(station.folder.Path());
-    keys += station.Append("ст-1", 3);
-    Window window(station);
-    {
-        LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
-        ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+// A line of the queue that is not an event (damaged on the disk), or an event the server will not
+// take whatever is tried (a NUL in its journal, which jsonb refuses), is set aside with one box
+// that names where, and the events after it arrive.
+TEST_F(LaboratoryDatabase, ALineThatCannotGoIsSetAsideAndTheEventsAfterItArrive) {
+    LabEvent refused = Event("ст-3", 99);
+    refused.journal.insert("tool", QString::fromUtf16(u"отрезок\u0000", 8));
+    const struct {
+        const char* what;
+        const char* station;
+        QByteArray line;
+        const char* told;  // a word of the box
+    } cases[] = {
+        {"a damaged line", "ст-2", "{\"key\":\"ст-1/x\"", "прочитать"},
+        {"an event the server refuses", "ст-3", EventLine(refused), "не принял"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Station station;
+        QStringList keys = station.Append(c.station, 2);
+        station.queue.reset();
+        station.folder.Write(LabQueue::QueueName(),
+                             station.folder.Read(LabQueue::QueueName()) + c.line + '\n');
+        station.queue = std::make_unique<LabQueue>(station.folder.Path());
+        keys += station.Append(c.station, 3);
+        Window window(station);
+        {
+            LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+            ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+        }
+        EXPECT_EQ(Stored(c.station), keys);
+        const QByteArray setAside = station.folder.Read(LabQueue::RejectedName());
+        if (const std::optional<LabEvent> event = ParseEventLine(c.line))
+            EXPECT_EQ(ParseEventLine(setAside.chopped(1)), event);
+        else
+            EXPECT_EQ(setAside, c.line + '\n');
+        ASSERT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+        EXPECT_TRUE(window.boxes[0].contains(c.told)) << window.boxes[0].toStdString();
+        EXPECT_TRUE(window.boxes[0].contains(
+            QDir::toNativeSeparators(station.folder.File(LabQueue::RejectedName()))));
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
     }
-    EXPECT_EQ(Stored("ст-1"), keys);
-    EXPECT_EQ(station.folder.Read(LabQueue::RejectedName()), "{\"key\":\"ст-1/x\"\n");
-    ASSERT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
-    EXPECT_TRUE(window.boxes[0].contains(
-        QDir::toNativeSeparators(station.folder.File(LabQueue::RejectedName()))));
-    EXPECT_EQ(window.line, "Лабораторная база: подключена");
 }
 
 // Each delivery is heard: an event appended after the queue was drained, which the window counts
