@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -444,25 +445,54 @@ TEST_F(LaboratoryDatabase, TheStatusLineIsTrueAfterEveryDelivery) {
     }
 }
 
-// A mark that is a folder: told once with its path, and the events go once each, the queue drained,
-// instead of the first batch sent again for ever.
-TEST_F(LaboratoryDatabase, AMarkThatIsAFolderIsToldAndNothingIsSentForEver) {
-    Station station;
-    station.queue.reset();
-    ASSERT_TRUE(QDir().mkpath(station.folder.File(LabQueue::SentName())));
-    station.queue = std::make_unique<LabQueue>(station.folder.Path());
-    const QStringList keys = station.Append("ст-1", 120);
-    Window window(station);
-    {
-        LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
-        ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().fileProblem.toStdString();
-        EXPECT_TRUE(sync.Status().fileProblem.contains(
-            QDir::toNativeSeparators(station.folder.File(LabQueue::SentName()))));
+// Something other than a file in the place of the mark or of the queue (a folder, a FIFO that an
+// ordinary open would wait on for ever): the start does not wait, it is told once with its path,
+// and what can go goes once, instead of the first batch sent again for ever.
+TEST_F(LaboratoryDatabase, AQueueFileThatIsNotAFileIsToldAndNothingIsSentForEver) {
+    const auto makeFifo = [](const QString& path) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    const auto makeFolder = [](const QString& path) { return QDir().mkpath(path); };
+    const struct {
+        const char* what;
+        QString name;
+        std::function<bool(const QString&)> make;
+        bool eventsGo;
+    } cases[] = {
+        {"a folder for the mark", LabQueue::SentName(), makeFolder, true},
+        {"a FIFO for the mark", LabQueue::SentName(), makeFifo, true},
+        {"a FIFO for the queue", LabQueue::QueueName(), makeFifo, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("ст-%1").arg(10 + n++);
+        Station station;
+        station.queue.reset();
+        const QString path = station.folder.File(c.name);
+        ASSERT_TRUE(c.make(path));
+        station.queue = std::make_unique<LabQueue>(station.folder.Path());
+        QStringList keys;
+        for (int i = 0; i < 120; ++i) {
+            const LabEvent event = Event(name, i);
+            if (station.queue->Append(event)) keys << event.key;
+        }
+        EXPECT_EQ(keys.size(), c.eventsGo ? 120 : 0);
+        Window window(station);
+        {
+            LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+            window.Heard(sync.Status());  // as the wiring's start does
+            ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().fileProblem.toStdString();
+            EXPECT_TRUE(sync.Status().fileProblem.contains(QDir::toNativeSeparators(path)))
+                << sync.Status().fileProblem.toStdString();
+        }
+        EXPECT_EQ(Stored(name), keys);
+        EXPECT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
+        EXPECT_TRUE(QFileInfo::exists(path)) << "what stands in the file's place is left as it is";
+        EXPECT_EQ(QFileInfo::exists(station.folder.File(LabQueue::QueueName())), !c.eventsGo)
+            << "a queue sent is removed";
     }
-    EXPECT_EQ(Stored("ст-1"), keys);
-    EXPECT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
-    EXPECT_EQ(window.line, "Лабораторная база: подключена");
-    EXPECT_FALSE(QFile::exists(station.folder.File(LabQueue::QueueName())));
 }
 
 // A server that takes the connection and never answers: the connection's own timeout ends the
