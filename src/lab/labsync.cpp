@@ -79,11 +79,11 @@ bool LabSync::WaitDrained(std::chrono::milliseconds timeout) {
     });
 }
 
-void LabSync::Publish(LabStatus status, bool delivered) {
+void LabSync::Publish(LabStatus status, bool always) {
     bool changed;
     {
         const std::lock_guard lock(mutex_);
-        changed = delivered || !(status == status_);
+        changed = always || !(status == status_);
         status_ = status;
     }
     drained_.notify_all();
@@ -97,7 +97,7 @@ void LabSync::Run() {
     // Counted here: a queue of gigabytes would hold the window's start for seconds.
     queue_.Count([this] { return stopping_.load(); });
     status.queued = queue_.Pending();
-    Publish(status);
+    Publish(status, true);
     for (;;) {
         {
             std::unique_lock lock(mutex_);

@@ -59,8 +59,8 @@ class LabSync {
         std::chrono::milliseconds longestRetry{30000};
         int batch = 500;  // events per transaction
     };
-    // `status` hears every change and every delivery, on the sending thread. The thread counts
-    // the queue before it sends: until then the status's count is unknown.
+    // `status` hears the first status, every change and every delivery, in order, on the sending
+    // thread. The thread counts the queue before it sends: until then the count is unknown.
     LabSync(LabQueue& queue, Options options, std::function<void(const LabStatus&)> status = {});
     ~LabSync();  // stops the thread
 
@@ -72,9 +72,10 @@ class LabSync {
 
   private:
     void Run();
-    // Tells the status when it changed, or always (`delivered`: the queue's count the window
-    // shows changed with it even when the status did not).
-    void Publish(LabStatus status, bool delivered = false);
+    // Tells the status when it changed, or `always`: the first, which the window tells the
+    // operator of, and after each delivery (the queue's count the window shows changed with it
+    // even when the status did not).
+    void Publish(LabStatus status, bool always = false);
 
     LabQueue& queue_;
     const Options options_;

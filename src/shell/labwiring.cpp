@@ -54,7 +54,7 @@ void LabWiring::Start() {
     sync_ = std::make_unique<LabSync>(*queue_, options, [this](const LabStatus& status) {
         // Heard on the sender's thread: shown on the window's.
         QMetaObject::invokeMethod(
-            &window_, [this, status] { ShowStatus(status); }, Qt::QueuedConnection);
+            &window_, [this, status] { StatusHeard(status); }, Qt::QueuedConnection);
     });
     ShowStatus(sync_->Status());
 }
@@ -126,6 +126,11 @@ void LabWiring::ShowStatus(const LabStatus& status) {
     status_->setText(LabStatusText(shown));
     status_->setToolTip(status.fileProblem.isEmpty() ? status.error
                                                      : status.fileProblem + '\n' + status.error);
+}
+
+void LabWiring::StatusHeard(const LabStatus& status) {
+    ShowStatus(status);
+    if (!queue_ || !status_) return;
     for (const QString& text : notices_->Heard(status))
         prompter_.Show(QStringLiteral("Лабораторная база"), text, Prompter::Icon::Warning,
                        Prompter::Ok);

@@ -53,7 +53,10 @@ class LabWiring {
 
   private:
     void Queue(const LabEvent& event);
+    // The status line; the sender's statuses, heard in order, also tell the operator what they
+    // call for.
     void ShowStatus(const LabStatus& status);
+    void StatusHeard(const LabStatus& status);
 
     QWidget& window_;
     QStatusBar& statusBar_;

@@ -65,18 +65,23 @@ LabSync::Options Quick(const QString& connection) {
     return options;
 }
 
-// What the window makes of the statuses it hears, as the wiring does: the status line, with the
-// queue's count as it stands, and the boxes.
+// What the window makes of the statuses, as the wiring does: the status line, with the queue's
+// count as it stands, and the boxes for the statuses the sender tells.
 struct Window {
     explicit Window(Station& station)
         : station(station), notices(station.folder.File(LabQueue::RejectedName())) {}
     std::function<void(const LabStatus&)> Listener() {
         return [this](const LabStatus& status) { Heard(status); };
     }
-    void Heard(LabStatus status) {
+    // The start and each append show the sender's status at once.
+    void Show(LabStatus status) {
         const std::lock_guard lock(mutex);
         status.queued = station.queue->Pending();
         line = LabStatusText(status);
+    }
+    void Heard(const LabStatus& status) {
+        Show(status);
+        const std::lock_guard lock(mutex);
         boxes += notices.Heard(status);
         ++heard;
     }
@@ -425,7 +430,7 @@ TEST_F(LaboratoryDatabase, TheStatusLineIsTrueAfterEveryDelivery) {
         SCOPED_TRACE(n);
         // As the wiring's append does.
         station.Append("ст-1", 1);
-        window.Heard(sync.Status());
+        window.Show(sync.Status());
         const int heard = [&] {
             const std::lock_guard lock(window.mutex);
             return window.heard;
@@ -481,7 +486,7 @@ TEST_F(LaboratoryDatabase, AQueueFileThatIsNotAFileIsToldAndNothingIsSentForEver
         Window window(station);
         {
             LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
-            window.Heard(sync.Status());  // as the wiring's start does
+            window.Show(sync.Status());  // as the wiring's start does
             ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().fileProblem.toStdString();
             EXPECT_TRUE(sync.Status().fileProblem.contains(QDir::toNativeSeparators(path)))
                 << sync.Status().fileProblem.toStdString();
