@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
