@@ -1,10 +1,15 @@
 #include "labserver.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QList>
+#include <QRegularExpression>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +31,74 @@ class Params {
 };
 
 QString ErrorOf(PGconn* conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
+
+// libpq keeps the fields of the server's answer to a login to itself: a connection asks for
+// verbose errors, and the SQLSTATE stands in libpq's own place in the message, after the severity
+// ("ВАЖНО:  28000: роль ..."), whatever the language of the server's words.
+const QRegularExpression& SqlStateInMessage() {
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    return code;
+}
+
+// The server's refusal of a login, a role or a database: invalid authorisation (class 28), a
+// database it does not have, or no right to connect to it.
+bool IsRefusal(const QString& sqlState) {
+    return sqlState.startsWith(QLatin1String("28")) || sqlState == QLatin1String("3D000") ||
+           sqlState == QLatin1String("42501");
+}
+
+// A verbose message as the default verbosity writes it: without the SQLSTATE and the line of the
+// server's source ("LOCATION:  InitializeSessionUserId, miscinit.c:768").
+QString WithoutVerboseParts(QString message) {
+    static const QRegularExpression location(
+        QStringLiteral("\\n[^\\n]*:  \\S+, \\S+:\\d+(?=\\n|$)"));
+    message.replace(SqlStateInMessage(), QStringLiteral(":  "));
+    message.remove(location);
+    return message.trimmed();
+}
+
+// The connection's own timeout for one server's answer ("connect_timeout", seconds; 0: none).
+int ConnectTimeout(PGconn* conn) {
+    int seconds = 0;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = atoi(o->val);
+        PQconninfoFree(options);
+    }
+    // libpq's own least.
+    return seconds > 0 ? std::max(seconds, 2) : 0;
+}
+
+// Takes a connection started by PQconnectStartParams to its end: false when it failed or a server
+// did not answer within the timeout.
+bool FinishConnecting(PGconn* conn, QString* timedOut) {
+    const int timeout = ConnectTimeout(conn);
+    using Clock = std::chrono::steady_clock;
+    int socket = -1;
+    Clock::time_point deadline;
+    PostgresPollingStatusType polled = PGRES_POLLING_WRITING;
+    while (polled != PGRES_POLLING_OK && polled != PGRES_POLLING_FAILED) {
+        // Each server tried (a socket of its own) has the whole timeout, as libpq gives it.
+        if (PQsocket(conn) != socket) {
+            socket = PQsocket(conn);
+            deadline = Clock::now() + std::chrono::seconds(timeout);
+        }
+        int wait = -1;
+        if (timeout > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+        pollfd fd{socket, short(polled == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&fd, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            *timedOut = QStringLiteral("сервер не ответил за %1 с").arg(timeout);
+            return false;
+        }
+        polled = PQconnectPoll(conn);
+    }
+    return polled == PGRES_POLLING_OK;
+}
 
 // Runs a statement; true when it did what was asked (a command or rows).
 bool Run(PGconn* conn, const char* sql, Params* params, QString* error, PGresult** rows = nullptr) {
@@ -90,17 +163,23 @@ bool LabServer::Connect(const QString& connection, QString* error, bool* refused
     // The connection string comes last, so that its own timeout wins.
     const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char* values[] = {"10", "Hardness", dbname.constData(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const QString why = conn_ ? ErrorOf(conn_) : QStringLiteral("нет памяти");
+    conn_ = PQconnectStartParams(keywords, values, 1);
+    if (conn_) PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
+    QString timedOut;
+    if (!conn_ || PQstatus(conn_) == CONNECTION_BAD || !FinishConnecting(conn_, &timedOut)) {
+        const QString message = conn_ ? ErrorOf(conn_) : QStringLiteral("нет памяти");
         // The server answered and said no: a login, a role or a database it refuses.
         if (refused)
-            *refused =
-                why.contains(QLatin1String("FATAL")) || (conn_ && PQconnectionNeedsPassword(conn_));
-        if (error) *error = why;
+            *refused = IsRefusal(SqlStateInMessage().match(message).captured(1)) ||
+                       (conn_ && PQconnectionNeedsPassword(conn_));
+        if (error) {
+            *error = WithoutVerboseParts(message);
+            if (!timedOut.isEmpty()) *error = error->isEmpty() ? timedOut : *error + ' ' + timedOut;
+        }
         Disconnect();
         return false;
     }
+    PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
     // The server's notices ("already exists, skipping") are no news to the operator.
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
@@ -136,7 +215,8 @@ bool LabServer::CreateTables(QString* error) {
     return false;
 }
 
-bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
+bool LabServer::Store(const std::vector<LabEvent>& events, QString* error, int* refusedAt) {
+    if (refusedAt) *refusedAt = -1;
     if (!Connected()) {
         if (error) *error = QStringLiteral("нет соединения");
         return false;
@@ -192,8 +272,13 @@ bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
         }
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK) {
-            if (ok && status == PGRES_FATAL_ERROR)
+            if (ok && status == PGRES_FATAL_ERROR) {
                 why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+                const QByteArray state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+                if (refusedAt &&
+                    (state.startsWith("22") || state.startsWith("23") || state.startsWith("54")))
+                    *refusedAt = int(i);
+            }
             ok = false;
         }
         PQclear(result);
@@ -204,6 +289,7 @@ bool LabServer::Store(const std::vector<LabEvent>& events, QString* error) {
     PQclear(sync);
     if (!synced || PQexitPipelineMode(conn_) != 1) {
         if (why.isEmpty()) why = ErrorOf(conn_);
+        if (refusedAt) *refusedAt = -1;
         Disconnect();
         ok = false;
     }

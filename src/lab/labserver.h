@@ -31,7 +31,10 @@ class LabServer {
     void Disconnect();
 
     // Stores the events in one transaction; an event whose key the server has is passed over.
-    bool Store(const std::vector<LabEvent>& events, QString* error = nullptr);
+    // When the server refuses one event for what it holds (its data, SQLSTATE classes 22, 23 and
+    // 54), `refusedAt` is its index (-1 for any other failure): sent again, it fails again.
+    bool Store(const std::vector<LabEvent>& events, QString* error = nullptr,
+               int* refusedAt = nullptr);
 
     // The stored measurements found by the search, oldest first.
     struct Search {

@@ -45,6 +45,7 @@ void LabWiring::Start() {
     if (!settings.Enabled()) return;
     station_ = StationName(settings);
     queue_ = std::make_unique<LabQueue>(appFolder_);
+    notices_ = std::make_unique<LabNotices>(AppFile(appFolder_, LabQueue::RejectedName()));
     status_ = new QLabel(&statusBar_);
     status_->setObjectName(QStringLiteral("LabStatus"));
     statusBar_.addPermanentWidget(status_);
@@ -53,7 +54,7 @@ void LabWiring::Start() {
     sync_ = std::make_unique<LabSync>(*queue_, options, [this](const LabStatus& status) {
         // Heard on the sender's thread: shown on the window's.
         QMetaObject::invokeMethod(
-            &window_, [this, status] { ShowStatus(status); }, Qt::QueuedConnection);
+            &window_, [this, status] { StatusHeard(status); }, Qt::QueuedConnection);
     });
     ShowStatus(sync_->Status());
 }
@@ -62,7 +63,7 @@ void LabWiring::Stop() {
     sync_.reset();
     queue_.reset();
     delete status_.data();
-    refusalTold_ = false;
+    notices_.reset();
 }
 
 void LabWiring::MeasurementStored(IndenterKind kind, const QByteArray& record,
@@ -123,15 +124,14 @@ void LabWiring::ShowStatus(const LabStatus& status) {
     LabStatus shown = status;
     shown.queued = queue_->Pending();
     status_->setText(LabStatusText(shown));
-    status_->setToolTip(status.error);
-    // A refused login is told once; measuring goes on and the queue keeps the events.
-    if (status.refused && !refusalTold_) {
-        refusalTold_ = true;
-        prompter_.Show(QStringLiteral("Лабораторная база"),
-                       QStringLiteral("Сервер лабораторной базы отказал во входе:\n%1\nИзмерения "
-                                      "сохраняются и ждут в очереди.")
-                           .arg(status.error),
-                       Prompter::Icon::Warning, Prompter::Ok);
-    }
-    if (!status.refused) refusalTold_ = false;
+    status_->setToolTip(status.fileProblem.isEmpty() ? status.error
+                                                     : status.fileProblem + '\n' + status.error);
+}
+
+void LabWiring::StatusHeard(const LabStatus& status) {
+    ShowStatus(status);
+    if (!queue_ || !status_) return;
+    for (const QString& text : notices_->Heard(status))
+        prompter_.Show(QStringLiteral("Лабораторная база"), text, Prompter::Icon::Warning,
+                       Prompter::Ok);
 }

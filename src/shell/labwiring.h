@@ -7,6 +7,7 @@
 
 #include "records.h"
 
+class LabNotices;
 class LabQueue;
 class LabSync;
 class Prompter;
@@ -52,7 +53,10 @@ class LabWiring {
 
   private:
     void Queue(const LabEvent& event);
+    // The status line; the sender's statuses, heard in order, also tell the operator what they
+    // call for.
     void ShowStatus(const LabStatus& status);
+    void StatusHeard(const LabStatus& status);
 
     QWidget& window_;
     QStatusBar& statusBar_;
@@ -64,7 +68,7 @@ class LabWiring {
     std::unique_ptr<LabSync> sync_;  // stopped before the queue goes
     QString station_;
     QPointer<QLabel> status_;
-    bool refusalTold_ = false;
+    std::unique_ptr<LabNotices> notices_;  // what was told of this start's statuses
     TLaboratoryWindow* searchWindow_ = nullptr;
     TLabSettingsDialog* settingsWindow_ = nullptr;
 };

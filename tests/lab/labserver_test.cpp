@@ -1,12 +1,19 @@
 #include "labserver.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "labqueue.h"
@@ -57,6 +64,34 @@ LabSync::Options Quick(const QString& connection) {
     options.batch = 50;
     return options;
 }
+
+// What the window makes of the statuses, as the wiring does: the status line, with the queue's
+// count as it stands, and the boxes for the statuses the sender tells.
+struct Window {
+    explicit Window(Station& station)
+        : station(station), notices(station.folder.File(LabQueue::RejectedName())) {}
+    std::function<void(const LabStatus&)> Listener() {
+        return [this](const LabStatus& status) { Heard(status); };
+    }
+    // The start and each append show the sender's status at once.
+    void Show(LabStatus status) {
+        const std::lock_guard lock(mutex);
+        status.queued = station.queue->Pending();
+        line = LabStatusText(status);
+    }
+    void Heard(const LabStatus& status) {
+        Show(status);
+        const std::lock_guard lock(mutex);
+        boxes += notices.Heard(status);
+        ++heard;
+    }
+    Station& station;
+    LabNotices notices;
+    std::mutex mutex;
+    QString line;
+    QStringList boxes;
+    int heard = 0;
+};
 
 class LaboratoryDatabase : public ::testing::Test {
   protected:
@@ -213,6 +248,7 @@ TEST_F(LaboratoryDatabase, ASendAgainDoublesNothing) {
     }
     station.folder.Write(LabQueue::QueueName(), queued);
     station.queue = std::make_unique<LabQueue>(station.folder.Path());
+    station.queue->Count();
     EXPECT_EQ(station.queue->Pending(), 30);
     {
         LabSync sync(*station.queue, Quick(server->Connection()));
@@ -244,26 +280,244 @@ TEST_F(LaboratoryDatabase, TwoStationsWriteAtTheSameTime) {
 }
 
 // A login the server refuses: it is told once, however often the sender tries again, and the queue
-// keeps every event.
+// keeps every event. The refusal is known by the server's SQLSTATE, whatever language it speaks.
 TEST_F(LaboratoryDatabase, ARefusedLoginIsToldOnceAndTheQueueKeepsEverything) {
-    Station station;
-    station.Append("ст-1", 5);
-    std::atomic<int> refusals = 0;
-    bool refused = false;  // heard on the sending thread only
-    {
-        LabSync sync(*station.queue, Quick(server->Connection("intruder")),
-                     [&](const LabStatus& status) {
-                         if (status.refused && !refused) ++refusals;
-                         refused = status.refused;
-                     });
-        std::this_thread::sleep_for(1500ms);  // several attempts
-        EXPECT_TRUE(sync.Status().refused);
-        EXPECT_FALSE(sync.Status().error.isEmpty());
-        EXPECT_EQ(LabStatusText(sync.Status()), "Лабораторная база: в очереди 5");
-        station.Append("ст-1", 1);
-        sync.Notify();
-        std::this_thread::sleep_for(300ms);
+    const struct {
+        const char* what;
+        bool russian;
+        QString connection;
+        const char* said;  // a word of the server's language in the error
+    } cases[] = {
+        {"an English server, a role it does not know", false, server->Connection("intruder"),
+         "FATAL"},
+        {"a Russian server, a role it does not know", true, server->Connection("intruder"),
+         "ВАЖНО"},
+        {"a Russian server, a database it does not have", true,
+         server->Connection() + " dbname=nowhere", "ВАЖНО"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.russian && !server->SpeakRussian()) GTEST_SKIP() << server->error().toStdString();
+        Station station;
+        station.Append("ст-1", 5);
+        Window window(station);
+        std::atomic<int> refusals = 0;
+        bool refused = false;  // heard on the sending thread only
+        {
+            LabSync sync(*station.queue, Quick(c.connection), [&](const LabStatus& status) {
+                if (status.refused && !refused) ++refusals;
+                refused = status.refused;
+                window.Heard(status);
+            });
+            std::this_thread::sleep_for(1500ms);  // several attempts
+            EXPECT_TRUE(sync.Status().refused);
+            EXPECT_TRUE(sync.Status().error.contains(c.said)) << sync.Status().error.toStdString();
+            EXPECT_FALSE(sync.Status().error.contains("LOCATION"));
+            EXPECT_EQ(LabStatusText(sync.Status()), "Лабораторная база: в очереди 5");
+            station.Append("ст-1", 1);
+            sync.Notify();
+            std::this_thread::sleep_for(300ms);
+        }
+        EXPECT_EQ(refusals, 1);
+        EXPECT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+        EXPECT_EQ(station.queue->Pending(), 6);
     }
-    EXPECT_EQ(refusals, 1);
-    EXPECT_EQ(station.queue->Pending(), 6);
+}
+
+// A server that is not there is not a refusal: nothing is told, the status line says why.
+TEST_F(LaboratoryDatabase, AServerThatIsNotThereIsNoRefusal) {
+    Station station;
+    station.Append("ст-1", 2);
+    Window window(station);
+    ASSERT_TRUE(server->Stop());
+    {
+        LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(sync.Status().connected);
+        EXPECT_FALSE(sync.Status().refused);
+        EXPECT_FALSE(sync.Status().error.isEmpty());
+    }
+    EXPECT_EQ(window.boxes, QStringList{});
+    EXPECT_EQ(window.line, "Лабораторная база: в очереди 2");
+}
+
+// Deleting 60 000 records at once makes one event of 6 MB: it arrives, and the measurements after
+// it; sent again, it is stored once.
+TEST_F(LaboratoryDatabase, AnEventOfAnySizeArrivesAndTheEventsAfterIt) {
+    Station station;
+    QByteArray deleted;
+    for (int n = 0; n < 60000; ++n) {
+        const float h = 10.1f + float(n) / 7;
+        deleted += Encode(TriangularRecord{h, h + 0.3f, h + 0.7f, h + 0.33f, 1.0f + h / 3, {}, {}});
+    }
+    const LabEvent deletion = DeletionEvent("ст-1", IndenterKind::Triangular, 1, 60000, deleted, {},
+                                            QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+    ASSERT_GT(EventLine(deletion).size(), 5 << 20);
+    ASSERT_TRUE(station.queue->Append(deletion));
+    const QStringList keys = station.Append("ст-1", 3);
+    const QByteArray queued = station.folder.Read(LabQueue::QueueName());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "sent again" : "sent");
+        if (round) {
+            station.folder.Write(LabQueue::QueueName(), queued);
+            station.queue = std::make_unique<LabQueue>(station.folder.Path());
+        }
+        Window window(station);
+        {
+            LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+            ASSERT_TRUE(sync.WaitDrained(60s)) << sync.Status().error.toStdString();
+        }
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
+        EXPECT_EQ(Stored("ст-1", "deletion"), QStringList{deletion.key});
+        EXPECT_EQ(Stored("ст-1"), keys);
+    }
+    LabServer reader;
+    ASSERT_TRUE(reader.Connect(server->Connection()));
+    EXPECT_EQ(reader.Find({})->size(), 3u);
+}
+
+// A line of the queue that is not an event (damaged on the disk), or an event the server will not
+// take whatever is tried (a NUL in its journal, which jsonb refuses), is set aside with one box
+// that names where, and the events after it arrive.
+TEST_F(LaboratoryDatabase, ALineThatCannotGoIsSetAsideAndTheEventsAfterItArrive) {
+    LabEvent refused = Event("ст-3", 99);
+    refused.journal.insert("tool", QString::fromUtf16(u"отрезок\u0000", 8));
+    const struct {
+        const char* what;
+        const char* station;
+        QByteArray line;
+        const char* told;  // a word of the box
+    } cases[] = {
+        {"a damaged line", "ст-2", "{\"key\":\"ст-1/x\"", "прочитать"},
+        {"an event the server refuses", "ст-3", EventLine(refused), "не принял"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Station station;
+        QStringList keys = station.Append(c.station, 2);
+        station.queue.reset();
+        station.folder.Write(LabQueue::QueueName(),
+                             station.folder.Read(LabQueue::QueueName()) + c.line + '\n');
+        station.queue = std::make_unique<LabQueue>(station.folder.Path());
+        keys += station.Append(c.station, 3);
+        Window window(station);
+        {
+            LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+            ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+        }
+        EXPECT_EQ(Stored(c.station), keys);
+        const QByteArray setAside = station.folder.Read(LabQueue::RejectedName());
+        if (const std::optional<LabEvent> event = ParseEventLine(c.line))
+            EXPECT_EQ(ParseEventLine(setAside.chopped(1)), event);
+        else
+            EXPECT_EQ(setAside, c.line + '\n');
+        ASSERT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+        EXPECT_TRUE(window.boxes[0].contains(c.told)) << window.boxes[0].toStdString();
+        EXPECT_TRUE(window.boxes[0].contains(
+            QDir::toNativeSeparators(station.folder.File(LabQueue::RejectedName()))));
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
+    }
+}
+
+// Each delivery is heard: an event appended after the queue was drained, which the window counts
+// at once ("в очереди 1"), is not left on the status line once it is sent.
+TEST_F(LaboratoryDatabase, TheStatusLineIsTrueAfterEveryDelivery) {
+    Station station;
+    Window window(station);
+    LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+    ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().error.toStdString();
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        // As the wiring's append does.
+        station.Append("ст-1", 1);
+        window.Show(sync.Status());
+        const int heard = [&] {
+            const std::lock_guard lock(window.mutex);
+            return window.heard;
+        }();
+        sync.Notify();
+        ASSERT_TRUE(sync.WaitDrained(20s));
+        for (int i = 0; i < 2000; ++i) {
+            {
+                const std::lock_guard lock(window.mutex);
+                if (window.heard > heard) break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        const std::lock_guard lock(window.mutex);
+        EXPECT_GT(window.heard, heard) << "the delivery was not heard";
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
+    }
+}
+
+// Something other than a file in the place of the mark or of the queue (a folder, a FIFO that an
+// ordinary open would wait on for ever): the start does not wait, it is told once with its path,
+// and what can go goes once, instead of the first batch sent again for ever.
+TEST_F(LaboratoryDatabase, AQueueFileThatIsNotAFileIsToldAndNothingIsSentForEver) {
+    const auto makeFifo = [](const QString& path) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    const auto makeFolder = [](const QString& path) { return QDir().mkpath(path); };
+    const struct {
+        const char* what;
+        QString name;
+        std::function<bool(const QString&)> make;
+        bool eventsGo;
+    } cases[] = {
+        {"a folder for the mark", LabQueue::SentName(), makeFolder, true},
+        {"a FIFO for the mark", LabQueue::SentName(), makeFifo, true},
+        {"a FIFO for the queue", LabQueue::QueueName(), makeFifo, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("ст-%1").arg(10 + n++);
+        Station station;
+        station.queue.reset();
+        const QString path = station.folder.File(c.name);
+        ASSERT_TRUE(c.make(path));
+        station.queue = std::make_unique<LabQueue>(station.folder.Path());
+        QStringList keys;
+        for (int i = 0; i < 120; ++i) {
+            const LabEvent event = Event(name, i);
+            if (station.queue->Append(event)) keys << event.key;
+        }
+        EXPECT_EQ(keys.size(), c.eventsGo ? 120 : 0);
+        Window window(station);
+        {
+            LabSync sync(*station.queue, Quick(server->Connection()), window.Listener());
+            window.Show(sync.Status());  // as the wiring's start does
+            ASSERT_TRUE(sync.WaitDrained(20s)) << sync.Status().fileProblem.toStdString();
+            EXPECT_TRUE(sync.Status().fileProblem.contains(QDir::toNativeSeparators(path)))
+                << sync.Status().fileProblem.toStdString();
+        }
+        EXPECT_EQ(Stored(name), keys);
+        EXPECT_EQ(window.boxes.size(), 1) << window.boxes.join("\n").toStdString();
+        EXPECT_EQ(window.line, "Лабораторная база: подключена");
+        EXPECT_TRUE(QFileInfo::exists(path)) << "what stands in the file's place is left as it is";
+        EXPECT_EQ(QFileInfo::exists(station.folder.File(LabQueue::QueueName())), !c.eventsGo)
+            << "a queue sent is removed";
+    }
+}
+
+// A server that takes the connection and never answers: the connection's own timeout ends the
+// wait, and it is no refusal.
+TEST(LabServerConnect, AServerThatNeverAnswersIsLeftAtItsTimeout) {
+    QTemporaryDir dir(QStringLiteral("/tmp/hardness-mute-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(dir.filePath(".s.PGSQL.5432"));
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);  // the connection waits in the backlog, unanswered
+    LabServer server;
+    QString error;
+    bool refused = true;
+    EXPECT_FALSE(server.Connect("host=" + dir.path() + " connect_timeout=2", &error, &refused));
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(error.isEmpty());
+    ::close(listening);
 }

@@ -75,6 +75,11 @@ bool PrivateServer::Run(const QStringList& command, QString* output) {
     }
     QProcess process;
     process.setWorkingDirectory(dir_.path());
+    if (!localePath_.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LOCPATH"), localePath_);
+        process.setProcessEnvironment(environment);
+    }
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     const bool finished = process.waitForFinished(120000);
@@ -83,10 +88,12 @@ bool PrivateServer::Run(const QStringList& command, QString* output) {
 }
 
 bool PrivateServer::Start() {
-    const QString options = QStringLiteral(
-                                "-c listen_addresses='' -c unix_socket_directories='%1' "
-                                "-c fsync=off -c synchronous_commit=off")
-                                .arg(dir_.path());
+    const QString options =
+        QStringLiteral(
+            "-c listen_addresses='' -c unix_socket_directories='%1' "
+            "-c fsync=off -c synchronous_commit=off")
+            .arg(dir_.path()) +
+        (messages_.isEmpty() ? QString() : QStringLiteral(" -c lc_messages='%1'").arg(messages_));
     running_ =
         Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-o"),
              options, QStringLiteral("-l"), dir_.filePath(QStringLiteral("server.log")),
@@ -100,6 +107,30 @@ bool PrivateServer::Stop() {
              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
     if (stopped) running_ = false;
     return stopped;
+}
+
+bool PrivateServer::SpeakRussian() {
+    const QString locale = QStringLiteral("ru_RU.UTF-8");
+    QProcess installed;
+    installed.start(QStringLiteral("locale"), {QStringLiteral("-a")});
+    installed.waitForFinished(10000);
+    const QString names = QString::fromLocal8Bit(installed.readAllStandardOutput());
+    if (!names.contains(QLatin1String("ru_RU.utf8")) && !names.contains(locale)) {
+        const QString path = dir_.filePath(QStringLiteral("locale"));
+        QDir().mkpath(path);
+        QProcess compile;
+        compile.start(QStringLiteral("localedef"),
+                      {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
+                       QStringLiteral("UTF-8"), path + QLatin1Char('/') + locale});
+        if (!compile.waitForFinished(60000) ||
+            !QFileInfo::exists(path + QLatin1Char('/') + locale)) {
+            error_ = QStringLiteral("no Russian locale and localedef cannot make one");
+            return false;
+        }
+        localePath_ = path;
+    }
+    messages_ = locale;
+    return (!running_ || Stop()) && Start();
 }
 
 QString PrivateServer::Connection(const QString& user) const {

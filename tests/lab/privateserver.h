@@ -16,6 +16,9 @@ class PrivateServer {
 
     bool Start();
     bool Stop();
+    // Restarts the server with its messages in Russian ("ВАЖНО:  роль ... не существует"). The
+    // locale is compiled by localedef into the server's folder when the system has none.
+    bool SpeakRussian();
     // libpq's connection string for the database "postgres" as `user`.
     QString Connection(const QString& user = QStringLiteral("postgres")) const;
 
@@ -27,5 +30,7 @@ class PrivateServer {
     QString data_;
     bool asNobody_ = false;
     bool running_ = false;
+    QString messages_;    // lc_messages; empty: the cluster's
+    QString localePath_;  // LOCPATH for the server; empty: the system's
     QString error_;
 };
