@@ -15,44 +15,6 @@ namespace {
 // At most this much of the queue is read for one batch, unless its first line is longer.
 constexpr qint64 kBatchBytes = 4 << 20;
 
-QString NotRegularReason(mode_t mode) {
-    if (S_ISDIR(mode)) return FileErrorText(EISDIR);
-    if (S_ISFIFO(mode)) return QStringLiteral("Вместо файла находится канал (FIFO)");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Вместо файла находится устройство");
-    if (S_ISSOCK(mode)) return QStringLiteral("Вместо файла находится сокет");
-    return QStringLiteral("Это не обычный файл");
-}
-
-// Whether the file is a regular one or missing (`exists` says which), without opening it.
-FileStatus CheckRegular(const QString& path, bool* exists = nullptr) {
-    struct stat st {};
-    if (exists) *exists = false;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? FileStatus{} : FileStatus::Failure(errno);
-    if (!S_ISREG(st.st_mode)) return FileStatus::Failure(NotRegularReason(st.st_mode));
-    if (exists) *exists = true;
-    return {};
-}
-
-// Opens one of the queue's files for reading when it is a regular file; a missing one leaves
-// `file` closed. Opening never waits: O_NONBLOCK, and what the name turns out to be is checked on
-// the descriptor opened.
-FileStatus OpenRegular(const QString& path, QFile& file) {
-    bool exists = false;
-    if (FileStatus regular = CheckRegular(path, &exists); !regular || !exists) return regular;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? FileStatus{} : FileStatus::Failure(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileStatus::Failure(NotRegularReason(st.st_mode));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return FileStatus::Failure(EIO);
-    return {};
-}
-
 QString QueueProblem(const QString& path, const FileStatus& status) {
     return FileFailureText(QStringLiteral("Очередь лабораторной базы не открыта:"), path, status);
 }
@@ -78,7 +40,7 @@ LabQueue::LabQueue(const QString& appFolder)
       rejectedPath_(AppFile(appFolder, RejectedName())),
       appender_(queuePath_) {
     QFile file;
-    if (const FileStatus opened = OpenRegular(queuePath_, file); !opened)
+    if (const FileStatus opened = OpenRegularFile(queuePath_, file); !opened)
         queueProblem_ = QueueProblem(queuePath_, opened);
     const qint64 size = file.isOpen() ? file.size() : 0;
     // A last line cut short by a crash is closed, so that the next event starts a line of its
@@ -92,7 +54,7 @@ LabQueue::LabQueue(const QString& appFolder)
 
 qint64 LabQueue::ReadMark() {
     QFile file;
-    if (const FileStatus opened = OpenRegular(sentPath_, file); !opened) {
+    if (const FileStatus opened = OpenRegularFile(sentPath_, file); !opened) {
         markProblem_ = MarkProblem(sentPath_, opened);
         return 0;
     }
@@ -103,7 +65,7 @@ qint64 LabQueue::ReadMark() {
 }
 
 FileStatus LabQueue::CheckQueueFile() {
-    FileStatus regular = CheckRegular(queuePath_);
+    FileStatus regular = CheckRegularFile(queuePath_);
     if (regular)
         queueProblem_.clear();
     else
@@ -120,7 +82,7 @@ void LabQueue::Count(const std::function<bool()>& cancelled) {
         const std::lock_guard lock(mutex_);
         from = sent_;
         appended = pending_;
-        if (!OpenRegular(queuePath_, file) || !file.isOpen()) {
+        if (!OpenRegularFile(queuePath_, file) || !file.isOpen()) {
             counted_ = true;
             return;
         }
@@ -198,7 +160,7 @@ LabQueue::Batch LabQueue::Next(int max) {
     Batch batch;
     if (size <= from) return batch;
     QFile file;
-    if (const FileStatus opened = OpenRegular(queuePath_, file); !opened) {
+    if (const FileStatus opened = OpenRegularFile(queuePath_, file); !opened) {
         const std::lock_guard lock(mutex_);
         queueProblem_ = QueueProblem(queuePath_, opened);
         return batch;
@@ -259,7 +221,7 @@ LabQueue::Batch LabQueue::Batch::SettingAside(size_t event) const {
 FileStatus LabQueue::SetAsideLines(const std::vector<QByteArray>& lines) {
     QByteArray bytes;
     for (const QByteArray& line : lines) bytes += line + '\n';
-    FileStatus status = CheckRegular(rejectedPath_);
+    FileStatus status = CheckRegularFile(rejectedPath_);
     if (status) status = AppendToFile(rejectedPath_, bytes);
     const std::lock_guard lock(mutex_);
     if (status) {
@@ -284,7 +246,7 @@ FileStatus LabQueue::MarkSent(const Batch& batch) {
     if (!batch.rejected.empty())
         if (FileStatus setAside = SetAsideLines(batch.rejected); !setAside) return setAside;
     bool sentIsFile = false;
-    const FileStatus sentFile = CheckRegular(sentPath_, &sentIsFile);
+    const FileStatus sentFile = CheckRegularFile(sentPath_, &sentIsFile);
     {
         const std::lock_guard lock(mutex_);
         if (batch.end >= QFileInfo(queuePath_).size()) {

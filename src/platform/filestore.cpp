@@ -52,6 +52,15 @@ bool WriteAll(int fd, const QString& path, const char* data, qint64 size) {
     return true;
 }
 
+// What stands where a regular file should.
+QString NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) return FileErrorText(EISDIR);
+    if (S_ISFIFO(mode)) return QStringLiteral("Вместо файла находится канал (FIFO)");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Вместо файла находится устройство");
+    if (S_ISSOCK(mode)) return QStringLiteral("Вместо файла находится сокет");
+    return QStringLiteral("Это не обычный файл");
+}
+
 // Opens a file of ours without ever waiting on it: a FIFO, a device or a socket in its place is
 // refused (errno ENODEV) before anything is read from or written to it, and so is a folder
 // (EISDIR). The descriptor is blocking again once it is known to be a regular file.
@@ -70,6 +79,17 @@ int OpenRegular(const QByteArray& name, int flags, mode_t mode = 0666) {
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
+}
+
+// The failure of an open of OpenRegular, errno as it left it: what stands in the file's place when
+// that was the reason.
+FileStatus OpenFailure(const QByteArray& name) {
+    const int code = errno;
+    struct stat st {};
+    if ((code == ENODEV || code == ENXIO) && ::stat(name.constData(), &st) == 0 &&
+        !S_ISREG(st.st_mode))
+        return FileStatus::Failure(NotRegularReason(st.st_mode));
+    return FileStatus::Failure(code);
 }
 
 void SyncFolder(const QByteArray& folder) {
@@ -132,6 +152,28 @@ bool IsRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+FileStatus CheckRegularFile(const QString& path, bool* exists) {
+    struct stat st {};
+    if (exists) *exists = false;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? FileStatus{} : FileStatus::Failure(errno);
+    if (!S_ISREG(st.st_mode)) return FileStatus::Failure(NotRegularReason(st.st_mode));
+    if (exists) *exists = true;
+    return {};
+}
+
+FileStatus OpenRegularFile(const QString& path, QFile& file) {
+    bool exists = false;
+    if (FileStatus regular = CheckRegularFile(path, &exists); !regular || !exists) return regular;
+    const int fd = OpenRegular(QFile::encodeName(path), O_RDONLY | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? FileStatus{} : OpenFailure(QFile::encodeName(path));
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileStatus::Failure(EIO);
+    }
+    return {};
+}
+
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes) {
     const int fd = OpenRegular(QFile::encodeName(path), O_RDONLY);
     if (fd < 0) return std::nullopt;
@@ -164,6 +206,11 @@ FilePresence ProbeFile(const QString& path, FileStatus* status) {
     if (::stat(name.constData(), &info) != 0) {
         if (errno == ENOENT) return FilePresence::NotFound;
         if (status) *status = FileStatus::Failure(errno);
+        return FilePresence::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        if (status) *status = FileStatus::Failure(NotRegularReason(info.st_mode));
+        if (status && S_ISDIR(info.st_mode)) status->code = EISDIR;
         return FilePresence::Unreadable;
     }
     const int fd = OpenRegular(name, O_RDONLY);
@@ -242,7 +289,7 @@ FileStatus AppendToFile(const QString& path, const QByteArray& bytes, int unit, 
     int fd = -1;
     if (!Step(FileStep::Open, path,
               [&] { return (fd = OpenRegular(name, O_RDWR | O_CREAT)) >= 0; }))
-        return FileStatus::Failure(errno);
+        return OpenFailure(name);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
@@ -280,7 +327,7 @@ FileStatus AppendingFile::Append(const QByteArray& bytes) {
         const QByteArray name = QFile::encodeName(path_);
         if (!Step(FileStep::Open, path_,
                   [&] { return (fd_ = OpenRegular(name, O_WRONLY | O_CREAT)) >= 0; }))
-            return FileStatus::Failure(errno);
+            return OpenFailure(name);
         if (::fstat(fd_, &info) != 0) {
             const int code = errno;
             Close();
@@ -304,8 +351,9 @@ void AppendingFile::Close() {
 }
 
 FileStatus SyncFile(const QString& path) {
-    const int fd = OpenRegular(QFile::encodeName(path), O_RDONLY);
-    if (fd < 0) return errno == ENOENT ? FileStatus{} : FileStatus::Failure(errno);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = OpenRegular(name, O_RDONLY);
+    if (fd < 0) return errno == ENOENT ? FileStatus{} : OpenFailure(name);
     const bool synced = Step(FileStep::Sync, path, [&] { return ::fsync(fd) == 0; });
     const int code = errno;
     ::close(fd);

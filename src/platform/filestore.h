@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -30,6 +31,12 @@ QString FileFailureText(const QString& what, const QString& path, const FileStat
 
 // Whether the path names a regular file (false for one missing).
 bool IsRegularFile(const QString& path);
+// The same as a status: ok for a regular file and for none (`exists` tells which); a folder, a
+// FIFO, a device or a socket is a failure that says which it is.
+FileStatus CheckRegularFile(const QString& path, bool* exists = nullptr);
+// Opens a regular file for reading without waiting on it; a missing one leaves `file` closed and
+// is no failure.
+FileStatus OpenRegularFile(const QString& path, QFile& file);
 
 // Reads at most maxBytes from the start of the file; nullopt when it does not exist or cannot be
 // read.

@@ -162,8 +162,8 @@ TEST(FileStore, AFifoOrADeviceInPlaceOfAFileIsRefusedWithoutWaitingOnIt) {
         int code;
         const char* reason;
     } cases[] = {
-        {fifo, ENODEV, "Вместо файла находится канал или устройство"},
-        {QStringLiteral("/dev/null"), ENODEV, "Вместо файла находится канал или устройство"},
+        {fifo, 0, "Вместо файла находится канал (FIFO)"},
+        {QStringLiteral("/dev/null"), 0, "Вместо файла находится устройство"},
         {folder.File("dir.txt"), EISDIR, "Вместо файла находится папка"},
     };
     for (const auto& c : cases) {

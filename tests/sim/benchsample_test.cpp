@@ -117,8 +117,7 @@ TEST(BenchSample, ErrorsNameTheirLine) {
     // A FIFO is refused without being waited on; a file beyond the bound is not read whole.
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.File("fifo.txt")).constData(), 0600), 0);
     EXPECT_EQ(ReadBenchSample(folder.File("fifo.txt")).error,
-              QStringLiteral("не удаётся прочитать файл: Вместо файла находится канал или "
-                             "устройство"));
+              QStringLiteral("не удаётся прочитать файл: Вместо файла находится канал (FIFO)"));
     folder.Write("big.txt", QByteArray(kMaxBenchSampleBytes + 1, '#'));
     EXPECT_EQ(ReadBenchSample(folder.File("big.txt")).error, QStringLiteral("файл больше 1024 КБ"));
 }
