@@ -117,3 +117,13 @@ def rhombic(length):
 line = ('1;16.12.2026 10:00:05;0,200;"Объектив 40x; новый";0,3125;a.bmp;линия;;'
         'ячейка 1:1 X=8050,0 мкм Y=9000,0 мкм;Вал;Сталь;;petrov;00000000\n')
 put('journal', 'rhombic', bytes([2 + 5 * 2]) + rhombic(10) + rhombic(20) + line.encode() * 2)
+
+# The laboratory queue: a choice byte (batch size), then the queue's lines, one of them damaged.
+queue = ('{"key":"ст-1/5f0c","station":"ст-1","kind":"measurement","method":"Quadratic",'
+         '"at":"2027-01-05T10:00:05.000Z","particulars":{"specimen":"Вал","material":"Сталь 45",'
+         '"customer":"","operator":"petrov"},"values":{"d1_um":20.5,"d2_um":20.25,"hardness":441.2},'
+         '"journal":{"load_kgf":0.2,"scale":"40x","tool":"4 вершины"},"hardness":441.2}\n'
+         'not an event\n'
+         '{"key":"ст-1/5f0d","station":"ст-1","kind":"clearing","method":"Brinell",'
+         '"at":"2027-01-05T10:01:00.000Z","particulars":{},"values":{"records":3},"journal":{}}\n').encode()
+put('lab_queue', 'three', bytes([2]) + queue)

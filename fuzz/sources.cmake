@@ -19,7 +19,7 @@ set(HARDNESS_FUZZ_READER_SOURCES
   ${src}/stage/stageini.cpp ${src}/stage/stageconfig.cpp ${src}/stage/wizardlogic.cpp ${src}/stage/stageunits.cpp
   ${src}/stage/stagecontroller.cpp ${src}/stage/stagehealth.cpp ${src}/stage/stagescript.cpp
   ${src}/stage/tstandasv.cpp ${src}/stage/traverse.cpp
-  ${src}/lab/labsettings.cpp ${CMAKE_SOURCE_DIR}/sim/camera/benchsample.cpp
+  ${src}/lab/labsettings.cpp ${src}/lab/labevent.cpp ${src}/lab/labqueue.cpp ${CMAKE_SOURCE_DIR}/sim/camera/benchsample.cpp
   ${src}/platform/dynamiclibrary.cpp ${src}/platform/largeimage.cpp ${src}/platform/parallel.cpp
 )
 set(HARDNESS_FUZZ_READER_INCLUDES
@@ -28,4 +28,5 @@ set(HARDNESS_FUZZ_READER_INCLUDES
   ${CMAKE_SOURCE_DIR}/sim/camera)
 set(HARDNESS_FUZZ_TARGETS
   strength_cfg scale_cfg grid_data capture_cfg capture_stp database archive cvh phg msk
-  stage_ini image device stage_state particulars lab_settings bench_sample traverse_keys journal)
+  stage_ini image device stage_state particulars lab_settings bench_sample traverse_keys journal
+  lab_queue)
