@@ -443,6 +443,7 @@ void DataPage::DrawHistogram(const std::vector<HistogramBin>& bins, const QStrin
     Gistogram->SetAxisTitle(Qt::Horizontal, chart.positionTitle);
     Gistogram->SetAxisVisible(Qt::Horizontal, true);
     Gistogram->SetAxisTitle(Qt::Vertical, chart.countTitle);
+    Gistogram->SetWholeValues(!Procent->isChecked());
     QList<QPointF> bars;
     QStringList labels;
     bars.reserve(static_cast<qsizetype>(chart.bars.size()));

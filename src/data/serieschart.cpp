@@ -130,9 +130,11 @@ void ApplyAxisRange(QValueAxis& axis, double low, double high, double step) {
     }
 }
 
-// The range widened to whole steps, labelled at every step from 0.
-void SetNiceRange(QValueAxis& axis, double min, double max) {
-    const double step = NiceStep(max - min, 5);
+// The range widened to whole steps, labelled at every step from 0; with `whole`, a step of at
+// least 1, so that counts are labelled with whole numbers only.
+void SetNiceRange(QValueAxis& axis, double min, double max, bool whole = false) {
+    double step = NiceStep(max - min, 5);
+    if (whole) step = std::max(1.0, std::round(step));
     if (!std::isfinite(step) || !(step > 0)) return;
     const double low = std::floor(min / step) * step, high = std::ceil(max / step) * step;
     ApplyAxisRange(axis, low, high > low ? high : low + step, step);
@@ -567,6 +569,12 @@ void SeriesChart::SetAxisFonts(const QFont& labels, bool boldTitles) {
 
 void SeriesChart::SetMinorTicks(int count) { valueAxis_->setMinorTickCount(count); }
 
+void SeriesChart::SetWholeValues(bool whole) {
+    wholeValues_ = whole;
+    // Minor ticks between whole numbers would stand for fractions of a count.
+    if (whole) valueAxis_->setMinorTickCount(0);
+}
+
 bool SeriesChart::FitAxes() {
     std::optional<Extent> all;
     bool bars = false;
@@ -593,7 +601,7 @@ bool SeriesChart::FitAxes() {
         minY -= padY;
         maxY += padY;
     }
-    SetNiceRange(*valueAxis_, minY, maxY);
+    SetNiceRange(*valueAxis_, minY, maxY, wholeValues_);
     // A little room at both ends, so that the symbols of the first and last points show whole.
     if (auto* x = qobject_cast<QValueAxis*>(positionAxis_)) {
         const double padX = all->maxX > all->minX ? (all->maxX - all->minX) * 0.02 : 1.0;

@@ -84,6 +84,8 @@ class SeriesChart : public QChartView {
     void SetAxisFonts(const QFont& labels, bool boldTitles);
     // Unlabelled ticks between two labelled ones of the value axis.
     void SetMinorTicks(int count);
+    // Values that are counts: the value axis is labelled at whole numbers only.
+    void SetWholeValues(bool whole);
 
     // The chart drawn on a white background into an image of `size` pixels, as the report takes
     // it; the chart on the screen keeps its size and colours.
@@ -128,6 +130,7 @@ class SeriesChart : public QChartView {
     std::vector<Series> series_;
     QAbstractAxis* positionAxis_;
     QValueAxis* valueAxis_;
+    bool wholeValues_ = false;
     PositionLabels positionLabels_;
     QSize drawnForSize_;  // the plot area size the drawn points were chosen for
     mutable std::function<void()> pendingFill_;

@@ -163,6 +163,15 @@ TEST_F(DataCharts, HistogramBinsFollowTheBinCountAndThePercentOption) {
         EXPECT_EQ(chart.PointColor(0), QColor(128, 128, 128)) << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Horizontal), "HV") << s.step;
         EXPECT_EQ(chart.AxisTitle(Qt::Vertical), s.countTitle) << s.step;
+        // Counts are labelled at whole numbers only (a count of 1 gave ticks at 0,5 and 1,5).
+        auto* counts = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).constFirst());
+        ASSERT_NE(counts, nullptr);
+        if (s.countTitle == QLatin1String("Количество")) {
+            EXPECT_GE(counts->tickInterval(), 1.0) << s.step;
+            EXPECT_EQ(counts->tickInterval(), std::round(counts->tickInterval())) << s.step;
+            EXPECT_EQ(counts->min(), std::round(counts->min())) << s.step;
+            EXPECT_EQ(counts->minorTickCount(), 0) << s.step;
+        }
     }
     EXPECT_EQ(ui.GCount->value(), 2);
 }
