@@ -47,7 +47,7 @@ std::optional<Selection> DiamondGuards(const MeasureSettings& settings, MeasureR
             Stopped(result, MeasureStop::NoLoad, ErrorBox(QStringLiteral("Определите нагрузку!")));
         return std::nullopt;
     }
-    result.currentLoad = static_cast<double>(*load);
+    result.currentLoad = result.loadKgf = static_cast<double>(*load);
     const ScaleEntry* scale = SelectedScale(settings.scales);
     if (!scale) {
         result =
@@ -200,6 +200,7 @@ MeasureResult ComputeBrinell(BrinellCircle circle, const MeasureSettings& settin
     r.cx = TruncatePixel(circle.cx);
     r.cy = TruncatePixel(circle.cy);
     const double p = SelectedLoad(settings.loads).value_or(0.0f);
+    result.loadKgf = p;
     const ScaleEntry* scale = SelectedScale(settings.scales);
     if (!scale)
         return Stopped(result, MeasureStop::NoScale,

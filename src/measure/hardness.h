@@ -61,6 +61,9 @@ struct MeasureResult {
     // computation set them, stored measurement or not.
     std::optional<double> currentLoad;
     std::optional<float> scaleFactor;
+    // The load the computation used, kgf: what the measurement's journal line records. Brinell
+    // uses the selected load without making it CurrentLoad.
+    std::optional<double> loadKgf;
 };
 
 // The selected load (kgf) and scale (µm per pixel); nullopt for an empty table. A selected index

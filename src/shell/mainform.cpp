@@ -428,7 +428,8 @@ void TMainForm::RunMeasurement(const Measurement& measurement) {
     // How the measurement was made, for the method's journal.
     JournalEntry made;
     made.madeAt = QDateTime::currentDateTime();
-    made.loadKgf = CurrentLoad;
+    // The conditions the computation used (Brinell leaves CurrentLoad as it was).
+    made.loadKgf = result.loadKgf.value_or(CurrentLoad);
     if (const ScaleEntry* scale = SelectedScale(ScaleTable)) made.scaleName = scale->name;
     made.umPerPixel = ScaleFactor;
     if (result.measured->kind == IndenterKind::Brinell)

@@ -136,7 +136,7 @@ TraverseMeasurer::PointResult TraverseMeasurer::Measure(const QImage& frame,
 
     JournalEntry made;
     made.madeAt = QDateTime::currentDateTime();
-    made.loadKgf = result.currentLoad.value_or(0);
+    made.loadKgf = result.loadKgf.value_or(0);
     if (const ScaleEntry* scale = SelectedScale(settings_.scales)) made.scaleName = scale->name;
     made.umPerPixel = result.scaleFactor.value_or(0);
     made.imageFile = r.frameFile;

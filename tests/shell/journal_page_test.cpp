@@ -124,6 +124,23 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
     EXPECT_EQ(grid->model()->columnCount(), 3);
 }
 
+// The journal records the load the hardness was computed with: Brinell uses the selected load
+// without making it CurrentLoad (its line said 0,000 right after the start).
+TEST_F(JournalPage, ABrinellLineRecordsTheLoadItsHardnessWasComputedWith) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(150, 150, 155));
+    const QString image = f.folder.File("Снимок.bmp");
+    SaveImageFile(picture, image);
+    form->AddImageFile(image);
+    QTest::mouseClick(form->MainToolBar->HBButton, Qt::LeftButton);
+    for (const QPoint at : {QPoint(100, 150), QPoint(200, 150), QPoint(150, 100)})
+        QTest::mouseClick(form->Image, Qt::LeftButton, {}, at);
+    const QByteArray journal = f.folder.Read("Data/Brinell.journal.csv");
+    ASSERT_FALSE(journal.isEmpty()) << "the imprint was stored";
+    EXPECT_EQ(journal.split(';').value(2), QByteArray("0,100")) << journal.toStdString();
+    EXPECT_EQ(form->CurrentLoad, 0.0) << "CurrentLoad is left as it was";
+}
+
 // The database is the truth: a journal that cannot be written costs its line, not the measurement.
 TEST_F(JournalPage, AMeasurementWhoseJournalLineCannotBeWrittenIsKeptAndTold) {
     QImage picture(400, 300, QImage::Format_RGB32);
