@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "benchutil.h"
+#include "helpersaneapi.h"
 #include "mainform.h"
 #include "pagefile.h"
-#include "saneapi.h"
 #include "scanacquisition.h"
 #include "scanner.h"
 #include "scanrun.h"
@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
     WriteFile(config.filePath("dll.conf"), "test\n");
     WriteFile(config.filePath("test.conf"), kTestConf);
     qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    // The scanner helper lies beside the program, not beside the benchmarks.
+    if (qEnvironmentVariableIsEmpty("HARDNESS_SCAN_HELPER"))
+        qputenv("HARDNESS_SCAN_HELPER", HARDNESS_OUTPUT_DIR "/hardness-scan");
 
     const QString scanimage = QStandardPaths::findExecutable("scanimage");
     if (scanimage.isEmpty()) {
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
         }
         {
             QTemporaryDir out;
-            LibSaneApi api;
+            HelperSaneApi api;
             Scanner scanner(api);
             scanner.SetChoice(kFeeder);
             int named = 0;
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
         }
         {
             QTemporaryDir out;
-            LibSaneApi api;
+            HelperSaneApi api;
             Scanner scanner(api);
             scanner.SetChoice(kFeeder);
             int named = 0;

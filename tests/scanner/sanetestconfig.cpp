@@ -38,32 +38,33 @@ SaneTestConfig::SaneTestConfig(const QByteArray& options) {
     WriteFile(dir + "/dll.conf", "test\n");
     WriteFile(dir + "/test.conf", QByteArray(kDefaults) + options + '\n');
     qputenv("SANE_CONFIG_DIR", dir.toLocal8Bit());
+    qputenv("HARDNESS_SCAN_HELPER", HARDNESS_OUTPUT_DIR "/hardness-scan");
 }
 
 SANE_Status ObservedSaneApi::Init() {
     ++inits;
-    return LibSaneApi::Init();
+    return HelperSaneApi::Init();
 }
 
 SANE_Status ObservedSaneApi::Start(SANE_Handle handle) {
     ++starts;
     if (beforeStart) beforeStart(handle, starts);
-    return LibSaneApi::Start(handle);
+    return HelperSaneApi::Start(handle);
 }
 
 SANE_Status ObservedSaneApi::Open(const char* name, SANE_Handle* handle) {
     ++opens;
-    return LibSaneApi::Open(name, handle);
+    return HelperSaneApi::Open(name, handle);
 }
 
 void ObservedSaneApi::Close(SANE_Handle handle) {
     ++closes;
-    LibSaneApi::Close(handle);
+    HelperSaneApi::Close(handle);
 }
 
 void ObservedSaneApi::Cancel(SANE_Handle handle) {
     ++cancels;
-    LibSaneApi::Cancel(handle);
+    HelperSaneApi::Cancel(handle);
 }
 
 bool ObservedSaneApi::SetOption(SANE_Handle handle, const char* name, const char* value) {
