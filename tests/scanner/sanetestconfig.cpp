@@ -67,6 +67,13 @@ void ObservedSaneApi::Cancel(SANE_Handle handle) {
     HelperSaneApi::Cancel(handle);
 }
 
+SANE_Status ObservedSaneApi::Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength,
+                                  SANE_Int* length) {
+    const SANE_Status status = HelperSaneApi::Read(handle, data, maxLength, length);
+    if (afterRead && status == SANE_STATUS_GOOD && *length > 0) afterRead(starts);
+    return status;
+}
+
 bool ObservedSaneApi::SetOption(SANE_Handle handle, const char* name, const char* value) {
     for (SANE_Int i = 1;; ++i) {
         const SANE_Option_Descriptor* d = OptionDescriptor(handle, i);

@@ -29,6 +29,8 @@ class ObservedSaneApi : public HelperSaneApi {
     SANE_Status Open(const char* name, SANE_Handle* handle) override;
     void Close(SANE_Handle handle) override;
     void Cancel(SANE_Handle handle) override;
+    SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength,
+                     SANE_Int* length) override;
 
     // Sets a string option of the open device by name.
     bool SetOption(SANE_Handle handle, const char* name, const char* value);
@@ -39,4 +41,6 @@ class ObservedSaneApi : public HelperSaneApi {
     int closes = 0;
     int cancels = 0;
     std::function<void(SANE_Handle handle, int start)> beforeStart;  // start counts from 1
+    // After a read that gave bytes of the frame of the given start.
+    std::function<void(int start)> afterRead;
 };

@@ -57,7 +57,10 @@ bool HelperSaneApi::EnsureHelper(SANE_Status& status) {
     }
     scanpipe::Reader in(reply.data(), reply.size());
     int32_t initialised = SANE_STATUS_IO_ERROR;
-    if (!in.I32(initialised)) return Lose(Loss::Garbled);
+    if (!in.I32(initialised)) {
+        status = SANE_STATUS_IO_ERROR;
+        return Lose(Loss::Garbled);
+    }
     status = SANE_Status(initialised);
     return status == SANE_STATUS_GOOD;
 }
