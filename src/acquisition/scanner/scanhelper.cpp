@@ -1,21 +1,19 @@
 // hardness-scan: the program's scanner helper. It alone loads libsane, answers the program's
 // requests from its standard input and streams each frame's bytes to its standard output (the
-// messages are in scanprotocol.h). Keeping SANE out of the program keeps a backend's fault out of
-// it too: a backend reader thread cancelled asynchronously can die holding the C library's loader
-// lock, after which no thread can be created in that process.
+// messages are in scanprotocol.h). Keeping SANE out of the program keeps a backend's faults out of
+// it too: a helper that hangs or dies is ended, and the program goes on.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "saneapi.h"
@@ -28,8 +26,6 @@ using scanpipe::Message;
 // Bytes asked of sane_read at a time.
 constexpr SANE_Int kReadChunk = 256 * 1024;
 static_assert(uint32_t(kReadChunk) <= scanpipe::kMaxData);
-// How long a frame's reader thread may take to end once its last byte is in.
-constexpr auto kReaderExitWait = std::chrono::seconds(2);
 
 bool ReadAll(int fd, void* data, size_t size) {
     auto* bytes = static_cast<uint8_t*>(data);
@@ -55,15 +51,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// The threads of this process, from /proc (0 when it cannot be read).
-int ThreadCount() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-    return 0;
-}
-
 struct Request {
     Message type{};
     std::vector<uint8_t> body;
@@ -80,7 +67,7 @@ class Server {
     bool ReadRequest(Request& request);
     bool Send(Message type, const scanpipe::Writer& body = {});
     bool Handle(const Request& request);
-    bool Stream(SANE_Handle handle, const SANE_Parameters& parameters, int threadsBefore);
+    bool Stream(SANE_Handle handle);
     SANE_Handle Find(uint32_t id) const;
     void CloseAll();
 
@@ -212,14 +199,13 @@ bool Server::Handle(const Request& request) {
             uint32_t id = 0;
             if (!in.U32(id)) return false;
             SANE_Handle handle = Find(id);
-            const int threadsBefore = ThreadCount();
             SANE_Status status = handle ? api_.Start(handle) : SANE_STATUS_INVAL;
             SANE_Parameters parameters{};
             if (status == SANE_STATUS_GOOD) status = api_.GetParameters(handle, &parameters);
             out.I32(status);
             if (status == SANE_STATUS_GOOD) scanpipe::WriteParameters(out, parameters);
             if (!Send(Message::Started, out)) return false;
-            return status != SANE_STATUS_GOOD || Stream(handle, parameters, threadsBefore);
+            return status != SANE_STATUS_GOOD || Stream(handle);
         }
         case Message::Cancel: {
             uint32_t id = 0;
@@ -234,18 +220,7 @@ bool Server::Handle(const Request& request) {
 }
 
 // Sends the frame's bytes as they are read, then its end. A Cancel is looked for between reads.
-//
-// A backend that reads through a thread of its own may cancel that thread asynchronously when
-// sane_read meets the end of the frame; a thread cancelled on its way out while it holds the C
-// library's loader lock leaves the lock held for good, and every later pthread_create (the next
-// frame's reader) waits forever. So once the bytes the parameters announced are all in, the read
-// that meets the end waits until the reader has ended by itself.
-bool Server::Stream(SANE_Handle handle, const SANE_Parameters& parameters, int threadsBefore) {
-    const long long expected = parameters.lines > 0 && parameters.bytes_per_line > 0
-                                   ? (long long)parameters.lines * parameters.bytes_per_line
-                                   : -1;
-    long long received = 0;
-    bool waited = false;
+bool Server::Stream(SANE_Handle handle) {
     for (;;) {
         pollfd waiting{STDIN_FILENO, POLLIN, 0};
         if (::poll(&waiting, 1, 0) > 0) {
@@ -260,12 +235,6 @@ bool Server::Stream(SANE_Handle handle, const SANE_Parameters& parameters, int t
             scanpipe::Writer end;
             return Send(Message::FrameEnd, end.I32(SANE_STATUS_CANCELLED));
         }
-        if (!waited && expected >= 0 && received >= expected && threadsBefore > 0) {
-            waited = true;
-            const auto until = std::chrono::steady_clock::now() + kReaderExitWait;
-            while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
         SANE_Int length = 0;
         const SANE_Status status = api_.Read(handle, chunk_.data(), kReadChunk, &length);
         if (status != SANE_STATUS_GOOD) {
@@ -278,11 +247,26 @@ bool Server::Stream(SANE_Handle handle, const SANE_Parameters& parameters, int t
         if (!WriteAll(STDOUT_FILENO, &header, sizeof header) ||
             !WriteAll(STDOUT_FILENO, chunk_.data(), size_t(length)))
             return false;
-        received += length;
     }
 }
 
 }  // namespace
+
+// SANE's reader threads (sanei_thread, linked by many backends) switch themselves to asynchronous
+// cancellation, and sane_read cancels the reader when it meets the end of a frame. A thread
+// cancelled asynchronously dies wherever it is: inside malloc holding its arena's lock, or inside
+// the loader holding the TLS lock, and the next free on that arena or the next thread start (the
+// next frame's reader) then waits forever. Every request for asynchronous cancellation in this
+// process is made deferred instead: a reader then stops at its next cancellation point (its pipe
+// write, where it spends its time), holding nothing. The helper exports this definition so that
+// the backends that SANE loads at run time find it before the C library's.
+extern "C" int pthread_setcanceltype(int type, int* oldType) {
+    using SetCancelType = int (*)(int, int*);
+    static const auto real =
+        reinterpret_cast<SetCancelType>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!real) return type == PTHREAD_CANCEL_DEFERRED ? 0 : EINVAL;
+    return real(PTHREAD_CANCEL_DEFERRED, oldType);
+}
 
 int main() {
     // Frames stream through a larger pipe: fewer wake-ups on both sides.
