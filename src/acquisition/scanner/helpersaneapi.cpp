@@ -130,6 +130,13 @@ bool HelperSaneApi::WaitForBytes(qint64 size, int limitMs) {
             quiet.restart();
         }
         if (process_->state() != QProcess::Running) return Lose(Loss::Died);
+        // Cancelled while a request is answered (a scanner warming up in sane_start): the helper
+        // has its grace to answer, and is ended after it without a failure of its own.
+        if (callCancelled_ && sinceCallCancel_.elapsed() >= kStopGraceMs) {
+            failure_.clear();
+            Kill();
+            return false;
+        }
         const qint64 left = limitMs - quiet.elapsed();
         if (left <= 0) return Lose(Loss::Silent);
         process_->waitForReadyRead(int(std::min<qint64>(left, kWaitSliceMs)));
@@ -168,8 +175,12 @@ bool HelperSaneApi::Call(Message type, const scanpipe::Writer& body, Message rep
                          std::vector<uint8_t>& reply) {
     DrainAll();
     if (!Send(type, body)) return false;
+    callCancelled_ = false;
+    calling_ = true;
     scanpipe::Header header;
-    if (!ReadMessage(header, reply, silenceLimitMs_)) return false;
+    const bool answered = ReadMessage(header, reply, silenceLimitMs_);
+    calling_ = false;
+    if (!answered) return false;
     if (header.type != uint32_t(replyType)) return Lose(Loss::Garbled);
     return true;
 }
@@ -437,6 +448,10 @@ void HelperSaneApi::Cancel(SANE_Handle handle) {
         device->sinceCancel.start();
         frameCancelled_ = true;
         // The backend was stopped in the middle of a frame: its helper is not used again.
+        stopAfterClose_ = true;
+    } else if (calling_) {
+        callCancelled_ = true;
+        sinceCallCancel_.start();
         stopAfterClose_ = true;
     }
     scanpipe::Writer body;

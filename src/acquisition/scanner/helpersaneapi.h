@@ -99,6 +99,9 @@ class HelperSaneApi : public SaneApi {
     bool sessionWanted_ = false;
     bool stopAfterClose_ = false;
     bool frameCancelled_ = false;  // the last frame started was cancelled while it streamed
+    bool calling_ = false;         // a reply is awaited
+    bool callCancelled_ = false;
+    QElapsedTimer sinceCallCancel_;
     std::string failure_;
     QString talkingTo_;  // the device of the call under way, for the failure's text
     std::map<uintptr_t, Device> devices_;
