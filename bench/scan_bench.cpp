@@ -1,5 +1,6 @@
 // Ten A4 pages at 300 dpi in colour from SANE's test backend (its document feeder empties after
-// ten): the main window's scanner run (each page converted, written as a JPEG of quality 90 on the
+// ten), SANE running in the scanner helper and the pages streaming from it: the main window's
+// scanner run (each page converted, written as a JPEG of quality 90 on the
 // writing thread while the next is read, listed and shown) and the bare run without the window
 // (converted and written), against `scanimage --batch --format=jpeg` writing the same pages into
 // files (libjpeg's default quality 75). Without compression on either side, the bare run writing
