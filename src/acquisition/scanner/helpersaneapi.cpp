@@ -223,12 +223,10 @@ SANE_Status HelperSaneApi::Init() {
     return SANE_Status(result);
 }
 
+// The helper closes its devices and SANE as its input closes; a program that is closing waits for
+// that only as long as the grace.
 void HelperSaneApi::Exit() {
     sessionWanted_ = false;
-    if (Running()) {
-        std::vector<uint8_t> reply;
-        Call(Message::Exit, {}, Message::Status, reply);
-    }
     Stop();
 }
 

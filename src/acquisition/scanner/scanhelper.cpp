@@ -124,12 +124,6 @@ bool Server::Handle(const Request& request) {
             initialised_ = status == SANE_STATUS_GOOD;
             return Send(Message::Status, out.I32(status));
         }
-        case Message::Exit: {
-            CloseAll();
-            if (initialised_) api_.Exit();
-            initialised_ = false;
-            return Send(Message::Status, out.I32(SANE_STATUS_GOOD));
-        }
         case Message::GetDevices: {
             const SANE_Device** list = nullptr;
             const SANE_Status status = api_.GetDevices(&list);

@@ -18,7 +18,6 @@
 //
 // Requests and their replies (each request but Cancel gets exactly one reply, in order):
 //   Init                                  -> Status {status}
-//   Exit                                  -> Status {status}   (sane_exit; the helper stays)
 //   GetDevices                            -> Devices {status, count, count x 4 strings:
 //                                                     name, vendor, model, type}
 //   Open {name}                           -> Opened {status, handle}
@@ -35,12 +34,11 @@
 // After a good Started the frame's bytes follow as Data messages (the body is the bytes), ended by
 // FrameEnd {status}: EOF when the frame is whole, CANCELLED after a Cancel, or the backend's error.
 // While a frame streams the program sends only Cancel; the helper looks for it between two reads.
-// The helper ends when its standard input closes.
+// The helper closes its devices and SANE and ends when its standard input closes.
 namespace scanpipe {
 
 enum class Message : uint32_t {
     Init = 1,
-    Exit,
     GetDevices,
     Open,
     Close,
