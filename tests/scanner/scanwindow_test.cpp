@@ -289,3 +289,26 @@ TEST_F(ScanWindow, HelperThatDiesOrFallsSilentMidPageEndsTheRunNamingTheScanner)
         EXPECT_EQ(f.prompter.boxes.size(), 1);
     }
 }
+
+// "Отмена" while the third page arrives: the run ends quietly with the two pages before, and the
+// helper whose backend was stopped in the middle of a page is ended (pages as large as above).
+TEST_F(ScanWindow, CancelInTheMiddleOfAPageEndsTheHelper) {
+    TMainForm& form = Start("resolution 300.0\nbr_x 210.0\nbr_y 297.0");
+    auto api = std::make_unique<ObservedSaneApi>();
+    ObservedSaneApi& observed = *api;
+    qint64 helper = 0;
+    observed.afterRead = [&](int start) {
+        if (start != 3 || helper) return;
+        helper = observed.HelperPid();
+        QTest::mouseClick(form.Scanning->Progress->CancelButton, Qt::LeftButton);
+    };
+    form.Scanning = std::make_unique<ScanAcquisition>(&form, std::move(api));
+    UseFeeder(form);
+    form.MainToolBar->ScanerBnt->click();
+    EXPECT_EQ(Names(form), (QStringList{"NewImage0.jpg", "NewImage1.jpg"}));
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(observed.HelperPid(), 0);
+    EXPECT_NE(::kill(pid_t(helper), 0), 0) << "the helper is gone";
+    EXPECT_EQ(observed.closes, observed.opens);
+}
