@@ -2,10 +2,13 @@
 #include <signal.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cstring>
 
 #include "helpersaneapi.h"
+#include "sanetestconfig.h"
 #include "scanprotocol.h"
 
 namespace {
@@ -118,4 +121,35 @@ TEST(HelperLink, DescriptorCrossesThePipeAndACutBodyIsRefused) {
     EXPECT_FALSE(reader.String(text));
     uint32_t after = 0;
     EXPECT_FALSE(reader.U32(after)) << "a reader that failed stays failed";
+}
+
+// The backends SANE loads in the helper bind pthread_setcanceltype to the helper's own, which
+// makes their reader threads' asynchronous cancellation deferred: a reader cancelled at the end
+// of a frame otherwise now and then died holding a lock (inside free), and the helper froze.
+TEST(HelperLink, BackendsTakeTheHelpersDeferredCancellation) {
+    SaneTestConfig config;
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "bindings");
+    environment.insert("LD_BIND_NOW", "1");  // every symbol bound as its library loads
+    helper.setProcessEnvironment(environment);
+    helper.start(HelperSaneApi::DefaultHelperPath(), {});
+    ASSERT_TRUE(helper.waitForStarted());
+    scanpipe::Writer none;
+    for (scanpipe::Message request : {scanpipe::Message::Init, scanpipe::Message::GetDevices}) {
+        const std::vector<uint8_t> message = none.Message(request);
+        helper.write(reinterpret_cast<const char*>(message.data()), qint64(message.size()));
+    }
+    helper.closeWriteChannel();
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    const QList<QByteArray> lines = helper.readAllStandardError().split('\n');
+    QList<QByteArray> bound;
+    for (const QByteArray& line : lines)
+        if (line.contains("libsane-test") && line.contains("`pthread_setcanceltype'"))
+            bound << line.simplified();
+    ASSERT_FALSE(bound.isEmpty()) << "the test backend was not loaded";
+    for (const QByteArray& line : bound)
+        EXPECT_TRUE(line.contains("to " + QFile::encodeName(HelperSaneApi::DefaultHelperPath())))
+            << line.toStdString();
 }

@@ -217,24 +217,27 @@ TEST_F(ScanWindow, PageThatCannotBeWrittenEndsTheRunWithTheFileNamed) {
     EXPECT_FALSE(form.Scanning->Scanner().Busy());
 }
 
-// The scan that froze at its first click: thirty runs of the feeder's ten pages in a row, every
-// frame's reader thread started and ended by the backend in the helper. A helper that froze
-// would end its run with a box after the silence limit (cut short here) instead of hanging.
+// The scan that froze at its first click: thirty A4 colour pages at 300 dpi (26 MB each, as the
+// operator scans) from the flatbed in a row, each frame's reader thread started and ended by the
+// backend in the one helper. A helper that froze would end its run with a box after the silence
+// limit (cut short here) instead of hanging.
 TEST_F(ScanWindow, ThirtyScansInARowNoneFreezes) {
-    TMainForm& form = Start();
+    TMainForm& form = Start("mode Color\nresolution 300.0\nbr_x 210.0\nbr_y 297.0");
     auto api = std::make_unique<ObservedSaneApi>();
     api->SetSilenceLimitMs(15000);
+    ObservedSaneApi& observed = *api;
     form.Scanning = std::make_unique<ScanAcquisition>(&form, std::move(api));
-    UseFeeder(form);
     form.MainToolBar->AutoNumberItem->trigger();  // one file rewritten by every page
     for (int run = 1; run <= 30; ++run) {
         SCOPED_TRACE(run);
         form.MainToolBar->ScanerBnt->click();
-        ASSERT_EQ(form.ListImage->count(), 10 * run);
+        ASSERT_EQ(form.ListImage->count(), run);
         ASSERT_TRUE(f.prompter.boxes.isEmpty()) << f.prompter.boxes[0].text.toStdString();
         EXPECT_TRUE(form.isEnabled());
     }
-    EXPECT_EQ(form.ScanCounter, 300);
+    EXPECT_EQ(form.ScanCounter, 30);
+    EXPECT_EQ(observed.inits, 1) << "one helper for all the runs";
+    EXPECT_NEAR(form.WorkBitmap.width(), 2480, 1);
 }
 
 // The helper killed, or stopped so that it sends nothing, while the third page arrives: the run
