@@ -1,5 +1,6 @@
 // Ten A4 pages at 300 dpi in colour from SANE's test backend (its document feeder empties after
-// ten): the main window's scanner run (each page converted, written as a JPEG of quality 90 on the
+// ten), SANE running in the scanner helper and the pages streaming from it: the main window's
+// scanner run (each page converted, written as a JPEG of quality 90 on the
 // writing thread while the next is read, listed and shown) and the bare run without the window
 // (converted and written), against `scanimage --batch --format=jpeg` writing the same pages into
 // files (libjpeg's default quality 75). Without compression on either side, the bare run writing
@@ -22,9 +23,9 @@
 #include <vector>
 
 #include "benchutil.h"
+#include "helpersaneapi.h"
 #include "mainform.h"
 #include "pagefile.h"
-#include "saneapi.h"
 #include "scanacquisition.h"
 #include "scanner.h"
 #include "scanrun.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     WriteFile(config.filePath("dll.conf"), "test\n");
     WriteFile(config.filePath("test.conf"), kTestConf);
     qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    // The scanner helper lies beside the program, not beside the benchmarks.
+    if (qEnvironmentVariableIsEmpty("HARDNESS_SCAN_HELPER"))
+        qputenv("HARDNESS_SCAN_HELPER", HARDNESS_OUTPUT_DIR "/hardness-scan");
 
     const QString scanimage = QStandardPaths::findExecutable("scanimage");
     if (scanimage.isEmpty()) {
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
         }
         {
             QTemporaryDir out;
-            LibSaneApi api;
+            HelperSaneApi api;
             Scanner scanner(api);
             scanner.SetChoice(kFeeder);
             int named = 0;
@@ -114,7 +118,7 @@ int main(int argc, char** argv) {
         }
         {
             QTemporaryDir out;
-            LibSaneApi api;
+            HelperSaneApi api;
             Scanner scanner(api);
             scanner.SetChoice(kFeeder);
             int named = 0;

@@ -38,32 +38,40 @@ SaneTestConfig::SaneTestConfig(const QByteArray& options) {
     WriteFile(dir + "/dll.conf", "test\n");
     WriteFile(dir + "/test.conf", QByteArray(kDefaults) + options + '\n');
     qputenv("SANE_CONFIG_DIR", dir.toLocal8Bit());
+    qputenv("HARDNESS_SCAN_HELPER", HARDNESS_OUTPUT_DIR "/hardness-scan");
 }
 
 SANE_Status ObservedSaneApi::Init() {
     ++inits;
-    return LibSaneApi::Init();
+    return HelperSaneApi::Init();
 }
 
 SANE_Status ObservedSaneApi::Start(SANE_Handle handle) {
     ++starts;
     if (beforeStart) beforeStart(handle, starts);
-    return LibSaneApi::Start(handle);
+    return HelperSaneApi::Start(handle);
 }
 
 SANE_Status ObservedSaneApi::Open(const char* name, SANE_Handle* handle) {
     ++opens;
-    return LibSaneApi::Open(name, handle);
+    return HelperSaneApi::Open(name, handle);
 }
 
 void ObservedSaneApi::Close(SANE_Handle handle) {
     ++closes;
-    LibSaneApi::Close(handle);
+    HelperSaneApi::Close(handle);
 }
 
 void ObservedSaneApi::Cancel(SANE_Handle handle) {
     ++cancels;
-    LibSaneApi::Cancel(handle);
+    HelperSaneApi::Cancel(handle);
+}
+
+SANE_Status ObservedSaneApi::Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength,
+                                  SANE_Int* length) {
+    const SANE_Status status = HelperSaneApi::Read(handle, data, maxLength, length);
+    if (afterRead && status == SANE_STATUS_GOOD && *length > 0) afterRead(starts);
+    return status;
 }
 
 bool ObservedSaneApi::SetOption(SANE_Handle handle, const char* name, const char* value) {

@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
@@ -161,15 +162,23 @@ TEST_F(ScannerRun, HandScannerPageTakesTheHeightItSends) {
     EXPECT_GT(image.width(), 1);
 }
 
+// A cancel in the middle of a page also ends the helper whose backend was stopped there.
 TEST_F(ScannerRun, CancelKeepsTheWrittenPagesAndEndsCleanly) {
     Configure("read-limit true\nread-limit-size 500");
     ObservedSaneApi api;
     Scanner scanner(api);
     scanner.SetChoice({"test:0", kFeeder, {}, 0});
+    qint64 helper = 0;
     scanner.SetProgress([&](int page, qint64 bytes) {
-        if (page == 3 && bytes > 1000) scanner.Cancel();
+        if (page == 3 && bytes > 1000 && !scanner.CancelRequested()) {
+            helper = api.HelperPid();
+            scanner.Cancel();
+        }
     });
     const ScanRunResult result = Run(scanner);
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(api.HelperPid(), 0);
+    EXPECT_NE(::kill(pid_t(helper), 0), 0) << "the helper is gone, not a zombie";
     EXPECT_EQ(result.pages, 2);
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
@@ -183,6 +192,7 @@ TEST_F(ScannerRun, CancelKeepsTheWrittenPagesAndEndsCleanly) {
     const ScanRunResult again = Run(scanner);
     EXPECT_GE(again.pages, 1);
     EXPECT_FALSE(again.cancelled);
+    EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
 }
 
 TEST_F(ScannerRun, BackendErrorEndsTheRunAndKeepsEarlierPages) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 
 #include "imagefiles.h"
 #include "mainformfixture.h"
@@ -214,4 +215,103 @@ TEST_F(ScanWindow, PageThatCannotBeWrittenEndsTheRunWithTheFileNamed) {
     EXPECT_FALSE(form.MainToolBar->RemButton->isEnabled())
         << "an empty list leaves the close buttons as they were";
     EXPECT_FALSE(form.Scanning->Scanner().Busy());
+}
+
+// The scan that froze at its first click: thirty A4 colour pages at 300 dpi (26 MB each, as the
+// operator scans) from the flatbed in a row, each frame's reader thread started and ended by the
+// backend in the one helper. A helper that froze would end its run with a box after the silence
+// limit (cut short here) instead of hanging.
+TEST_F(ScanWindow, ThirtyScansInARowNoneFreezes) {
+    TMainForm& form = Start("mode Color\nresolution 300.0\nbr_x 210.0\nbr_y 297.0");
+    auto api = std::make_unique<ObservedSaneApi>();
+    api->SetSilenceLimitMs(15000);
+    ObservedSaneApi& observed = *api;
+    form.Scanning = std::make_unique<ScanAcquisition>(&form, std::move(api));
+    form.MainToolBar->AutoNumberItem->trigger();  // one file rewritten by every page
+    for (int run = 1; run <= 30; ++run) {
+        SCOPED_TRACE(run);
+        form.MainToolBar->ScanerBnt->click();
+        ASSERT_EQ(form.ListImage->count(), run);
+        ASSERT_TRUE(f.prompter.boxes.isEmpty()) << f.prompter.boxes[0].text.toStdString();
+        EXPECT_TRUE(form.isEnabled());
+    }
+    EXPECT_EQ(form.ScanCounter, 30);
+    EXPECT_EQ(observed.inits, 1) << "one helper for all the runs";
+    EXPECT_NEAR(form.WorkBitmap.width(), 2480, 1);
+}
+
+// The helper killed, or stopped so that it sends nothing, while the third page arrives: the run
+// ends with a box naming the scanner, the two pages before stay written and listed, the helper is
+// gone, and the next scan starts a new one. The pages (A4 at 300 dpi, 8.7 MB) are far larger than
+// what the pipe and the program may hold of a page ahead of its reading (two pipes' worth).
+TEST_F(ScanWindow, HelperThatDiesOrFallsSilentMidPageEndsTheRunNamingTheScanner) {
+    struct Case {
+        const char* name;
+        int signal;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"killed", SIGKILL,
+         "Сканер test:0 недоступен: программа сканирования hardness-scan завершилась"},
+        {"silent", SIGSTOP,
+         "Сканер test:0 не отвечает 0.3 с: программа сканирования hardness-scan остановлена"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.prompter.boxes.clear();
+        TMainForm& form = Start("resolution 300.0\nbr_x 210.0\nbr_y 297.0");
+        auto api = std::make_unique<ObservedSaneApi>();
+        ObservedSaneApi& observed = *api;
+        observed.SetSilenceLimitMs(300);
+        qint64 helper = 0;
+        observed.afterRead = [&](int start) {
+            if (start != 3 || helper) return;
+            helper = observed.HelperPid();
+            ::kill(pid_t(helper), c.signal);
+        };
+        form.Scanning = std::make_unique<ScanAcquisition>(&form, std::move(api));
+        UseFeeder(form);
+        form.MainToolBar->ScanerBnt->click();
+        const QStringList pages{"NewImage0.jpg", "NewImage1.jpg"};
+        EXPECT_EQ(Names(form), pages);
+        for (const QString& page : pages)
+            EXPECT_TRUE(QFileInfo::exists(f.folder.File("Image/" + page)));
+        ASSERT_EQ(f.prompter.boxes.size(), 1);
+        EXPECT_EQ(f.prompter.boxes[0].caption, QStringLiteral("Ошибка"));
+        EXPECT_EQ(f.prompter.boxes[0].text,
+                  QStringLiteral("Сканирование остановлено: ") + QString::fromUtf8(c.text));
+        EXPECT_TRUE(form.isEnabled());
+        EXPECT_FALSE(form.Scanning->Scanner().Busy());
+        ASSERT_GT(helper, 0);
+        EXPECT_EQ(observed.HelperPid(), 0);
+        EXPECT_NE(::kill(pid_t(helper), 0), 0) << "the helper is gone";
+
+        observed.afterRead = {};
+        form.MainToolBar->ScanerBnt->click();
+        EXPECT_EQ(form.ListImage->count(), 12) << "a new helper scans";
+        EXPECT_EQ(f.prompter.boxes.size(), 1);
+    }
+}
+
+// "Отмена" while the third page arrives: the run ends quietly with the two pages before, and the
+// helper whose backend was stopped in the middle of a page is ended (pages as large as above).
+TEST_F(ScanWindow, CancelInTheMiddleOfAPageEndsTheHelper) {
+    TMainForm& form = Start("resolution 300.0\nbr_x 210.0\nbr_y 297.0");
+    auto api = std::make_unique<ObservedSaneApi>();
+    ObservedSaneApi& observed = *api;
+    qint64 helper = 0;
+    observed.afterRead = [&](int start) {
+        if (start != 3 || helper) return;
+        helper = observed.HelperPid();
+        QTest::mouseClick(form.Scanning->Progress->CancelButton, Qt::LeftButton);
+    };
+    form.Scanning = std::make_unique<ScanAcquisition>(&form, std::move(api));
+    UseFeeder(form);
+    form.MainToolBar->ScanerBnt->click();
+    EXPECT_EQ(Names(form), (QStringList{"NewImage0.jpg", "NewImage1.jpg"}));
+    EXPECT_TRUE(f.prompter.boxes.isEmpty());
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(observed.HelperPid(), 0);
+    EXPECT_NE(::kill(pid_t(helper), 0), 0) << "the helper is gone";
+    EXPECT_EQ(observed.closes, observed.opens);
 }

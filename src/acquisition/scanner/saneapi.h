@@ -2,8 +2,10 @@
 
 #include <sane/sane.h>
 
+#include <string>
+
 // The SANE entry points the scanner layer calls, behind an interface so that the acquisition
-// logic can run against libsane (and its test backend) or against a scripted device.
+// logic can run against libsane in the scanner helper (HelperSaneApi) or against a scripted device.
 // Every call runs on the caller's thread; Cancel may be called between two Read calls.
 class SaneApi {
   public:
@@ -24,9 +26,14 @@ class SaneApi {
     virtual SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength,
                              SANE_Int* length) = 0;
     virtual void Cancel(SANE_Handle handle) = 0;
+
+    // Why the last call failed when SANE itself did not answer (the helper process that runs it
+    // died or went silent): Russian text in UTF-8 naming the scanner; empty otherwise.
+    virtual std::string LinkFailure() const { return {}; }
 };
 
-// libsane itself: the backends named in dll.conf of SANE_CONFIG_DIR (or /etc/sane.d).
+// libsane itself: the backends named in dll.conf of SANE_CONFIG_DIR (or /etc/sane.d). Used by the
+// scanner helper (hardness-scan) only: the program never loads libsane.
 class LibSaneApi : public SaneApi {
   public:
     SANE_Status Init() override;

@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "saneapi.h"
+#include "helpersaneapi.h"
 #include "scanprogress.h"
 #include "scansourcedialog.h"
 
 ScanAcquisition::ScanAcquisition(QWidget* window, std::unique_ptr<SaneApi> api)
-    : api_(api ? std::move(api) : std::make_unique<LibSaneApi>()),
+    : api_(api ? std::move(api) : std::make_unique<HelperSaneApi>()),
       scanner_(std::make_unique<::Scanner>(*api_)) {
     SourceDialog = new TScanSourceDialog(*scanner_, window);
     Progress = new TScanProgress(window);
@@ -32,7 +32,11 @@ ScanRunResult ScanAcquisition::Acquire(const ScanRunHooks& hooks) {
         if (pageWritten) pageWritten(path, page);
         QCoreApplication::processEvents();  // let the shown page be painted
     };
+    // While the scanner is silent (warming up, say) the progress window and its "Отмена" live on.
+    auto* helper = dynamic_cast<HelperSaneApi*>(api_.get());
+    if (helper) helper->SetWhileWaiting([] { QCoreApplication::processEvents(); });
     const ScanRunResult result = RunAcquisition(*scanner_, withProgress);
+    if (helper) helper->SetWhileWaiting({});
     scanner_->SetProgress({});
     Progress->hide();
     return result;

@@ -10,11 +10,12 @@ class QWidget;
 class TScanProgress;
 class TScanSourceDialog;
 
-// The scanner of the main window: the SANE session (opened at first use, closed with this object),
-// the source selection dialog and the acquisition run with its progress window.
+// The scanner of the main window: the SANE session (opened at first use, closed with this object;
+// SANE itself runs in the scanner helper), the source selection dialog and the acquisition run
+// with its progress window.
 class ScanAcquisition {
   public:
-    // Windows are parented to `window`; `api` defaults to libsane.
+    // Windows are parented to `window`; `api` defaults to SANE through the scanner helper.
     explicit ScanAcquisition(QWidget* window, std::unique_ptr<SaneApi> api = nullptr);
     ~ScanAcquisition();
 

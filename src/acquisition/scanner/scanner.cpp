@@ -170,8 +170,8 @@ bool Scanner::OpenSession(ScanStatus& status) {
     if (sessionOpen_) return true;
     const SANE_Status s = api_.Init();
     if (s != SANE_STATUS_GOOD) {
-        qCDebug(lcScanner) << "SANE session cannot open:" << sane_strstatus(s);
-        status = {ScanStatus::Failed, ScanStatusText(s)};
+        qCDebug(lcScanner) << "SANE session cannot open:" << ScanStatusText(s);
+        status = {ScanStatus::Failed, FailureText(s)};
         return false;
     }
     qCDebug(lcScanner) << "SANE session opened";
@@ -186,8 +186,8 @@ std::vector<ScanDevice> Scanner::Devices(ScanStatus* status) {
         const SANE_Device** list = nullptr;
         const SANE_Status s = api_.GetDevices(&list);
         if (s != SANE_STATUS_GOOD) {
-            qCDebug(lcScanner) << "device list failed:" << sane_strstatus(s);
-            local = {ScanStatus::Failed, ScanStatusText(s)};
+            qCDebug(lcScanner) << "device list failed:" << ScanStatusText(s);
+            local = {ScanStatus::Failed, FailureText(s)};
         }
         for (; s == SANE_STATUS_GOOD && list && *list; ++list) {
             const SANE_Device* d = *list;
@@ -211,8 +211,8 @@ bool Scanner::QueryOptions(const QString& device, ScanDeviceOptions& options, Sc
         const SANE_Status s = api_.Open(device.toUtf8().constData(), &handle);
         if (s != SANE_STATUS_GOOD) {
             qCDebug(lcScanner) << "cannot open" << device
-                               << "for its options:" << sane_strstatus(s);
-            local = {ScanStatus::Failed, ScanStatusText(s)};
+                               << "for its options:" << ScanStatusText(s);
+            local = {ScanStatus::Failed, FailureText(s)};
             ok = false;
         }
     }
@@ -262,10 +262,13 @@ bool Scanner::OpenDevice() {
     SANE_Handle handle = nullptr;
     const SANE_Status s = api_.Open(name.toUtf8().constData(), &handle);
     if (s != SANE_STATUS_GOOD) {
-        qCDebug(lcScanner) << "cannot open" << name << ":" << sane_strstatus(s);
+        qCDebug(lcScanner) << "cannot open" << name << ":" << ScanStatusText(s);
+        const QString lost = QString::fromStdString(api_.LinkFailure());
         status_ = {
             ScanStatus::Failed,
-            QStringLiteral("Не удалось открыть сканер %1 (%2)").arg(name, ScanStatusText(s))};
+            !lost.isEmpty()
+                ? lost
+                : QStringLiteral("Не удалось открыть сканер %1 (%2)").arg(name, ScanStatusText(s))};
         return false;
     }
     handle_ = handle;
@@ -288,12 +291,17 @@ void Scanner::ApplyChoice() {
 }
 
 void Scanner::Fail(SANE_Status status) {
-    qCDebug(lcScanner) << "page" << pages_ + 1 << "failed:" << sane_strstatus(status)
+    qCDebug(lcScanner) << "page" << pages_ + 1 << "failed:" << ScanStatusText(status)
                        << (cancelled_ ? "(cancelled)" : "");
     if (status == SANE_STATUS_CANCELLED || cancelled_)
         status_ = {ScanStatus::Cancelled, {}};
     else
-        status_ = {ScanStatus::Failed, ScanStatusText(status)};
+        status_ = {ScanStatus::Failed, FailureText(status)};
+}
+
+QString Scanner::FailureText(SANE_Status status) const {
+    const std::string lost = api_.LinkFailure();
+    return lost.empty() ? ScanStatusText(status) : QString::fromStdString(lost);
 }
 
 ScanPageHandle Scanner::AcquireNext() {

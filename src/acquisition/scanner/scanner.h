@@ -126,6 +126,8 @@ class Scanner {
     void ApplyChoice();
     bool ReadPage();
     void Fail(SANE_Status status);
+    // The status's text, or why SANE could not be reached.
+    QString FailureText(SANE_Status status) const;
 
     SaneApi& api_;
     bool sessionOpen_ = false;
