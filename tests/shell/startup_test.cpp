@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -376,4 +378,27 @@ TEST(Startup, TableFilesWithCountsOutOfRangeKeepOnlyTheirSoundEntries) {
         form.close();
         EXPECT_EQ(f.folder.Read("Config/Strength.cfg"), loads) << "kept until the operator edits";
     }
+}
+
+// A FIFO in place of each text file of ours read at the start: nothing writes to them, so a start
+// that opened one to read would never show its window. Each is refused by name instead.
+TEST(Startup, AFifoInPlaceOfATextFileIsRefusedByNameAndTheStartGoesOn) {
+    MainFormFixture f;
+    QDir().mkpath(f.folder.File("Config"));
+    const QStringList files = {"Config/Particulars.txt", "Config/Laboratory.txt",
+                               "Config/Ball.txt"};
+    for (const QString& name : files)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(f.folder.File(name)).constData(), 0600), 0)
+            << name.toStdString();
+    TMainForm& form = f.Start();
+    ASSERT_EQ(f.prompter.boxes.size(), files.size());
+    for (const QString& name : files) {
+        const auto named =
+            std::count_if(f.prompter.boxes.begin(), f.prompter.boxes.end(), [&](const auto& box) {
+                return box.text.contains(QFileInfo(name).fileName()) &&
+                       box.text.contains(QStringLiteral("канал (FIFO)"));
+            });
+        EXPECT_EQ(named, 1) << name.toStdString();
+    }
+    form.close();
 }
