@@ -32,7 +32,6 @@
 #include "acquisitionwiring.h"
 #include "addstrdialog.h"
 #include "appfolder.h"
-#include "appsetup.h"
 #include "datapage.h"
 #include "filechooser.h"
 #include "formgroop.h"
@@ -98,9 +97,6 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     Acquisition->Connect();
     InstallShortcuts();
-    // A window that is not painted soon (started minimised, say) gives the start's hold back all
-    // the same.
-    QTimer::singleShot(kStartHoldLimitMs, this, [] { ReleasePoolAfterStart(); });
 }
 
 TCupMaster& TMainForm::CaptureWindow() { return Acquisition->CaptureWindow(); }
@@ -209,7 +205,6 @@ void TMainForm::paintEvent(QPaintEvent* event) {
     if (!pagesScheduled_) {
         pagesScheduled_ = true;
         QTimer::singleShot(kPagesDelayMs, this, [this] {
-            ReleasePoolAfterStart();
             Data();
             Groups();
         });
@@ -222,7 +217,7 @@ void TMainForm::InstallShortcuts() {
             [this] { HelpWindow().ShowHelp(); });
 }
 
-TMainForm::~TMainForm() { ReleasePoolAfterStart(); }
+TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildToolBar() {
     MainToolBar = new ::MainToolBar(this);
