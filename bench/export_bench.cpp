@@ -119,7 +119,7 @@ void Run(const char* what, DataPage& page, const QString& output, int runs) {
                 bench::Median(text), bench::Median(write));
     const double o = bench::Median(ours), b = bench::Median(bare), s = bench::Median(bareSynced);
     std::printf("  export %.1f ms | one fwrite %.1f ms | fwrite + fsync %.1f ms\n", o, b, s);
-    std::printf("  ratio to fwrite + fsync %.2f (goal <= 3) | to one fwrite %.2f\n", o / s, o / b);
+    std::printf("  ratio to fwrite + fsync %.2f (goal <= 5) | to one fwrite %.2f\n", o / s, o / b);
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ int ChildBare(int argc, char** argv) {
 
 // The same order as the program's entry point; message boxes go to stderr instead of blocking.
 int ChildHardness(int argc, char** argv, const QString& appFolder) {
-    FontWarmUp fonts;
     QApplication app(argc, argv);
-    HoldPoolForStart();
     TStartFormH splash;
     splash.show();
     splash.repaint();
@@ -63,7 +61,6 @@ int ChildHardness(int argc, char** argv, const QString& appFolder) {
 
     bench::StderrPrompter prompter;
     DialogFileChooser fileChooser;
-    fonts.Wait();
     TMainForm mainForm(appFolder,
                        {prompter, fileChooser, [&splash](int v) { splash.SetProgress(v); }});
     fileChooser.SetParent(&mainForm);

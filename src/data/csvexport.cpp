@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "csvtext.h"
-#include "parallel.h"
 
 namespace {
 
@@ -92,95 +91,15 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
     }
     head += "\r\n";
 
-    // The results are written in parts at once, each where the longest its rows can be would
-    // begin: the number, each value as wide as the widest of its column can be written, the
-    // journal's text or its empty fields, the line end. The sample deviations of the statistics
-    // are found beside them.
-    const size_t columns = view.columns.size();
-    const qsizetype journalFields = journalHeaders.size();
-    qsizetype rowRoom = 20 + std::max<qsizetype>(journalFields, 1) + 2;
-    std::vector<const float*> values(columns);
-    for (size_t c = 0; c < columns; ++c) {
-        rowRoom += 1 + WidestTenths(view.columns[c]);
-        values[c] = view.columns[c].data();
-    }
-    constexpr size_t kRowsPerPart = 8192;
-    const int rowParts = PartsFor(qint64(view.count), kRowsPerPart);
-    struct Rows {
-        size_t first = 0, last = 0;  // [first, last)
-        qsizetype at = 0;            // where they are written
-        qsizetype length = 0;
-    };
-    std::vector<Rows> rows(static_cast<size_t>(rowParts));
-    qsizetype room = head.size();
-    for (int k = 0; k < rowParts; ++k) {
-        Rows& part = rows[size_t(k)];
-        part.first = view.count * size_t(k) / size_t(rowParts);
-        part.last = view.count * size_t(k + 1) / size_t(rowParts);
-        part.at = room;
-        room += qsizetype(part.last - part.first) * rowRoom;
-        for (size_t r = part.first; r < part.last; ++r)
-            room += ShownJournalText(kind, journal, r).size();
-    }
-
-    // The parts are written into a buffer kept from one export to the next (a fresh one of many
-    // megabytes costs more to fault in than its text costs to write), then copied at once, each to
-    // its place, into the text returned.
-    thread_local QByteArray kept;
-    if (kept.capacity() < room) kept = QByteArray();
-    kept.resize(room);
-    QByteArray& out = kept;
-
-    const qsizetype statCount = view.statLabels.size();
-    std::vector<float> spreads(static_cast<size_t>(statCount));
-    ForEachPart(rowParts + int(statCount), [&](int k) {
-        if (k >= rowParts) {
-            const size_t s = size_t(k - rowParts);
-            if (view.stats[s])
-                spreads[s] = SampleDeviation(view.columns[size_t(view.statColumns[s])]);
-            return;
-        }
-        Rows& part = rows[size_t(k)];
-        char* const begin = out.data() + part.at;
-        char* p = begin;
-        // The row number, counted up as text from the part's first.
-        char number[24];
-        char* const numberEnd = number + sizeof number;
-        char* numberStart = numberEnd;
-        for (size_t n = part.first; numberStart == numberEnd || n > 0; n /= 10)
-            *--numberStart = char('0' + n % 10);
-        for (size_t r = part.first; r < part.last; ++r) {
-            char* digit = numberEnd - 1;
-            while (digit >= numberStart && *digit == '9') *digit-- = '0';
-            if (digit < numberStart)
-                *--numberStart = '1';
-            else
-                ++*digit;
-            for (const char* d = numberStart; d != numberEnd; ++d) *p++ = *d;
-            for (size_t c = 0; c < columns; ++c) {
-                *p++ = ';';
-                p = PutTenthsComma(p, values[c][r]);
-            }
-            const QByteArrayView text = ShownJournalText(kind, journal, r);
-            *p++ = ';';
-            if (text.isEmpty()) {
-                p = std::fill_n(p, journalFields - 1, ';');
-            } else {
-                p = std::copy_n(text.data(), text.size(), p);
-            }
-            *p++ = '\r';
-            *p++ = '\n';
-        }
-        part.length = p - begin;
-    });
     QByteArray tail = "\r\n";
     AppendLine(tail, {QStringLiteral("Параметр"), QStringLiteral("Среднее"), QStringLiteral("Откл"),
                       QStringLiteral("Мин"), QStringLiteral("Макс"), QStringLiteral("СКО")});
-    for (qsizetype s = 0; s < statCount; ++s) {
+    for (qsizetype s = 0; s < view.statLabels.size(); ++s) {
         AppendField(tail, view.statLabels[s]);
         if (const std::optional<ColumnStats>& stats = view.stats[s]) {
-            for (float value : {stats->mean, stats->deviation, stats->minimum, stats->maximum,
-                                spreads[size_t(s)]}) {
+            const float spread = SampleDeviation(view.columns[size_t(view.statColumns[size_t(s)])]);
+            for (float value :
+                 {stats->mean, stats->deviation, stats->minimum, stats->maximum, spread}) {
                 tail += ';';
                 AppendDecimalComma(tail, value, 1);
             }
@@ -191,19 +110,55 @@ QByteArray ResultsCsv(IndenterKind kind, const ResultsView& view, const JournalM
     }
     tail += "\r\n";
     AppendLine(tail, {QStringLiteral("Всего измерений"), QString::number(view.count)});
-    qsizetype size = head.size() + tail.size();
-    std::vector<qsizetype> placeOf(rows.size());
-    for (size_t k = 0; k < rows.size(); ++k) {
-        placeOf[k] = size - tail.size();
-        size += rows[k].length;
+
+    // Room for the longest the rows can be: the number, each value as wide as the widest of its
+    // column can be written, the journal's text or its empty fields, the line end.
+    const size_t columns = view.columns.size();
+    const qsizetype journalFields = journalHeaders.size();
+    qsizetype rowRoom = 20 + std::max<qsizetype>(journalFields, 1) + 2;
+    std::vector<const float*> values(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        rowRoom += 1 + WidestTenths(view.columns[c]);
+        values[c] = view.columns[c].data();
     }
-    QByteArray text(size, Qt::Uninitialized);
-    char* const to = text.data();
-    std::copy_n(head.constData(), head.size(), to);
-    ForEachPart(rowParts, [&](int k) {
-        std::memcpy(to + placeOf[size_t(k)], out.constData() + rows[size_t(k)].at,
-                    size_t(rows[size_t(k)].length));
-    });
-    std::copy_n(tail.constData(), tail.size(), to + size - tail.size());
-    return text;
+    qsizetype room = head.size() + qsizetype(view.count) * rowRoom + tail.size();
+    for (size_t r = 0; r < view.count; ++r) room += ShownJournalText(kind, journal, r).size();
+
+    // The buffer of the export before, once its bytes are let go: a fresh one of many megabytes
+    // costs more to fault in than its text costs to write.
+    thread_local QByteArray kept;
+    if (!kept.isDetached() || kept.capacity() < room) kept = QByteArray();
+    kept.resize(room);
+    QByteArray& out = kept;
+    char* p = std::copy_n(head.constData(), head.size(), out.data());
+    // The row number, counted up as text.
+    char number[24];
+    char* const numberEnd = number + sizeof number;
+    char* numberStart = numberEnd - 1;
+    *numberStart = '0';
+    for (size_t r = 0; r < view.count; ++r) {
+        char* digit = numberEnd - 1;
+        while (digit >= numberStart && *digit == '9') *digit-- = '0';
+        if (digit < numberStart)
+            *--numberStart = '1';
+        else
+            ++*digit;
+        for (const char* d = numberStart; d != numberEnd; ++d) *p++ = *d;
+        for (size_t c = 0; c < columns; ++c) {
+            *p++ = ';';
+            p = PutTenthsComma(p, values[c][r]);
+        }
+        const QByteArrayView text = ShownJournalText(kind, journal, r);
+        *p++ = ';';
+        if (text.isEmpty()) {
+            p = std::fill_n(p, journalFields - 1, ';');
+        } else {
+            p = std::copy_n(text.data(), text.size(), p);
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    p = std::copy_n(tail.constData(), tail.size(), p);
+    out.resize(p - out.constData());
+    return out;
 }

@@ -5,13 +5,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "appfolder.h"
 #include "csvtext.h"
-#include "parallel.h"
 
 namespace {
 
@@ -158,90 +156,18 @@ class LineCollector {
         ++matched_;
     }
 
-    // The scanned lines of a stretch of the journal, in parts (each with offsets from `data`),
-    // taken at once when they are, in order, the lines of the records still waiting in order, as
-    // appending writes a journal; false, with nothing taken, when they are not.
-    bool TakeAllInStep(const std::vector<std::vector<JournalMatch::Line>>& parts, const char* data,
-                       qsizetype at) {
-        if (!waiting_.empty()) return false;
-        std::vector<size_t> firstOf(parts.size());
-        size_t total = 0;
-        for (size_t k = 0; k < parts.size(); ++k) {
-            firstOf[k] = total;
-            total += parts[k].size();
-        }
-        if (total == 0) return true;
-        if (qsizetype(total) > count_ - inStep_) return false;
-        (void)Fingerprint(inStep_);  // made before the threads read them
-        std::vector<qsizetype> bytesOf(parts.size(), 0);
-        std::atomic<bool> inStep{true};
-        const int count = int(parts.size());
-        ForEachPart(count, [&](int k) {
-            const std::vector<JournalMatch::Line>& lines = parts[size_t(k)];
-            const uint32_t* expected = fingerprints_.data() + inStep_ + firstOf[size_t(k)];
-            for (size_t j = 0; j < lines.size(); ++j) {
-                if (lines[j].fingerprint != expected[j]) {
-                    inStep = false;
-                    return;
-                }
-                bytesOf[size_t(k)] += lines[j].stop - lines[j].begin + 1;
-            }
-        });
-        if (!inStep) return false;
-
-        const size_t linesBefore = match_.lines.size();
-        ReserveLines();
-        match_.lines.resize(linesBefore + total);
-        std::vector<qsizetype> textOf(parts.size(), match_.text.size());
-        if (at < 0) {
-            for (size_t k = 1; k < parts.size(); ++k) textOf[k] = textOf[k - 1] + bytesOf[k - 1];
-            match_.text.resize(textOf.back() + bytesOf.back());
-        }
-        // The text is written to only when the lines are copied into it.
-        char* const text = at < 0 ? match_.text.data() : nullptr;
-        JournalMatch::Line* const kept = match_.lines.data();
-        qsizetype* const lineOf = match_.lineOf.data();
-        ForEachPart(count, [&](int k) {
-            qsizetype t = textOf[size_t(k)];
-            const std::vector<JournalMatch::Line>& lines = parts[size_t(k)];
-            for (size_t j = 0; j < lines.size(); ++j) {
-                JournalMatch::Line line = lines[j];
-                qsizetype shift = at;
-                if (at < 0) {
-                    const qsizetype length = line.stop - line.begin + 1;
-                    std::memcpy(text + t, data + line.begin, size_t(length));
-                    shift = t - line.begin;
-                    t += length;
-                }
-                Shift(line, shift);
-                const size_t index = linesBefore + firstOf[size_t(k)] + j;
-                kept[index] = line;
-                lineOf[inStep_ + qsizetype(firstOf[size_t(k)] + j)] = qsizetype(index);
-            }
-        });
-        inStep_ += qsizetype(total);
-        matched_ += qsizetype(total);
-        return true;
-    }
-
   private:
     // Room for a line per record, made when the first line is kept: records take a line at most.
     void ReserveLines() {
         if (match_.lines.capacity() == 0) match_.lines.reserve(size_t(count_));
     }
 
-    // Every record's fingerprint, found at once (in parts for many records) the first time one is
-    // needed.
+    // Every record's fingerprint, found at once the first time one is needed.
     uint32_t Fingerprint(qsizetype r) {
         if (fingerprints_.empty()) {
             fingerprints_.resize(size_t(count_));
-            constexpr qsizetype kPerPart = 16384;
-            const int parts = PartsFor(count_, kPerPart);
-            ForEachPart(parts, [&](int k) {
-                const qsizetype from = count_ * k / parts, to = count_ * (k + 1) / parts;
-                for (qsizetype i = from; i < to; ++i)
-                    fingerprints_[size_t(i)] = RecordHash(records_ + i * size_, size_);
-            });
+            for (qsizetype i = 0; i < count_; ++i)
+                fingerprints_[size_t(i)] = RecordHash(records_ + i * size_, size_);
         }
         return fingerprints_[size_t(r)];
     }
@@ -288,66 +214,33 @@ class LineCollector {
     std::vector<uint32_t> fingerprints_;
 };
 
-// The journal lines of [p, stop), which ends with a line feed, scanned with their offsets from
-// `data`; `skipping` tells that p stands within a line too long to be a journal line.
-std::vector<JournalMatch::Line> ScanLines(const char* data, const char* p, const char* stop,
-                                          bool skipping) {
-    std::vector<JournalMatch::Line> lines;
-    lines.reserve(size_t((stop - p) / kShortestLine + 1));  // only what is written is touched
-    while (p < stop) {
+// Hands the complete lines from p on to the collector; returns where the unfinished line at the
+// end begins (or where it stopped, every record having its line). `skipping` tells that the text
+// begins within a line too long to be a journal line. `base` is where match.text begins when the
+// lines stand in it, or null.
+const char* CollectLines(const char* p, const char* end, bool& skipping, LineCollector& collector,
+                         const char* base) {
+    while (p < end && !collector.Done()) {
         if (*p == '\n') {  // a run of blank lines goes by whole words
             skipping = false;
-            for (++p; stop - p >= 8; p += 8) {
+            for (++p; end - p >= 8; p += 8) {
                 uint64_t word;
                 std::memcpy(&word, p, 8);
                 if (word != 0x0a0a0a0a0a0a0a0aULL) break;
             }
             continue;
         }
-        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!feed) break;
         if (skipping) {
             skipping = false;
         } else if (feed - p <= kJournalLineLimit) {
-            JournalMatch::Line line = ScanLine(data, p, feed);
-            if (line.known) lines.push_back(line);
+            const JournalMatch::Line line = ScanLine(p, p, feed);
+            if (line.known) collector.Take(line, p, base ? p - base : -1);
         }
         p = feed + 1;
     }
-    return lines;
-}
-
-// Hands the complete lines from p on to the collector; returns where the unfinished line at the
-// end begins. `skipping` tells that the text begins within a line too long to be a journal line.
-// `base` is where match.text begins when the lines stand in it, or null. Long texts are scanned in
-// parts at once, each from a line's start; the collector takes their lines in order.
-const char* CollectLines(const char* p, const char* end, bool& skipping, LineCollector& collector,
-                         const char* base) {
-    if (p >= end || collector.Done()) return p;
-    const char* last = static_cast<const char*>(memrchr(p, '\n', size_t(end - p)));
-    if (!last) return p;
-    const char* const stop = last + 1;
-    constexpr qsizetype kPartBytes = 262144;
-    const int parts = PartsFor(stop - p, kPartBytes);
-    std::vector<const char*> cuts{p};
-    for (int k = 1; k < parts; ++k) {
-        const char* from = std::max(cuts.back(), p + (stop - p) / parts * k);
-        const char* feed = static_cast<const char*>(std::memchr(from, '\n', size_t(stop - from)));
-        if (feed && feed + 1 < stop) cuts.push_back(feed + 1);
-    }
-    cuts.push_back(stop);
-    std::vector<std::vector<JournalMatch::Line>> scanned(cuts.size() - 1);
-    ForEachPart(int(scanned.size()), [&](int k) {
-        scanned[size_t(k)] = ScanLines(p, cuts[size_t(k)], cuts[size_t(k) + 1], k == 0 && skipping);
-    });
-    skipping = false;
-    const qsizetype at = base ? p - base : -1;
-    if (collector.TakeAllInStep(scanned, p, at)) return stop;
-    for (const std::vector<JournalMatch::Line>& lines : scanned)
-        for (const JournalMatch::Line& line : lines) {
-            if (collector.Done()) return stop;
-            collector.Take(line, p, at);
-        }
-    return stop;
+    return p;
 }
 
 // Reads the journal file piece by piece, keeping only the lines that records take, and no further

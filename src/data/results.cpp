@@ -1,10 +1,5 @@
 #include "results.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include "parallel.h"
-
 namespace {
 
 constexpr int kNumberWidth = 30;
@@ -19,25 +14,6 @@ void AddColumn(ResultsView& v, const QString& header, int width) {
     v.widths << width;
     v.columns.emplace_back();
     v.columns.back().reserve(v.count);
-}
-
-// Many results are read by several threads at once, a column each.
-constexpr size_t kParallelFrom = 20000;
-
-// Each target column gets one value per record of `size` bytes, decode(record, i) for the i-th
-// target.
-template <typename Decode>
-void FillColumns(size_t count, const QByteArray& bytes, int size,
-                 const std::vector<std::vector<float>*>& targets, Decode decode) {
-    const int parts = count >= kParallelFrom ? int(targets.size()) : 1;
-    ForEachPart(parts, [&](int part) {
-        for (size_t i = size_t(part); i < targets.size(); i += size_t(parts)) {
-            std::vector<float>& column = *targets[i];
-            column.reserve(count);
-            for (size_t r = 0; r < count; ++r)
-                column.push_back(decode(bytes.constData() + r * size_t(size), i));
-        }
-    });
 }
 
 void AddStat(ResultsView& v, const QString& label, int column) {
@@ -70,25 +46,19 @@ void FillQuadratic(ResultsView& v, const QByteArray& bytes, const Conversion& co
                             conversion.scaleName
                       : kVickersTitle;
     v.showConvertBar = true;
-    std::vector<std::vector<float>*> targets{&v.columns[0], &v.columns[1], &v.columns[2]};
-    if (hvColumn >= 0) targets.push_back(&v.columns[hvColumn]);
-    if (!convert) targets.push_back(&v.hardness);
-    FillColumns(v.count, bytes, QuadraticRecord::kSize, targets, [](const char* p, size_t i) {
-        const QuadraticRecord rec = DecodeQuadratic(p);
-        return i == 0 ? rec.dm : i == 1 ? rec.d1 : i == 2 ? rec.d2 : rec.hardness;
-    });
-    if (convert) {
-        // On the calling thread: the conversion is the page's.
-        std::vector<float>& converted = v.columns[v.convertedColumn];
-        for (size_t r = 0; r < v.count; ++r) {
-            const QuadraticRecord rec =
-                DecodeQuadratic(bytes.constData() + r * QuadraticRecord::kSize);
+    for (size_t r = 0; r < v.count; ++r) {
+        const QuadraticRecord rec = DecodeQuadratic(bytes.constData() + r * QuadraticRecord::kSize);
+        v.columns[0].push_back(rec.dm);
+        v.columns[1].push_back(rec.d1);
+        v.columns[2].push_back(rec.d2);
+        if (hvColumn >= 0) v.columns[hvColumn].push_back(rec.hardness);
+        if (convert) {
             bool inTable = true;
-            converted.push_back(conversion.convert(rec.hardness, inTable));
+            v.columns[v.convertedColumn].push_back(conversion.convert(rec.hardness, inTable));
             v.inTable.push_back(inTable);
         }
-        v.hardness = converted;
     }
+    v.hardness = v.columns[hardnessColumn];
 }
 
 template <typename Decode>
@@ -99,11 +69,12 @@ void FillLength(ResultsView& v, const QByteArray& bytes, int size, const QString
     AddColumn(v, hardnessHeader, kDefaultWidth);
     AddStat(v, lengthStat, 0);
     AddStat(v, hardnessStat, 1);
-    FillColumns(v.count, bytes, size, {&v.columns[0], &v.columns[1], &v.hardness},
-                [&decode](const char* p, size_t i) {
-                    const auto [length, hardness] = decode(p);
-                    return i == 0 ? length : hardness;
-                });
+    for (size_t r = 0; r < v.count; ++r) {
+        const auto [length, hardness] = decode(bytes.constData() + r * size);
+        v.columns[0].push_back(length);
+        v.columns[1].push_back(hardness);
+    }
+    v.hardness = v.columns[1];
 }
 
 }  // namespace
@@ -147,25 +118,14 @@ ResultsView BuildResults(IndenterKind kind, const QByteArray& bytes, const Conve
                        });
             break;
     }
-    // The graph's values and each column's statistics, a part each, found at once for many
-    // results: part 0 the graph, part s + 1 the statistics of row s.
-    const size_t statCount = v.statColumns.size();
-    v.stats.resize(statCount);
-    const auto work = [&](size_t part) {
-        if (part == 0) {
-            v.graphValues.reserve(v.count);
-            std::transform(v.hardness.begin(), v.hardness.end(), std::back_inserter(v.graphValues),
-                           TruncateToTenths);
-            return;
-        }
-        const auto& values = v.columns[size_t(v.statColumns[part - 1])];
-        if (!values.empty()) v.stats[part - 1] = ColumnStatistics(values.size(), values.data());
-    };
-    if (v.count >= kParallelFrom) {
-        ForEachPart(int(statCount) + 1, [&](int part) { work(size_t(part)); });
-    } else {
-        for (size_t part = 0; part <= statCount; ++part) work(part);
+    for (int column : v.statColumns) {
+        const auto& values = v.columns[column];
+        v.stats.push_back(values.empty()
+                              ? std::nullopt
+                              : std::optional(ColumnStatistics(values.size(), values.data())));
     }
+    v.graphValues.reserve(v.count);
+    for (float h : v.hardness) v.graphValues.push_back(TruncateToTenths(h));
     v.meanHardness = v.stats.back() ? v.stats.back()->mean : 0.0f;
     return v;
 }

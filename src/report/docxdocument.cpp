@@ -1,6 +1,8 @@
 #include "docxdocument.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -8,10 +10,7 @@
 #include <functional>
 
 #include "docxpackage.h"
-#include "fastpng.h"
 #include "jpegencoder.h"
-#include "parallel.h"
-#include "xmlout.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ const char* AlignmentValue(DocxDocument::Alignment alignment) {
 
 class BodyWriter {
   public:
-    explicit BodyWriter(XmlOut& xml) : xml_(xml) {}
+    explicit BodyWriter(QXmlStreamWriter& xml) : xml_(xml) {}
 
     void Val(const QString& element, const QString& value) {
         xml_.writeEmptyElement(kW, element);
@@ -214,8 +213,7 @@ class BodyWriter {
         xml_.writeAttribute(kW, QStringLiteral("color"), QStringLiteral("auto"));
     }
 
-    // The table's start: its properties and grid; its rows follow, then TableEnd.
-    void TableStart(const DocxDocument::Table& table) {
+    void Table(const DocxDocument::Table& table) {
         xml_.writeStartElement(kW, QStringLiteral("tbl"));
         xml_.writeStartElement(kW, QStringLiteral("tblPr"));
         xml_.writeEmptyElement(kW, QStringLiteral("tblW"));
@@ -238,13 +236,7 @@ class BodyWriter {
             xml_.writeAttribute(kW, QStringLiteral("w"), QString::number(width));
         }
         xml_.writeEndElement();
-    }
-
-    void TableEnd() { xml_.writeEndElement(); }  // tbl
-
-    // Rows [from, to) of the table.
-    void Rows(const DocxDocument::Table& table, size_t from, size_t to) {
-        for (size_t r = from; r < to; ++r) {
+        for (size_t r = 0; r < table.rows.size(); ++r) {
             xml_.writeStartElement(kW, QStringLiteral("tr"));
             xml_.writeStartElement(kW, QStringLiteral("trPr"));
             xml_.writeEmptyElement(kW, QStringLiteral("cantSplit"));
@@ -287,10 +279,11 @@ class BodyWriter {
             }
             xml_.writeEndElement();  // tr
         }
+        xml_.writeEndElement();  // tbl
     }
 
   private:
-    XmlOut& xml_;
+    QXmlStreamWriter& xml_;
 };
 
 QByteArray SimpleXml(const std::function<void(QXmlStreamWriter&)>& body) {
@@ -590,25 +583,38 @@ DocxDocument::Picture* DocxDocument::PictureAt(int position) {
 
 namespace {
 
-// Photographs of a specimen, on white paper (anything transparent flattened onto white). At this
-// quality the picture cannot be told from the original at the report's magnifications; it is
-// encoded by libjpeg-turbo straight from the picture's colour words, several times as fast as the
-// fastest PNG, at a third of the size.
-constexpr int kPhotoQuality = 92;
-QByteArray EncodePhoto(const QImage& picture) {
-    if (picture.isNull()) return {};
-    QImage image = picture;
-    if (image.hasAlphaChannel()) {
-        image = QImage(picture.size(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawImage(0, 0, picture);
-    }
-    return EncodeJpegInStrips(image, kPhotoQuality, JpegStripsFor(image));
+// Pictures stand on white paper: anything transparent is flattened onto white.
+QImage OnWhite(const QImage& picture) {
+    if (!picture.hasAlphaChannel()) return picture;
+    QImage image(picture.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, picture);
+    return image;
 }
 
-// Charts: flat colours, lines and text.
-QByteArray EncodePng(const QImage& picture) { return EncodeFastPng(picture); }
+// Photographs of a specimen. At this quality the picture cannot be told from the original at the
+// report's magnifications; it is encoded by libjpeg-turbo straight from the picture's colour words,
+// several times as fast as the fastest PNG, at a third of the size.
+constexpr int kPhotoQuality = 92;
+QByteArray EncodePhoto(const QImage& picture) {
+    JpegEncoder encoder;
+    if (!encoder.Encode(OnWhite(picture), kPhotoQuality)) return {};
+    return encoder.Bytes().toByteArray();
+}
+
+// Charts: flat colours, lines and text, at zlib's fastest level (Qt counts 0..100, 11 being
+// level 1): a chart packs little better at the higher levels and takes several times as long.
+QByteArray EncodePng(const QImage& picture) {
+    if (picture.isNull()) return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(11);
+    if (!writer.write(OnWhite(picture))) return {};
+    return bytes;
+}
 
 }  // namespace
 
@@ -652,9 +658,12 @@ bool DocxDocument::InsertChartPicture(const QImage& chart, int position, int sca
 }
 
 QByteArray DocxDocument::DocumentXml() const {
+    SettlePictures();
     // About 1.7 KB a table row of five cells: room for the usual report at once.
-    XmlOut xml(256 * 1024);
-    xml.writeStartDocument();
+    QByteArray bytes;
+    bytes.reserve(256 * 1024);
+    QXmlStreamWriter xml(&bytes);
+    xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeNamespace(kW, QStringLiteral("w"));
     xml.writeNamespace(kR, QStringLiteral("r"));
     xml.writeNamespace(kWp, QStringLiteral("wp"));
@@ -662,39 +671,12 @@ QByteArray DocxDocument::DocumentXml() const {
     xml.writeNamespace(kPic, QStringLiteral("pic"));
     xml.writeStartElement(kW, QStringLiteral("document"));
     xml.writeStartElement(kW, QStringLiteral("body"));
-
-    // The tables' rows, most of the text, are written in pieces at once (while the pictures may
-    // still be being encoded); the rest goes around them in order.
-    struct RowPiece {
-        const Table* table;
-        size_t from, to;
-        QByteArray xml;
-    };
-    constexpr size_t kRowsPerPiece = 16;
-    std::vector<RowPiece> pieces;
-    for (const Block& block : blocks_)
-        if (const Table* table = std::get_if<Table>(&block))
-            for (size_t from = 0; from < table->rows.size(); from += kRowsPerPiece)
-                pieces.push_back(
-                    {table, from, std::min(from + kRowsPerPiece, table->rows.size()), {}});
-    ForEachPart(int(pieces.size()), [&](int k) {
-        RowPiece& piece = pieces[size_t(k)];
-        XmlOut out = xml.Fragment(qsizetype(piece.to - piece.from) * 2048);
-        BodyWriter(out).Rows(*piece.table, piece.from, piece.to);
-        piece.xml = out.take();
-    });
-    SettlePictures();
     BodyWriter body(xml);
-    auto piece = pieces.begin();
     for (const Block& block : blocks_) {
-        if (const Paragraph* p = std::get_if<Paragraph>(&block)) {
+        if (const Paragraph* p = std::get_if<Paragraph>(&block))
             body.Paragraph(*p, pictures_);
-            continue;
-        }
-        body.TableStart(std::get<Table>(block));
-        for (; piece != pieces.end() && piece->table == &std::get<Table>(block); ++piece)
-            xml.writeRaw(piece->xml);
-        body.TableEnd();
+        else
+            body.Table(std::get<Table>(block));
     }
     xml.writeStartElement(kW, QStringLiteral("sectPr"));
     xml.writeEmptyElement(kW, QStringLiteral("pgSz"));
@@ -712,7 +694,7 @@ QByteArray DocxDocument::DocumentXml() const {
     xml.writeEndElement();  // body
     xml.writeEndElement();  // document
     xml.writeEndDocument();
-    return xml.take();
+    return bytes;
 }
 
 std::vector<PackagePart> DocxDocument::Parts() const {

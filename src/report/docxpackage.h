@@ -9,11 +9,10 @@
 struct PackagePart {
     QString name;
     QByteArray bytes;
-    bool compress = true;  // false for parts that are compressed already (PNG)
+    bool compress = true;  // false for parts that are compressed already (JPEG, PNG)
 };
 
-// The zip of the parts, in their order, built in memory: the parts to compress deflated at zlib's
-// default level, each cut into pieces compressed at once, the others stored; nullopt (and the
-// reason in `error`) when zlib fails or the parts are beyond what a zip without the 64-bit
-// extensions holds.
+// The zip of the parts, in their order, built in memory with libzip: the parts to compress
+// deflated at zlib's default level, the others stored; nullopt (and the reason in `error`) when
+// libzip fails.
 std::optional<QByteArray> ZipParts(const std::vector<PackagePart>& parts, QString* error = nullptr);

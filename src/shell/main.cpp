@@ -36,10 +36,8 @@ class HardnessApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    FontWarmUp fonts;
     // Qt needs its application object before the first window, so it comes before the splash.
     HardnessApplication app(argc, argv);
-    HoldPoolForStart();
     try {
         TStartFormH splash;
         splash.show();
@@ -52,7 +50,6 @@ int main(int argc, char* argv[]) {
 
         MessageBoxPrompter prompter;
         gPrompter = &prompter;
-        fonts.Wait();
         DialogFileChooser fileChooser;
         TMainForm mainForm(AppFolderOfExecutable(),
                            {prompter, fileChooser, [&splash](int v) { splash.SetProgress(v); }});

@@ -32,7 +32,6 @@
 #include "acquisitionwiring.h"
 #include "addstrdialog.h"
 #include "appfolder.h"
-#include "appsetup.h"
 #include "ballchoice.h"
 #include "datapage.h"
 #include "filechooser.h"
@@ -108,9 +107,6 @@ TMainForm::TMainForm(const QString& appFolder, Services services, QWidget* paren
     OpenReport = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     Acquisition->Connect();
     InstallShortcuts();
-    // A window that is not painted soon (started minimised, say) gives the start's hold back all
-    // the same.
-    QTimer::singleShot(kStartHoldLimitMs, this, [] { ReleasePoolAfterStart(); });
 }
 
 TCupMaster& TMainForm::CaptureWindow() { return Acquisition->CaptureWindow(); }
@@ -219,7 +215,6 @@ void TMainForm::paintEvent(QPaintEvent* event) {
     if (!pagesScheduled_) {
         pagesScheduled_ = true;
         QTimer::singleShot(kPagesDelayMs, this, [this] {
-            ReleasePoolAfterStart();
             Data();
             Groups();
         });
@@ -232,7 +227,7 @@ void TMainForm::InstallShortcuts() {
             [this] { HelpWindow().ShowHelp(); });
 }
 
-TMainForm::~TMainForm() { ReleasePoolAfterStart(); }
+TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildToolBar() {
     MainToolBar = new ::MainToolBar(this);

@@ -4,33 +4,18 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QResource>
 #include <QScreen>
-#include <QtEndian>
 
 namespace {
 
-// Drawn from splash.svg when the program was built, and kept as its colour words: the width and
-// the height (32-bit, little-endian), then the rows.
+// Drawn from splash.svg when the program was built.
 QPixmap SplashPicture() {
-    const QResource resource(QStringLiteral(":/splash.rgb32"));
-    const QByteArray bytes = resource.uncompressedData();
-    const quint32 width = bytes.size() >= 8 ? qFromLittleEndian<quint32>(bytes.constData()) : 0;
-    const quint32 height =
-        bytes.size() >= 8 ? qFromLittleEndian<quint32>(bytes.constData() + 4) : 0;
-    if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
-        bytes.size() != qsizetype(8 + 4 * qint64(width) * height)) {
-        QPixmap picture(480, 280);
+    QPixmap picture(QStringLiteral(":/splash.png"));
+    if (picture.isNull()) {
+        picture = QPixmap(480, 280);
         picture.fill(QColor(0x1d, 0x2b, 0x44));
-        return picture;
     }
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (int y = 0; y < int(height); ++y) {
-        const char* row = bytes.constData() + 8 + qsizetype(y) * width * 4;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (quint32 x = 0; x < width; ++x) out[x] = qFromLittleEndian<quint32>(row + 4 * x);
-    }
-    return QPixmap::fromImage(std::move(image));
+    return picture;
 }
 
 // The splash's bar drawn plainly: a frame and the part done filled. The style's bar, rounded,

@@ -331,8 +331,8 @@ TEST(DocxTables, TheHeaderRowRepeatsOnEveryPage) {
     EXPECT_GT(xml.indexOf("<w:tblHeader/>"), xml.indexOf("<w:tr>"));
 }
 
-// A long table is written in pieces at once: its rows still stand in order between the paragraphs
-// around it, and the document is well-formed XML.
+// A long table's rows stand in order between the paragraphs around it, and the document is
+// well-formed XML.
 TEST(DocxTables, ALongTableKeepsItsRowsInOrderBetweenItsParagraphs) {
     std::vector<QStringList> grid{{"№", "HV", "Образец"}};
     for (int r = 1; r <= 83; ++r)

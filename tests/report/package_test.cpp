@@ -1,30 +1,13 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QImage>
 #include <QRandomGenerator>
 
-#include "deflateparts.h"
+#include "docxdocument.h"
 #include "docxpackage.h"
-#include "fastpng.h"
 #include "unzip.h"
 
 namespace {
-
-QByteArray Inflated(const QByteArray& raw, qsizetype size) {
-    QByteArray out(size + 1, '\0');
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, -MAX_WBITS), Z_OK);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
-    stream.avail_in = uInt(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << "not one finished deflate stream";
-    EXPECT_EQ(stream.avail_in, 0u) << "bytes after the stream's end";
-    out.resize(qsizetype(stream.total_out));
-    inflateEnd(&stream);
-    return out;
-}
 
 QByteArray Noise(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -43,38 +26,8 @@ QByteArray Xml(int rows) {
 
 }  // namespace
 
-// Pieces deflated at once make one stream that inflates to the input, with the checksums of the
-// whole input; small pieces force many of them.
-TEST(DeflateInPieces, InflatesToTheInputWithItsChecksums) {
-    const struct {
-        const char* what;
-        QByteArray input;
-        qsizetype piece;
-    } cases[] = {{"empty", {}, 1024},
-                 {"one piece", "hardness", 1024},
-                 {"text in many pieces", Xml(20000), 4096},
-                 {"noise in many pieces", Noise(300000), 1000},
-                 {"pieces of a byte", "abcdefgh", 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (Checksum checksum : {Checksum::Crc32, Checksum::Adler32}) {
-            const std::optional<Deflated> deflated = DeflateInPieces(c.input, 6, checksum, c.piece);
-            ASSERT_TRUE(deflated);
-            EXPECT_EQ(Inflated(deflated->data, c.input.size()), c.input);
-            const auto* bytes = reinterpret_cast<const Bytef*>(c.input.constData());
-            if (checksum == Checksum::Crc32)
-                EXPECT_EQ(deflated->crc32, crc32(0, bytes, uInt(c.input.size())));
-            else
-                EXPECT_EQ(deflated->adler32, adler32(1, bytes, uInt(c.input.size())));
-        }
-        EXPECT_EQ(
-            Crc32InPieces(c.input),
-            crc32(0, reinterpret_cast<const Bytef*>(c.input.constData()), uInt(c.input.size())));
-    }
-}
-
-// The package reads back, part by part, in another zip reader (libzip, which checks each part's
-// CRC): compressed text of many pieces, stored pictures, a name beyond ASCII, an empty part.
+// The package reads back, part by part, in a zip reader (libzip, which checks each part's
+// CRC): compressed text, stored pictures, a name beyond ASCII, an empty part.
 TEST(DocxPackage, EveryPartReadsBackInAnotherZipReader) {
     const std::vector<PackagePart> parts = {
         {QStringLiteral("word/document.xml"), Xml(40000), true},
@@ -98,7 +51,12 @@ TEST(DocxPackage, EveryPartReadsBackInAnotherZipReader) {
 
 // A chart's PNG reads back as the picture it was made of: opaque pictures of every 32-bit format
 // as they stand, and one that is transparent anywhere (here only in its last row) put on white.
-TEST(FastPng, ReadsBackAsThePictureOnWhite) {
+TEST(DocxPictures, AChartReadsBackAsThePictureOnWhite) {
+    const auto chartPng = [](const QImage& chart) {
+        DocxDocument doc(QStringLiteral("t"));
+        doc.InsertChartPicture(chart, 1, 100);
+        return doc.Pictures().at(0).bytes;
+    };
     for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
                                   QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
         SCOPED_TRACE(int(format));
@@ -107,7 +65,7 @@ TEST(FastPng, ReadsBackAsThePictureOnWhite) {
             for (int x = 0; x < picture.width(); ++x)
                 picture.setPixelColor(x, y, QColor(x * 4, y * 7, (x + y) % 256));
         QImage back;
-        ASSERT_TRUE(back.loadFromData(EncodeFastPng(picture), "PNG"));
+        ASSERT_TRUE(back.loadFromData(chartPng(picture), "PNG"));
         EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
                   picture.convertToFormat(QImage::Format_RGB32));
     }
@@ -115,7 +73,7 @@ TEST(FastPng, ReadsBackAsThePictureOnWhite) {
     clear.fill(QColor(10, 20, 30));
     for (int x = 0; x < 20; ++x) clear.setPixelColor(x, 9, QColor(0, 0, 0, x < 10 ? 0 : 128));
     QImage back;
-    ASSERT_TRUE(back.loadFromData(EncodeFastPng(clear), "PNG"));
+    ASSERT_TRUE(back.loadFromData(chartPng(clear), "PNG"));
     EXPECT_EQ(back.pixelColor(5, 0), QColor(10, 20, 30));
     EXPECT_EQ(back.pixelColor(5, 9), QColor(Qt::white));
     EXPECT_NEAR(back.pixelColor(15, 9).red(), 127, 1);

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -13,13 +11,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 #include <algorithm>
-#include <future>
-#include <thread>
 
-#include "appsetup.h"
 #include "binaryio.h"
 #include "datapage.h"
 #include "diskfull.h"
@@ -100,36 +94,6 @@ TEST(Startup, TheDataAndGroupsPagesAreBuiltOnceTheWindowIsOnScreen) {
     EXPECT_EQ(Named<QTableView>(page, "DataTable")->model()->rowCount(), 3);
 }
 
-// The thread pool held to one thread for the start is given back its threads once the window is
-// on screen, or when a window that was never shown goes; a release without a hold leaves it alone.
-TEST(Startup, ThePoolHeldForTheStartGetsItsThreadsBackOnceTheWindowIsOnScreen) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    {
-        HoldPoolForStart();
-        EXPECT_EQ(pool->maxThreadCount(), 1);
-        MainFormFixture f;
-        TMainForm& form = f.Start();
-        EXPECT_EQ(pool->maxThreadCount(), 1) << "given back before the window is on screen";
-        form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool->maxThreadCount() == threads; }, 10000));
-    }
-    {
-        HoldPoolForStart();
-        MainFormFixture g;
-        g.Start();
-        // Never shown, the window gives the hold back after a while all the same.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool->maxThreadCount() == threads; },
-                                    kStartHoldLimitMs + 5000));
-        HoldPoolForStart();
-    }
-    EXPECT_EQ(pool->maxThreadCount(), threads) << "kept by a window never shown";
-    pool->setMaxThreadCount(threads + 1);
-    ReleasePoolAfterStart();
-    EXPECT_EQ(pool->maxThreadCount(), threads + 1);
-    pool->setMaxThreadCount(threads);
-}
-
 // The splash shows the picture drawn from its SVG when the program was built (not the plain
 // fill it falls back to), opaque, with its bar below.
 TEST(Startup, TheSplashShowsItsBuiltPicture) {
@@ -144,38 +108,6 @@ TEST(Startup, TheSplashShowsItsBuiltPicture) {
     splash.show();
     splash.SetProgress(40);
     EXPECT_EQ(splash.Progress(), 40);
-}
-
-// Held for the start, the program keeps to the processor it began on; a thread made meanwhile
-// takes that from its maker, and both get back what they had once the window is on screen.
-TEST(Startup, TheStartKeepsToOneProcessorUntilTheWindowIsOnScreen) {
-    cpu_set_t before;
-    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor only";
-    HoldPoolForStart();
-    cpu_set_t held;
-    ASSERT_EQ(sched_getaffinity(0, sizeof held, &held), 0);
-    EXPECT_EQ(CPU_COUNT(&held), 1);
-    std::promise<void> done;
-    std::thread helper([finished = done.get_future()]() mutable { finished.wait(); });
-    cpu_set_t helperMask;
-    ASSERT_EQ(pthread_getaffinity_np(helper.native_handle(), sizeof helperMask, &helperMask), 0);
-    EXPECT_TRUE(CPU_EQUAL(&helperMask, &held));
-    {
-        MainFormFixture f;
-        TMainForm& form = f.Start();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                cpu_set_t now;
-                return sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &before);
-            },
-            10000));
-    }
-    ASSERT_EQ(pthread_getaffinity_np(helper.native_handle(), sizeof helperMask, &helperMask), 0);
-    EXPECT_TRUE(CPU_EQUAL(&helperMask, &before)) << "a thread made during the start kept to one";
-    done.set_value();
-    helper.join();
 }
 
 TEST(Startup, TablesAreSortedShownAndWrittenBack) {

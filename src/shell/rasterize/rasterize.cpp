@@ -1,41 +1,15 @@
 // Renders an SVG picture of the program into a picture file at build time, so that the program
 // shows its splash picture and toolbar icons without parsing and drawing SVG while it starts.
-//   rasterize INPUT.svg OUTPUT.png|OUTPUT.rgb32 [WIDTH] [--background=RRGGBB]
+//   rasterize INPUT.svg OUTPUT.png [WIDTH] [--background=RRGGBB]
 // WIDTH in pixels (the height follows the picture's proportions); without it, the picture's own
-// size. Without a background the picture keeps its transparency (PNG only); with one it is
-// opaque. The file's format follows its name; ".rgb32" is the program's own for pictures it
-// shows before anything else: the width and the height (32-bit, little-endian), then the
-// picture's rows of 32-bit colour words (0xffRRGGBB, little-endian), which take no decoding.
+// size. Without a background the picture keeps its transparency; with one it is opaque.
 
 #include <QColor>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QtEndian>
 #include <cstdio>
-
-namespace {
-
-bool WriteWords(const QImage& image, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QByteArray bytes(8, '\0');
-    qToLittleEndian<quint32>(quint32(image.width()), bytes.data());
-    qToLittleEndian<quint32>(quint32(image.height()), bytes.data() + 4);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            char word[4];
-            qToLittleEndian<quint32>(quint32(row[x] | 0xff000000u), word);
-            bytes.append(word, 4);
-        }
-    }
-    return file.write(bytes) == bytes.size() && file.flush();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -50,8 +24,7 @@ int main(int argc, char** argv) {
     }
     if (plain.size() < 2) {
         std::fprintf(stderr,
-                     "usage: rasterize INPUT.svg OUTPUT.png|OUTPUT.rgb32 [WIDTH] "
-                     "[--background=RRGGBB]\n");
+                     "usage: rasterize INPUT.svg OUTPUT.png [WIDTH] [--background=RRGGBB]\n");
         return 2;
     }
     QSvgRenderer renderer(plain[0]);
@@ -74,15 +47,7 @@ int main(int argc, char** argv) {
     renderer.render(&painter);
     painter.end();
     if (background.isValid()) image = image.convertToFormat(QImage::Format_RGB32);
-    if (plain[1].endsWith(QLatin1String(".rgb32"))) {
-        if (image.format() != QImage::Format_RGB32 || !WriteWords(image, plain[1])) {
-            std::fprintf(stderr, "rasterize: cannot write %s (opaque pictures only)\n",
-                         qPrintable(plain[1]));
-            return 1;
-        }
-        return 0;
-    }
-    if (!image.save(plain[1])) {
+    if (!image.save(plain[1], "PNG")) {
         std::fprintf(stderr, "rasterize: cannot write %s\n", qPrintable(plain[1]));
         return 1;
     }
