@@ -53,6 +53,13 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }
 
+// scanimage with SANE's reader threads cancelled as in the scanner helper.
+QProcessEnvironment ScanimageEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DEFERRED_CANCEL_LIBRARY));
+    return environment;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,7 +90,7 @@ int main(int argc, char** argv) {
         {
             QTemporaryDir out;
             QProcess process;
-            process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+            process.setProcessEnvironment(ScanimageEnvironment());
             ::sync();
             baseline.push_back(bench::TimeMs([&] {
                 process.start(scanimage, {"-d", "test:0", "--source", "Automatic Document Feeder",
@@ -95,7 +102,7 @@ int main(int argc, char** argv) {
         {
             QTemporaryDir out;
             QProcess process;
-            process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+            process.setProcessEnvironment(ScanimageEnvironment());
             ::sync();
             rawBaseline.push_back(bench::TimeMs([&] {
                 process.start(scanimage, {"-d", "test:0", "--source", "Automatic Document Feeder",

@@ -20,7 +20,7 @@ set(HARDNESS_FUZZ_READER_SOURCES
   ${src}/stage/stagecontroller.cpp ${src}/stage/stagehealth.cpp ${src}/stage/stagescript.cpp
   ${src}/stage/tstandasv.cpp ${src}/stage/traverse.cpp
   ${src}/lab/labsettings.cpp ${src}/lab/labevent.cpp ${src}/lab/labqueue.cpp ${CMAKE_SOURCE_DIR}/sim/camera/benchsample.cpp
-  ${src}/platform/dynamiclibrary.cpp ${src}/platform/largeimage.cpp ${src}/platform/parallel.cpp
+  ${src}/platform/dynamiclibrary.cpp ${src}/platform/largeimage.cpp
 )
 set(HARDNESS_FUZZ_READER_INCLUDES
   ${src}/platform ${src}/data ${src}/calibration ${src}/shell ${src}/acquisition

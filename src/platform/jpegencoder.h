@@ -26,12 +26,3 @@ class JpegEncoder {
     unsigned long capacity_ = 0;
     unsigned long size_ = 0;
 };
-
-// The same picture encoded in `strips` horizontal strips at once, one thread each, and joined into
-// one baseline JPEG: a restart marker stands between strips, so that each is coded on its own, and
-// it decodes to the very pixels the one-piece encoding gives. One strip (or a picture too wide for
-// a restart interval) is encoded as Encode does. Empty when the picture is null or the encoder
-// fails.
-QByteArray EncodeJpegInStrips(const QImage& picture, int quality, int strips);
-// How many strips are worth cutting a picture of this size into on this machine.
-int JpegStripsFor(const QImage& picture);

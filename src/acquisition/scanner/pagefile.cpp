@@ -96,15 +96,8 @@ FileStatus PageFileWriter::Write(const QImage& image, const QString& path) {
                             ? image
                             : image.convertToFormat(QImage::Format_RGB32);
     if (kind == ImageFileKind::Bitmap) return WriteBitmap(page, path);
-    // A large page is encoded in strips at once (the same pixels when read back); a small one by
-    // the writer's own encoder.
-    const int strips = JpegStripsFor(page);
-    QByteArray striped;
     QByteArrayView bytes;
-    if (strips > 1)
-        bytes = striped = EncodeJpegInStrips(page, kJpegQuality, strips);
-    else if (jpeg_.Encode(page, kJpegQuality))
-        bytes = jpeg_.Bytes();
+    if (jpeg_.Encode(page, kJpegQuality)) bytes = jpeg_.Bytes();
     if (bytes.isEmpty())
         return FileStatus::Failure(QStringLiteral("Не удалось преобразовать изображение"));
     bool given = false;
