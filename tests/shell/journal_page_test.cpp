@@ -127,11 +127,7 @@ TEST_F(JournalPage, AMeasurementIsJournaledAndShownInDetailWhileTheReportKeepsIt
 // The journal records the load the hardness was computed with: Brinell uses the selected load
 // without making it CurrentLoad (its line said 0,000 right after the start).
 TEST_F(JournalPage, ABrinellLineRecordsTheLoadItsHardnessWasComputedWith) {
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(qRgb(150, 150, 155));
-    const QString image = f.folder.File("Снимок.bmp");
-    SaveImageFile(picture, image);
-    form->AddImageFile(image);
+    form->AddImageFile(f.WriteGreyPicture());
     QTest::mouseClick(form->MainToolBar->HBButton, Qt::LeftButton);
     for (const QPoint at : {QPoint(100, 150), QPoint(200, 150), QPoint(150, 100)})
         QTest::mouseClick(form->Image, Qt::LeftButton, {}, at);
