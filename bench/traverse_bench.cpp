@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         }
         wizard.SetMeasurer(&measurer);
         wizard.AutoMeasure = true;
-        wizard.SettleMs = kSettleMs;
+        wizard.TraverseConfig.settleMs = kSettleMs;
         const double fullSpeedUmPerMs = wizard.Settings.HighSpeed * 1.25 / 1000.0 * kSpeedUp;
         movesMs = (kPoints - 1) * kStepUm / fullSpeedUmPerMs +
                   (kPoints - 1) * kStepUm / fullSpeedUmPerMs;  // there and back

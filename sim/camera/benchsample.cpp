@@ -1,6 +1,5 @@
 #include "benchsample.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>

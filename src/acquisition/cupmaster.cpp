@@ -24,7 +24,6 @@
 #include "dynamiclibrary.h"
 #include "filechooser.h"
 #include "filestore.h"
-#include "pelorixexports.h"
 #include "prompter.h"
 #include "videoquality.h"
 

@@ -10,18 +10,16 @@
 #include "journal.h"
 
 std::optional<QByteArray> ReadDatabase(const QString& path) {
-    if (!IsRegularFile(path)) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QFile file;
+    if (!OpenRegularFile(path, file) || !file.isOpen()) return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
 }
 
 bool ReadDatabaseInto(const QString& path, QByteArray& buffer) {
-    if (!IsRegularFile(path)) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!OpenRegularFile(path, file) || !file.isOpen()) return false;
     buffer.resize(file.size());
     const qint64 read = file.read(buffer.data(), buffer.size());
     if (read < 0) return false;

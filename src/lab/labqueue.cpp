@@ -106,7 +106,8 @@ void LabQueue::Count(const std::function<bool()>& cancelled) {
 FileStatus LabQueue::Append(const LabEvent& event) {
     const QByteArray line = EventLine(event) + '\n';
     const std::lock_guard lock(mutex_);
-    // The appender opens the file without O_NONBLOCK: a FIFO in its place would hold the window.
+    // The appender refuses what is not a regular file too; looked at here, the status line names
+    // it.
     if (FileStatus regular = CheckQueueFile(); !regular) return regular;
     FileStatus status = appender_.Append(line);
     if (status) {

@@ -147,11 +147,6 @@ QString FileFailureText(const QString& what, const QString& path, const FileStat
     return QStringLiteral("%1 %2\n%3").arg(what, QDir::toNativeSeparators(path), status.reason);
 }
 
-bool IsRegularFile(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 FileStatus CheckRegularFile(const QString& path, bool* exists) {
     struct stat st {};
     if (exists) *exists = false;
@@ -163,10 +158,10 @@ FileStatus CheckRegularFile(const QString& path, bool* exists) {
 }
 
 FileStatus OpenRegularFile(const QString& path, QFile& file) {
-    bool exists = false;
-    if (FileStatus regular = CheckRegularFile(path, &exists); !regular || !exists) return regular;
-    const int fd = OpenRegular(QFile::encodeName(path), O_RDONLY | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? FileStatus{} : OpenFailure(QFile::encodeName(path));
+    // The open itself never waits, and refuses what is not a regular file.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = OpenRegular(name, O_RDONLY | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? FileStatus{} : OpenFailure(name);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return FileStatus::Failure(EIO);

@@ -29,10 +29,8 @@ QString FileFailureText(const QString& what, const QString& path, const FileStat
 // Every file of ours is opened only when it is a regular file, and never waited on: a FIFO, a
 // device or a folder in its place is refused ("Вместо файла находится канал или устройство").
 
-// Whether the path names a regular file (false for one missing).
-bool IsRegularFile(const QString& path);
-// The same as a status: ok for a regular file and for none (`exists` tells which); a folder, a
-// FIFO, a device or a socket is a failure that says which it is.
+// Whether the path names a regular file: ok for a regular file and for none (`exists` tells
+// which); a folder, a FIFO, a device or a socket is a failure that says which it is.
 FileStatus CheckRegularFile(const QString& path, bool* exists = nullptr);
 // Opens a regular file for reading without waiting on it; a missing one leaves `file` closed and
 // is no failure.

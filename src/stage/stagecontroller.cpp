@@ -139,8 +139,10 @@ bool StageController::Start(int controller, double um, bool relative) {
             return false;
     }
     // The present position: the start of a relative move, and what the move's time limit is
-    // measured from. A controller that cannot tell it is not sent anywhere.
-    const UsmcState* state = ReadState(controller);
+    // measured from. A controller that cannot tell it is not sent anywhere. The tester's own
+    // controller was read just now for its busy line.
+    const UsmcState* state =
+        controller == TesterController() ? &StateBuffer[Slot(controller)] : ReadState(controller);
     if (LastReadFailed) {
         LastRefusal = QStringLiteral("Контроллер оси %1 (№ %2) не отвечает: %3")
                           .arg(AxisName(controller))

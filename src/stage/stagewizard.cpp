@@ -786,17 +786,8 @@ void StageWizard::AppendMoveToCell(StageScript& script, int column, int row, int
 }
 
 void StageWizard::ReadTraverseSettings(const StageIni& ini) {
-    TraverseKeys defaults;
-    defaults.settleMs = SettleMs;
-    defaults.focusSettleMs = FocusSettleMs;
-    defaults.focusOn = FocusOn;
-    defaults.focus = Focus;
     QStringList refused;
-    const TraverseKeys s = ReadTraverseKeys(ini, defaults, &refused);
-    SettleMs = s.settleMs;
-    FocusSettleMs = s.focusSettleMs;
-    FocusOn = s.focusOn;
-    Focus = s.focus;
+    TraverseConfig = ReadTraverseKeys(ini, TraverseConfig, &refused);
     if (!refused.isEmpty())
         ShowModuleMessage(stage_.Host, stage_.ModuleOwnerWindow, QStringLiteral("Внимание !"),
                           QStringLiteral("Stage.ini: ") + refused.join(QLatin1Char('\n')),
@@ -842,7 +833,7 @@ void StageWizard::AppendTraversePoint(StageScript& script, size_t index) {
     });
     AppendMoveToCell(script, point.column, point.row, 0);
     script.Do([this, &script, index] {
-        if (FocusOn && stage_.DeviceZ != S::kAbsent)
+        if (TraverseConfig.focusOn && stage_.DeviceZ != S::kAbsent)
             AppendFocus(script, index);
         else
             AppendMeasure(script, index);
@@ -867,8 +858,8 @@ void StageWizard::AppendFocus(StageScript& script, size_t index) {
 void StageWizard::AppendFocusPass(StageScript& script, size_t index, FocusPass pass) {
     const int z = StageController::Controller(stage_.DeviceZ);
     const std::vector<double> positions = pass == FocusPass::Coarse
-                                              ? Focus.CoarsePositions(focusBestUm_)
-                                              : Focus.FinePositions(focusBestUm_);
+                                              ? TraverseConfig.focus.CoarsePositions(focusBestUm_)
+                                              : TraverseConfig.focus.FinePositions(focusBestUm_);
     const double centre = focusBestUm_;
     for (const double um : positions) {
         script.MoveTo(z, um);
@@ -893,7 +884,7 @@ void StageWizard::AppendFocusPass(StageScript& script, size_t index, FocusPass p
                 }
                 return true;
             },
-            FocusSettleMs);
+            TraverseConfig.focusSettleMs);
     }
     const double first = positions.front(), last = positions.back();
     script.Do([this, &script, index, pass, z, first, last] {
@@ -941,7 +932,7 @@ void StageWizard::AppendMeasure(StageScript& script, size_t index) {
             script.Do([this, &script, index] { AppendTraversePoint(script, index + 1); });
             return true;
         },
-        SettleMs);
+        TraverseConfig.settleMs);
 }
 
 void StageWizard::EndTraverse(StageScript& script) {

@@ -143,16 +143,12 @@ class StageWizard {
     double FirstDistanceUm = 50;
     // The name the profile is saved under; empty: the date and time.
     QString SeriesName;
-    // The wait after a move before the picture is taken.
-    int SettleMs = 300;
-    // The focus search, made when there is a Z axis and FocusOn is set: the full search (coarse,
-    // then fine) at the first point; at the others the fine pass around where Z stands, widened to
-    // the full search when the sharpest position lies at an end of it.
-    bool FocusOn = true;
-    FocusSearch Focus;
-    int FocusSettleMs = 100;  // the wait after each Z move before its frame
-    // The values above from Stage.ini's [Traverse] section (Settle, FocusSettle in ms; Focus 0 or
-    // 1; FocusRange, FocusCoarseStep, FocusFineStep in um), read when the window opens.
+    // The waits and the focus search, from Stage.ini's [Traverse] section when the window opens:
+    // the wait after a move before the picture is taken; the focus search, made when there is a
+    // Z axis and focusOn is set (the full search, coarse then fine, at the first point; at the
+    // others the fine pass around where Z stands, widened to the full search when the sharpest
+    // position lies at an end of it); the wait after each Z move before its frame.
+    TraverseKeys TraverseConfig;
     TraverseTally Tally;
     // The points of the series in the order they are visited, with their stage positions.
     std::vector<TraversePoint> SeriesPoints() const;

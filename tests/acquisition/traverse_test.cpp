@@ -180,8 +180,8 @@ TEST(AutomaticTraverse, MeasuresTheCaseAndReadsItsDepthFromThePointsItFound) {
     bench.wizard().SetMeasurer(&measurer);
     bench.wizard().AutoMeasure = true;
     bench.wizard().FirstDistanceUm = 50;
-    bench.wizard().SettleMs = 20;
-    bench.wizard().Focus = {6, 3, 1};
+    bench.wizard().TraverseConfig.settleMs = 20;
+    bench.wizard().TraverseConfig.focus = {6, 3, 1};
     bench.Next();
 
     // The refused point is shown for inspection; the traverse's result is complete.
@@ -271,8 +271,8 @@ TEST(AutomaticTraverse, AStopKeepsWhatWasMeasuredAndMakesItAProfile) {
         };
         wizard.SetMeasurer(&measurer);
         wizard.AutoMeasure = true;
-        wizard.FocusOn = false;
-        wizard.SettleMs = 20;
+        wizard.TraverseConfig.focusOn = false;
+        wizard.TraverseConfig.settleMs = 20;
         if (c.stop == Stop::Close) {
             wizard.NextClick();
             QElapsedTimer clock;

@@ -1,7 +1,6 @@
 #include "labqueue.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QJsonArray>
@@ -182,9 +181,6 @@ TEST_F(LabQueueFiles, AnEventLongerThanABatchIsReadWhole) {
 // ordinary open would wait on for ever, or a folder) is refused at once and told with its path;
 // the events go on wherever they can.
 TEST_F(LabQueueFiles, AQueueFileThatIsNotAFileIsRefusedWithoutWaiting) {
-    const auto makeFifo = [](const QString& path) {
-        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-    };
     const auto makeFolder = [](const QString& path) { return QDir().mkpath(path); };
     const struct {
         const char* what;
@@ -192,11 +188,11 @@ TEST_F(LabQueueFiles, AQueueFileThatIsNotAFileIsRefusedWithoutWaiting) {
         std::function<bool(const QString&)> make;
         bool eventsGo;
     } cases[] = {
-        {"a FIFO for the queue", LabQueue::QueueName(), makeFifo, false},
+        {"a FIFO for the queue", LabQueue::QueueName(), MakeFifo, false},
         {"a folder for the queue", LabQueue::QueueName(), makeFolder, false},
-        {"a FIFO for the mark", LabQueue::SentName(), makeFifo, true},
+        {"a FIFO for the mark", LabQueue::SentName(), MakeFifo, true},
         {"a folder for the mark", LabQueue::SentName(), makeFolder, true},
-        {"a FIFO for the lines set aside", LabQueue::RejectedName(), makeFifo, true},
+        {"a FIFO for the lines set aside", LabQueue::RejectedName(), MakeFifo, true},
         {"a folder for the lines set aside", LabQueue::RejectedName(), makeFolder, true},
     };
     for (const auto& c : cases) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -454,9 +453,6 @@ TEST_F(LaboratoryDatabase, TheStatusLineIsTrueAfterEveryDelivery) {
 // ordinary open would wait on for ever): the start does not wait, it is told once with its path,
 // and what can go goes once, instead of the first batch sent again for ever.
 TEST_F(LaboratoryDatabase, AQueueFileThatIsNotAFileIsToldAndNothingIsSentForEver) {
-    const auto makeFifo = [](const QString& path) {
-        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-    };
     const auto makeFolder = [](const QString& path) { return QDir().mkpath(path); };
     const struct {
         const char* what;
@@ -465,8 +461,8 @@ TEST_F(LaboratoryDatabase, AQueueFileThatIsNotAFileIsToldAndNothingIsSentForEver
         bool eventsGo;
     } cases[] = {
         {"a folder for the mark", LabQueue::SentName(), makeFolder, true},
-        {"a FIFO for the mark", LabQueue::SentName(), makeFifo, true},
-        {"a FIFO for the queue", LabQueue::QueueName(), makeFifo, false},
+        {"a FIFO for the mark", LabQueue::SentName(), MakeFifo, true},
+        {"a FIFO for the queue", LabQueue::QueueName(), MakeFifo, false},
     };
     int n = 0;
     for (const auto& c : cases) {

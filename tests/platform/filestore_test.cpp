@@ -1,7 +1,6 @@
 #include "filestore.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -155,7 +154,7 @@ TEST(FileStore, AFifoOrADeviceInPlaceOfAFileIsRefusedWithoutWaitingOnIt) {
     // Nothing writes to the FIFO and nothing reads from it: any open that waited would hang here.
     TempAppFolder folder;
     const QString fifo = folder.File("Particulars.txt");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(fifo));
     QDir().mkpath(folder.File("dir.txt"));
     const struct {
         QString path;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -320,8 +319,7 @@ TEST(Startup, AFifoInPlaceOfATextFileIsRefusedByNameAndTheStartGoesOn) {
     const QStringList files = {"Config/Particulars.txt", "Config/Laboratory.txt",
                                "Config/Ball.txt"};
     for (const QString& name : files)
-        ASSERT_EQ(::mkfifo(QFile::encodeName(f.folder.File(name)).constData(), 0600), 0)
-            << name.toStdString();
+        ASSERT_TRUE(MakeFifo(f.folder.File(name))) << name.toStdString();
     TMainForm& form = f.Start();
     ASSERT_EQ(f.prompter.boxes.size(), files.size());
     for (const QString& name : files) {

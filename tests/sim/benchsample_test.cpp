@@ -1,7 +1,6 @@
 #include "benchsample.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QFile>
 #include <cmath>
@@ -115,7 +114,7 @@ TEST(BenchSample, ErrorsNameTheirLine) {
     EXPECT_EQ(missing.line, 0);
     EXPECT_TRUE(missing.error.startsWith(QStringLiteral("не удаётся прочитать файл")));
     // A FIFO is refused without being waited on; a file beyond the bound is not read whole.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.File("fifo.txt")).constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(folder.File("fifo.txt")));
     EXPECT_EQ(ReadBenchSample(folder.File("fifo.txt")).error,
               QStringLiteral("не удаётся прочитать файл: Вместо файла находится канал (FIFO)"));
     folder.Write("big.txt", QByteArray(kMaxBenchSampleBytes + 1, '#'));

@@ -125,8 +125,8 @@ TEST(Wizard, TraverseKeysOutsideTheirBoundsAreToldInOneBoxWhenItOpens) {
         QStringLiteral("Stage.ini: [Traverse] FocusSettle=100000: допустимо от 0 до 10000 мс, "
                        "взято 100\n[Traverse] FocusCoarseStep=0.001: допустимо от 0,1 до "
                        "500 мкм, взято 10"));
-    EXPECT_EQ(f.wizard->Focus.coarseStepUm, 10);
-    EXPECT_EQ(f.wizard->FocusSettleMs, 100);
+    EXPECT_EQ(f.wizard->TraverseConfig.focus.coarseStepUm, 10);
+    EXPECT_EQ(f.wizard->TraverseConfig.focusSettleMs, 100);
 }
 
 TEST(Wizard, UncheckingBothAxesDisablesNext) {

@@ -1,10 +1,16 @@
 #include "tempappfolder.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "appfolder.h"
+
+bool MakeFifo(const QString& path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
 
 TempAppFolder::TempAppFolder() {
     path_ = NormalizeAppFolder(dir_.path() + QStringLiteral("/Твёрдость"));

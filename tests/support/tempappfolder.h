@@ -6,6 +6,10 @@
 
 // A fresh AppFolder for one test; its name holds Cyrillic letters so that every path the
 // program builds goes through a non-ASCII folder.
+// Makes a FIFO at the path (for files of ours that must never be waited on); false when it could
+// not be made.
+bool MakeFifo(const QString& path);
+
 class TempAppFolder {
   public:
     TempAppFolder();
